@@ -1,0 +1,101 @@
+#include "app/run_driver.h"
+
+#include <cstdint>
+
+#include "app/decimal_text.h"
+#include "app/run_state.h"
+#include "fs/console.h"
+#include "fs/platform.h"
+#include "fs/probes.h"
+#include "fs/program_location.h"
+#include "fs/sys.h"
+#include "namelist/name_list.h"
+#include "tree/restore.h"
+#include "tree/walk.h"
+
+namespace fw {
+
+namespace {
+
+char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
+
+// Settles RunState for the walk and runs it over the validated folder.
+void PrepareAndRunWalk(const std::u16string& folder) {
+    RunState& run = Run();
+    run.RootFolder = folder;
+    if (!GetFullPathForm(folder, run.RootFolderFullForm)) run.RootFolderFullForm = folder;
+    while (run.RootFolderFullForm.size() > 1 && IsPathSeparator(run.RootFolderFullForm.back()))
+        run.RootFolderFullForm.pop_back();
+    int32_t parkCounter = 0;
+    bool parking = !FileExists(NameListPath());
+    run.BackupEnabled = parking ? false : FileExists(UpdateSettingsPath());
+    run.BackupSuffix = ReadBackupSuffix();
+    if (run.BackupSuffix.empty()) run.BackupEnabled = false;
+    if (!parking && !run.TestMode && !BackupSuffixIsUsable()) return;
+    ProcessFolder(folder, parking, parkCounter);
+    // Removals blank their lines in place; the list left for a later run is written compactly.
+    if (!run.TestMode && FileExists(NameListPath())) CompactNameList();
+}
+
+} // namespace
+
+bool EqualsIgnoringAsciiCase(const std::u16string& a, const std::u16string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+bool IsSwitchArgument(const std::u16string& argument) {
+    if (argument.empty()) return false;
+    return argument[0] == u'-' || (argument[0] == u'/' && kPathSeparator != u'/');
+}
+
+std::u16string WithoutTrailingSeparators(std::u16string folder) {
+    while (!folder.empty() && IsPathSeparator(folder.back())) folder.pop_back();
+    return folder;
+}
+
+int RunProgram(const std::vector<std::u16string>& arguments) {
+    RunState& run = Run();
+    std::u16string folder = GetProgramFolder();
+    int folderArgCount = 0;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        const std::u16string& argument = arguments[i];
+        if (IsSwitchArgument(argument)) {
+            if (EqualsIgnoringAsciiCase(argument.substr(1), u"test")) {
+                run.TestMode = 1;
+                continue;
+            }
+            WriteOutput(u"Fernwick: Wrong command line switch '" + argument + u"'.\n");
+            run.ExitStatus = 4;
+            break; // the rest of the command line is neither examined nor counted
+        }
+        ++folderArgCount;
+        folder = argument;
+    }
+
+    if (folderArgCount > 1) {
+        WriteOutput(u"Fernwick: Too many command line arguments.\n");
+        run.ExitStatus = 6;
+    } else if (run.ExitStatus == 0) {
+        folder = WithoutTrailingSeparators(folder);
+        if (!DirectoryExists(folder)) {
+            WriteOutput(u"Fernwick: Argument must be an existent directory.\n");
+            run.ExitStatus = 2;
+        } else {
+            if (!run.TestMode) WriteOutput(u"\nFernwick started.\n");
+            PrepareAndRunWalk(folder);
+        }
+    }
+
+    if (run.TestMode)
+        WriteOutput(run.LocalizedNameFound ? u"1" : u"0");
+    else if (run.ExitStatus == 0)
+        WriteOutput(u"\nFernwick finished successfully.\n");
+    else
+        WriteOutput(u"\nFernwick finished with code " + DecimalText(run.ExitStatus) + u".\n");
+    return run.ExitStatus;
+}
+
+} // namespace fw

@@ -1,0 +1,13 @@
+#include "app/run_state.h"
+
+namespace fw {
+
+namespace {
+RunState g_runState;
+}
+
+RunState& Run() { return g_runState; }
+
+void ResetRunStateForTest() { g_runState = RunState(); }
+
+} // namespace fw

@@ -1,0 +1,43 @@
+# Unit and end-to-end tests: one GoogleTest executable that links the library.
+include(GoogleTest)
+
+if(CMAKE_CROSSCOMPILING)
+  # Debian ships GoogleTest's sources; the Windows build compiles them itself.
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set(FERNWICK_GTEST gtest)
+else()
+  find_package(GTest REQUIRED)
+  set(FERNWICK_GTEST GTest::gtest)
+endif()
+
+file(GLOB_RECURSE FERNWICK_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
+add_executable(fernwick_tests ${FERNWICK_TEST_SOURCES})
+target_link_libraries(fernwick_tests PRIVATE fernwick_lib ${FERNWICK_GTEST})
+add_dependencies(fernwick_tests fernwick)
+if(WIN32)
+  target_link_options(fernwick_tests PRIVATE -static -static-libgcc -static-libstdc++)
+endif()
+
+set(FERNWICK_TEST_PROPERTIES TIMEOUT 300)
+if(CMAKE_CROSSCOMPILING)
+  # A persistent wineserver makes each of the many short Wine runs cheap.
+  add_test(NAME wineserver_start COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh --start-server)
+  add_test(NAME wineserver_stop COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh --stop-server)
+  set_tests_properties(wineserver_start PROPERTIES FIXTURES_SETUP wine)
+  set_tests_properties(wineserver_stop PROPERTIES FIXTURES_CLEANUP wine)
+  list(APPEND FERNWICK_TEST_PROPERTIES FIXTURES_REQUIRED wine)
+
+  # The program must run on a machine that has nothing installed.
+  add_test(NAME ImportTable.OnlyWindowsSystemDlls
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/check-imports.sh $<TARGET_FILE:fernwick>)
+  set_tests_properties(ImportTable.OnlyWindowsSystemDlls PROPERTIES CROSSCOMPILING_EMULATOR "")
+endif()
+
+gtest_discover_tests(fernwick_tests
+  DISCOVERY_MODE PRE_TEST
+  DISCOVERY_TIMEOUT 120
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  PROPERTIES ${FERNWICK_TEST_PROPERTIES})

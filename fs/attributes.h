@@ -1,0 +1,15 @@
+// File attribute bits as the Windows file functions report them; the POSIX layer maps onto them.
+#pragma once
+
+#include <cstdint>
+
+namespace fw {
+
+constexpr uint32_t kAttrReadOnly = 0x1;       // POSIX: the owner has no write permission
+constexpr uint32_t kAttrHidden = 0x2;
+constexpr uint32_t kAttrDirectory = 0x10;
+constexpr uint32_t kAttrNormal = 0x80;
+constexpr uint32_t kAttrReparsePoint = 0x400; // POSIX: a symbolic link
+constexpr uint32_t kInvalidAttributes = 0xFFFFFFFF;
+
+} // namespace fw

@@ -1,0 +1,37 @@
+#include "fs/file_ops.h"
+
+#include "fs/attributes.h"
+#include "fs/platform.h"
+#include "fs/probes.h"
+#include "fs/sys.h"
+
+namespace fw {
+
+bool MakeWritable(const std::u16string& path) {
+    uint32_t attributes = GetAttributes(path);
+    if (attributes == kInvalidAttributes) return false;
+    if ((attributes & kAttrReadOnly) == 0) return true;
+    return SetAttributes(path, attributes & ~kAttrReadOnly);
+}
+
+bool ForceDelete(const std::u16string& path) {
+    if (!MakeWritable(path)) return false;
+    return DeleteEntry(path);
+}
+
+bool CreateFolderTree(const std::u16string& path) {
+    std::u16string folder = path;
+    while (!folder.empty() && IsPathSeparator(folder.back())) folder.pop_back();
+    bool retried = false;
+    for (;;) {
+        if (DirectoryExists(folder) || MakeFolder(folder)) return true;
+        ErrorCode error = GetLastErrorCode();
+        if (retried || error != kErrorPathNotFound) return false;
+        size_t separator = folder.find_last_of(kPathSeparator);
+        if (separator == std::u16string::npos) return false;
+        if (!CreateFolderTree(folder.substr(0, separator))) return false;
+        retried = true;
+    }
+}
+
+} // namespace fw

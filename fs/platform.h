@@ -1,0 +1,34 @@
+// Platform facts that the rest of the program may ask about, without naming the platform.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fw {
+
+// The value a platform call leaves as its last error (GetLastError on Windows, errno on POSIX).
+using ErrorCode = int32_t;
+
+// Separator used when the program joins paths: '\' on Windows, '/' on POSIX.
+extern const char16_t kPathSeparator;
+
+// Error codes the program hands out itself or tests for.
+extern const ErrorCode kErrorFileNotFound;  // ERROR_FILE_NOT_FOUND / ENOENT
+extern const ErrorCode kErrorPathNotFound;  // ERROR_PATH_NOT_FOUND / ENOENT
+extern const ErrorCode kErrorAlreadyExists; // ERROR_ALREADY_EXISTS / EEXIST
+extern const ErrorCode kErrorInvalidName;   // ERROR_INVALID_NAME / EINVAL
+extern const ErrorCode kErrorAccessDenied;  // ERROR_ACCESS_DENIED / EACCES
+
+// True on Windows, where a drive letter and a colon are part of path syntax.
+extern const bool kPathsHaveDrives;
+
+// Either separator: trailing-separator removal and entries of the name list accept both.
+inline bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+ErrorCode GetLastErrorCode();
+void SetLastErrorCode(ErrorCode code);
+
+// True when the Windows build runs under Wine; always false on POSIX.
+bool RunningUnderWine();
+
+} // namespace fw

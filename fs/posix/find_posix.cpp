@@ -1,0 +1,77 @@
+// POSIX implementation of the raw folder search: only code that needs <dirent.h> lives here.
+// The pattern's last part is always "*.*", which on Windows matches every name.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "fs/attributes.h"
+#include "fs/fault_injection.h"
+#include "fs/find.h"
+#include "fs/posix/posix_path.h"
+#include "fs/utf8.h"
+
+namespace fw {
+
+namespace {
+
+struct PosixFind {
+    DIR* dir = nullptr;
+};
+
+bool ReadEntry(PosixFind& find, FindEntry& entry) {
+    errno = 0;
+    struct dirent* found = readdir(find.dir);
+    if (found == nullptr) {
+        if (errno == 0) errno = ENOENT;
+        return false;
+    }
+    entry.name = Utf8ToUtf16(found->d_name);
+    unsigned char type = found->d_type;
+    if (type == DT_UNKNOWN) {
+        struct stat status;
+        if (fstatat(dirfd(find.dir), found->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISDIR(status.st_mode)) type = DT_DIR;
+            if (S_ISLNK(status.st_mode)) type = DT_LNK;
+        }
+    }
+    // A symbolic link is never a folder to the walk, whatever it points to.
+    entry.attributes = type == DT_DIR ? kAttrDirectory
+                       : type == DT_LNK ? kAttrReparsePoint
+                                        : kAttrNormal;
+    return true;
+}
+
+} // namespace
+
+bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
+    if (FaultTriggered(SysCall::FindFirst, pattern)) return false;
+    size_t separator = pattern.find_last_of(u'/');
+    std::u16string folder = separator == std::u16string::npos ? u"." : pattern.substr(0, separator);
+    if (folder.empty()) folder = u"/";
+    PosixFind* find = new PosixFind;
+    find->dir = opendir(NativePath(folder).c_str());
+    if (find->dir == nullptr || !ReadEntry(*find, entry)) {
+        int saved = errno;
+        if (find->dir != nullptr) closedir(find->dir);
+        delete find;
+        errno = saved;
+        return false;
+    }
+    handle = find;
+    return true;
+}
+
+bool FindNext(void* handle, FindEntry& entry) {
+    if (FaultTriggered(SysCall::FindNext, u"")) return false;
+    return ReadEntry(*static_cast<PosixFind*>(handle), entry);
+}
+
+void FindClose(void* handle) {
+    PosixFind* find = static_cast<PosixFind*>(handle);
+    closedir(find->dir);
+    delete find;
+}
+
+} // namespace fw

@@ -1,0 +1,29 @@
+#include "fs/probes.h"
+
+#include "fs/attributes.h"
+#include "fs/platform.h"
+#include "fs/sys.h"
+
+namespace fw {
+
+bool QueryFileStatus(const std::u16string& path, uint32_t& attributes) {
+    if (path.size() >= kMaxPathLength) return false;
+    std::u16string fullPath;
+    if (!GetFullPathForm(path, fullPath) || fullPath.size() >= kMaxPathLength) return false;
+    attributes = GetAttributes(path);
+    return attributes != kInvalidAttributes;
+}
+
+bool DirectoryExists(const std::u16string& path) {
+    std::u16string probe = path;
+    if (!probe.empty() && probe.back() == u'\\') probe.pop_back();
+    uint32_t attributes;
+    return QueryFileStatus(probe, attributes) && (attributes & kAttrDirectory) != 0;
+}
+
+bool FileExists(const std::u16string& path) {
+    uint32_t attributes;
+    return QueryFileStatus(path, attributes) && (attributes & kAttrDirectory) == 0;
+}
+
+} // namespace fw

@@ -1,0 +1,21 @@
+// Probes for folders and files, with the file status query's 260-character limits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fw {
+
+// Paths (and their full forms) of this many code units or more are never found.
+constexpr size_t kMaxPathLength = 260;
+
+// The file status query: attributes of the entry a path names, within the length limits.
+bool QueryFileStatus(const std::u16string& path, uint32_t& attributes);
+
+// True for an existing folder; one trailing backslash is dropped first.
+bool DirectoryExists(const std::u16string& path);
+
+// True for an existing entry that is not a folder.
+bool FileExists(const std::u16string& path);
+
+} // namespace fw

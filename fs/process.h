@@ -1,0 +1,31 @@
+// Starting a child program and collecting its output; used by the end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fw {
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string output; // standard output, as raw bytes
+};
+
+// Runs program with arguments (not including program itself) in workingFolder (empty: the
+// current one) and waits for it.
+bool RunProcess(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                const std::u16string& workingFolder, ProcessResult& result);
+
+std::u16string GetCurrentFolder();
+bool SetCurrentFolder(const std::u16string& path);
+
+// A scratch location for tests: the platform's temporary folder.
+std::u16string GetTempFolder();
+
+// Creates a symbolic link; false where the platform or the user cannot.
+bool CreateSymbolicLink(const std::u16string& target, const std::u16string& link, bool isFolder);
+
+// A unique number for this process, for scratch names.
+unsigned long GetProcessNumber();
+
+} // namespace fw

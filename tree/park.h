@@ -1,0 +1,16 @@
+// Parking: files whose relative path holds a non-ASCII code unit move into numbered
+// placeholders in the root folder, each recorded in the name list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fw {
+
+// True when the text holds a code unit above 0x7F; then also sets LocalizedNameFound.
+bool HasNonAsciiChar(const std::u16string& text);
+
+// Parks the file when its relative path is localized; counter is the last number handed out.
+void ParkFile(const std::u16string& path, int32_t& counter);
+
+} // namespace fw

@@ -1,0 +1,21 @@
+// Restoring: every placeholder with an entry in the name list goes back to its relative path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fw {
+
+// Reads "~~~" + a decimal integer from a file name as formatted input would: white space
+// after the tildes skipped, an optional sign, at least one digit, the rest ignored. False
+// when the name is no placeholder, including numbers outside the signed 32-bit range.
+bool ReadPlaceholderNumber(const std::u16string& fileName, int32_t& number);
+
+// Restores one file when it is a placeholder with an entry.
+void RestoreFile(const std::u16string& path);
+
+// A restoring run needs a backup suffix that is one plain folder-name part; otherwise this
+// prints the refusal, sets the invalid-name status and returns false.
+bool BackupSuffixIsUsable();
+
+} // namespace fw
