@@ -2,7 +2,7 @@
 
 #include "app/decimal_text.h"
 #include "app/run_state.h"
-#include "fs/console.h"
+#include "app/output.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
 
@@ -20,7 +20,7 @@ std::u16string ComposeErrorLine(const std::u16string& label, int32_t code) {
 
 void PrintErrorLine(const std::u16string& label, int32_t code) {
     if (code == 0) return;
-    WriteOutput(ComposeErrorLine(label, code));
+    PrintOutput(ComposeErrorLine(label, code));
 }
 
 void ReportError(int32_t code) {

@@ -4,7 +4,7 @@
 
 #include "app/decimal_text.h"
 #include "app/run_state.h"
-#include "fs/console.h"
+#include "app/output.h"
 #include "fs/platform.h"
 #include "fs/probes.h"
 #include "fs/program_location.h"
@@ -67,7 +67,7 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
                 run.TestMode = 1;
                 continue;
             }
-            WriteOutput(u"Fernwick: Wrong command line switch '" + argument + u"'.\n");
+            PrintOutput(u"Fernwick: Wrong command line switch '" + argument + u"'.\n");
             run.ExitStatus = 4;
             break; // the rest of the command line is neither examined nor counted
         }
@@ -76,25 +76,25 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
     }
 
     if (folderArgCount > 1) {
-        WriteOutput(u"Fernwick: Too many command line arguments.\n");
+        PrintOutput(u"Fernwick: Too many command line arguments.\n");
         run.ExitStatus = 6;
     } else if (run.ExitStatus == 0) {
         folder = WithoutTrailingSeparators(folder);
         if (!DirectoryExists(folder)) {
-            WriteOutput(u"Fernwick: Argument must be an existent directory.\n");
+            PrintOutput(u"Fernwick: Argument must be an existent directory.\n");
             run.ExitStatus = 2;
         } else {
-            if (!run.TestMode) WriteOutput(u"\nFernwick started.\n");
+            if (!run.TestMode) PrintOutput(u"\nFernwick started.\n");
             PrepareAndRunWalk(folder);
         }
     }
 
     if (run.TestMode)
-        WriteOutput(run.LocalizedNameFound ? u"1" : u"0");
+        PrintOutput(run.LocalizedNameFound ? u"1" : u"0");
     else if (run.ExitStatus == 0)
-        WriteOutput(u"\nFernwick finished successfully.\n");
+        PrintOutput(u"\nFernwick finished successfully.\n");
     else
-        WriteOutput(u"\nFernwick finished with code " + DecimalText(run.ExitStatus) + u".\n");
+        PrintOutput(u"\nFernwick finished with code " + DecimalText(run.ExitStatus) + u".\n");
     return run.ExitStatus;
 }
 

@@ -2,9 +2,9 @@
 
 #include "app/decimal_text.h"
 #include "app/error_report.h"
+#include "app/output.h"
 #include "app/run_state.h"
 #include "fs/attributes.h"
-#include "fs/console.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"
 #include "fs/probes.h"
@@ -96,7 +96,7 @@ bool ReadPlaceholderNumber(const std::u16string& fileName, int32_t& number) {
 bool BackupSuffixIsUsable() {
     const RunState& run = Run();
     if (run.BackupSuffix.empty() || IsPlainFolderName(run.BackupSuffix)) return true;
-    WriteOutput(u"Fernwick: Backup suffix '" + run.BackupSuffix +
+    PrintOutput(u"Fernwick: Backup suffix '" + run.BackupSuffix +
                 u"' is not a plain folder name.\n");
     Run().ExitStatus = kErrorInvalidName;
     return false;

@@ -1,0 +1,42 @@
+// Win32 implementation of the raw folder search: only code that needs <windows.h> lives here.
+#include "fs/find.h"
+
+#include <windows.h>
+
+#include "fs/fault_injection.h"
+#include "fs/win32/wide.h"
+
+namespace fw {
+
+namespace {
+
+void FillEntry(const WIN32_FIND_DATAW& data, FindEntry& entry) {
+    entry.name = FromWide(data.cFileName);
+    entry.attributes = data.dwFileAttributes;
+}
+
+} // namespace
+
+bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
+    if (FaultTriggered(SysCall::FindFirst, pattern)) return false;
+    WIN32_FIND_DATAW data;
+    HANDLE search = ::FindFirstFileW(Wide(pattern), &data);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FillEntry(data, entry);
+    handle = search;
+    return true;
+}
+
+bool FindNext(void* handle, FindEntry& entry) {
+    if (FaultTriggered(SysCall::FindNext, u"")) return false;
+    WIN32_FIND_DATAW data;
+    if (!::FindNextFileW(static_cast<HANDLE>(handle), &data)) return false;
+    FillEntry(data, entry);
+    return true;
+}
+
+void FindClose(void* handle) {
+    ::FindClose(static_cast<HANDLE>(handle));
+}
+
+} // namespace fw

@@ -1,0 +1,39 @@
+// Win32 platform facts and the last-error value: only code that needs <windows.h> lives here.
+#include "fs/platform.h"
+
+#include <windows.h>
+
+namespace fw {
+
+const char16_t kPathSeparator = u'\\';
+
+const ErrorCode kErrorFileNotFound = ERROR_FILE_NOT_FOUND;
+const ErrorCode kErrorPathNotFound = ERROR_PATH_NOT_FOUND;
+const ErrorCode kErrorAlreadyExists = ERROR_ALREADY_EXISTS;
+const ErrorCode kErrorInvalidName = ERROR_INVALID_NAME;
+const ErrorCode kErrorAccessDenied = ERROR_ACCESS_DENIED;
+
+const bool kPathsHaveDrives = true;
+
+ErrorCode GetLastErrorCode() {
+    return static_cast<ErrorCode>(::GetLastError());
+}
+
+void SetLastErrorCode(ErrorCode code) {
+    ::SetLastError(static_cast<DWORD>(code));
+}
+
+// Wine's ntdll exports wine_get_version; Windows' never does. The last error is kept, since
+// a failed GetProcAddress on Windows would overwrite it with 127.
+bool RunningUnderWine() {
+    static const bool underWine = [] {
+        DWORD saved = ::GetLastError();
+        HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        bool found = ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+        ::SetLastError(saved);
+        return found;
+    }();
+    return underWine;
+}
+
+} // namespace fw

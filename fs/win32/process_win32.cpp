@@ -1,0 +1,165 @@
+// Win32 implementation of child processes and test scratch support: only code that needs <windows.h> lives here.
+#include <windows.h>
+
+// <windows.h> maps this name onto CreateSymbolicLinkW; ours must keep its own name.
+#undef CreateSymbolicLink
+
+#include "fs/process.h"
+#include "fs/win32/wide.h"
+
+namespace fw {
+
+namespace {
+
+#ifndef SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+#define SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE 0x2
+#endif
+
+// One argument as the C runtime's argv parser (and CommandLineToArgvW) reads it back:
+// quotes are escaped with a backslash, and backslashes are doubled only where they stand
+// before a quote, including the closing one.
+std::u16string QuoteArgument(const std::u16string& argument) {
+    if (!argument.empty() && argument.find_first_of(u" \t\n\v\"") == std::u16string::npos)
+        return argument;
+    std::u16string quoted = u"\"";
+    size_t i = 0;
+    for (;;) {
+        size_t backslashes = 0;
+        while (i < argument.size() && argument[i] == u'\\') {
+            ++backslashes;
+            ++i;
+        }
+        if (i == argument.size()) {
+            quoted.append(backslashes * 2, u'\\');
+            break;
+        }
+        if (argument[i] == u'"')
+            quoted.append(backslashes * 2 + 1, u'\\');
+        else
+            quoted.append(backslashes, u'\\');
+        quoted.push_back(argument[i]);
+        ++i;
+    }
+    quoted.push_back(u'"');
+    return quoted;
+}
+
+// The program name is read up to the next quote, backslashes and all.
+std::u16string BuildCommandLine(const std::u16string& program,
+                                const std::vector<std::u16string>& arguments) {
+    std::u16string line = u"\"" + program + u"\"";
+    for (const std::u16string& argument : arguments) line += u" " + QuoteArgument(argument);
+    return line;
+}
+
+HANDLE InheritableCopy(HANDLE handle) {
+    HANDLE copy = nullptr;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+        !::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, TRUE,
+                           DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    return copy;
+}
+
+void CloseIfOpen(HANDLE handle) {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+}
+
+} // namespace
+
+bool RunProcess(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                const std::u16string& workingFolder, ProcessResult& result) {
+    SECURITY_ATTRIBUTES inheritable = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) return false;
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE input = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inheritable, OPEN_EXISTING, 0, nullptr);
+    HANDLE errors = InheritableCopy(::GetStdHandle(STD_ERROR_HANDLE));
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = errors;
+    PROCESS_INFORMATION child = {};
+    std::u16string line = BuildCommandLine(program, arguments);
+    BOOL started = ::CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(&line[0]), nullptr,
+                                    nullptr, TRUE, 0, nullptr,
+                                    workingFolder.empty() ? nullptr : Wide(workingFolder),
+                                    &startup, &child);
+    DWORD startError = ::GetLastError();
+    // Only the child may hold the write end, or reading would never see the end of the pipe.
+    CloseIfOpen(writeEnd);
+    CloseIfOpen(input);
+    CloseIfOpen(errors);
+    if (!started) {
+        ::CloseHandle(readEnd);
+        ::SetLastError(startError);
+        return false;
+    }
+    ::CloseHandle(child.hThread);
+
+    result.output.clear();
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        result.output.append(buffer, got);
+    ::CloseHandle(readEnd);
+
+    ::WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    bool ok = ::GetExitCodeProcess(child.hProcess, &exitCode) != FALSE;
+    ::CloseHandle(child.hProcess);
+    result.exitCode = static_cast<int>(exitCode);
+    return ok;
+}
+
+std::u16string GetCurrentFolder() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), &buffer[0]);
+        if (length == 0) return std::u16string();
+        if (length < buffer.size()) return FromWide(buffer.data(), length);
+        buffer.assign(length, L'\0');
+    }
+}
+
+bool SetCurrentFolder(const std::u16string& path) {
+    return ::SetCurrentDirectoryW(Wide(path)) != FALSE;
+}
+
+// Without its trailing backslash, unless that would leave a bare drive ("C:").
+std::u16string GetTempFolder() {
+    wchar_t buffer[MAX_PATH + 1];
+    DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
+    if (length == 0 || length > MAX_PATH) return std::u16string();
+    std::u16string folder = FromWide(buffer, length);
+    while (folder.size() > 3 && folder.back() == u'\\') folder.pop_back();
+    return folder;
+}
+
+// Windows 10 in developer mode lets an ordinary user create links with the extra flag; older
+// versions reject that flag as an invalid parameter, so it is retried without it. Wine 8
+// reports success without creating anything, so the link is looked for afterwards.
+bool CreateSymbolicLink(const std::u16string& target, const std::u16string& link, bool isFolder) {
+    DWORD flags = isFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+    BOOLEAN created = ::CreateSymbolicLinkW(Wide(link), Wide(target),
+                                            flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    if (!created && ::GetLastError() == ERROR_INVALID_PARAMETER)
+        created = ::CreateSymbolicLinkW(Wide(link), Wide(target), flags);
+    if (!created) return false;
+    if (::GetFileAttributesW(Wide(link)) == INVALID_FILE_ATTRIBUTES) {
+        ::SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
+    }
+    return true;
+}
+
+unsigned long GetProcessNumber() {
+    return ::GetCurrentProcessId();
+}
+
+} // namespace fw

@@ -1,0 +1,101 @@
+#include "namelist/name_list.h"
+
+#include "app/decimal_text.h"
+#include "app/run_state.h"
+#include "fs/file_ops.h"
+#include "fs/platform.h"
+#include "fs/program_location.h"
+#include "namelist/profile_encoding.h"
+#include "namelist/profile_file.h"
+
+namespace fw {
+
+namespace {
+
+// The name list as last read or written. A run adds, looks up and removes thousands of
+// entries; keeping the parsed list makes each of them cost the same however long it is.
+ProfileFile& CachedNameList() {
+    static ProfileFile list;
+    return list;
+}
+
+std::u16string SectionHeaderLine() { return u"[" + GetProgramBaseName() + u"]\r\n"; }
+
+} // namespace
+
+std::u16string NameListPath() { return Run().RootFolder + kPathSeparator + u"~FileList~.txt"; }
+
+void CreateNameList() {
+    const std::u16string path = NameListPath();
+    ProfileFile& list = CachedNameList();
+    ForgetProfileFile(list);
+    ForceDelete(path);
+    CreateProfileFile(list, path, Utf16LeFileBytes(SectionHeaderLine()));
+}
+
+bool AddListEntry(int32_t number, const std::u16string& relativePath) {
+    const std::u16string path = NameListPath();
+    const std::u16string key = DecimalText(number);
+    ProfileFile& list = CachedNameList();
+    switch (RefreshProfileFile(list, path)) {
+    case ProfileFileState::Unreadable:
+        return false;
+    case ProfileFileState::Missing: {
+        std::u16string entry;
+        if (!FormatProfileEntry(key, relativePath, entry)) return false;
+        return CreateProfileFile(list, path, Utf16LeFileBytes(SectionHeaderLine() + entry + u"\r\n"));
+    }
+    case ProfileFileState::Ready:
+        break;
+    }
+    return WriteProfileString(list, GetProgramBaseName(), key, relativePath);
+}
+
+std::u16string GetListEntry(const std::u16string& key) {
+    ProfileFile& list = CachedNameList();
+    if (RefreshProfileFile(list, NameListPath()) != ProfileFileState::Ready) return std::u16string();
+    return GetProfileString(list.document, GetProgramBaseName(), key);
+}
+
+bool RemoveListEntry(const std::u16string& key) {
+    ProfileFile& list = CachedNameList();
+    switch (RefreshProfileFile(list, NameListPath())) {
+    case ProfileFileState::Missing:
+        return true;
+    case ProfileFileState::Unreadable:
+        return false;
+    case ProfileFileState::Ready:
+        break;
+    }
+    return RemoveProfileKey(list, GetProgramBaseName(), key);
+}
+
+bool ListIsEmpty() {
+    ProfileFile& list = CachedNameList();
+    switch (RefreshProfileFile(list, NameListPath())) {
+    case ProfileFileState::Missing:
+        return true;
+    case ProfileFileState::Unreadable:
+        // Not known to be empty: the tidy-up would delete a list that may hold entries.
+        return false;
+    case ProfileFileState::Ready:
+        break;
+    }
+    const ProfileSection* section = FindProfileSection(list.document, GetProgramBaseName());
+    return section == nullptr || section->entryCount == 0;
+}
+
+bool CompactNameList() {
+    ProfileFile& list = CachedNameList();
+    switch (RefreshProfileFile(list, NameListPath())) {
+    case ProfileFileState::Missing:
+        return true;
+    case ProfileFileState::Unreadable:
+        return false;
+    case ProfileFileState::Ready:
+        break;
+    }
+    return CompactProfileFile(list);
+}
+
+} // namespace fw

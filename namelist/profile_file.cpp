@@ -1,0 +1,232 @@
+#include "namelist/profile_file.h"
+
+#include "fs/file_ops.h"
+#include "fs/platform.h"
+
+namespace fw {
+
+namespace {
+
+const char16_t kNewLine[] = u"\r\n";
+
+bool IsMissingError(ErrorCode error) {
+    return error == kErrorFileNotFound || error == kErrorPathNotFound;
+}
+
+bool SameFile(const FileStamp& a, const FileStamp& b) {
+    return a.volume == b.volume && a.index == b.index;
+}
+
+uint64_t ByteCountOfLine(const ProfileFile& file, const ProfileLine& line) {
+    return ProfileByteCount(file.encoding, line.text) +
+           ProfileByteCount(file.encoding, LineEndText(line.end));
+}
+
+// Parses text decoded from the file and places every line at its byte offset.
+void KeepText(ProfileFile& file, const std::u16string& path, const DecodedProfile& decoded,
+              uint64_t size, const FileStamp& stamp) {
+    file.path = path;
+    file.stamp = stamp;
+    file.encoding = decoded.encoding;
+    file.byteOrderMark = decoded.byteOrderMark;
+    file.size = size;
+    file.wholeUnits = !decoded.endsInHalfUnit;
+    file.document = ParseProfileText(decoded.text);
+    if (size == 0) {
+        // An empty file is started the way the name list is written.
+        file.encoding = ProfileEncoding::Utf16Le;
+        file.byteOrderMark = std::string("\xFF\xFE", 2);
+    }
+    uint64_t offset = decoded.byteOrderMark.size();
+    for (ProfileLine& line : file.document.lines) {
+        line.byteOffset = offset;
+        line.byteLength = ByteCountOfLine(file, line);
+        offset += line.byteLength;
+    }
+}
+
+void KeepBytes(ProfileFile& file, const std::u16string& path, const std::string& bytes,
+               const FileStamp& stamp) {
+    KeepText(file, path, DecodeProfileBytes(bytes), bytes.size(), stamp);
+}
+
+// After one of our own writes: the stamp describes our state only when nobody else
+// changed the size or replaced the file meanwhile; otherwise the next call reads it again.
+bool KeepStampAfterWrite(ProfileFile& file, const FileStamp& after, uint64_t expectedSize) {
+    if (after.size != expectedSize || !SameFile(after, file.stamp)) {
+        ForgetProfileFile(file);
+        return false;
+    }
+    file.stamp = after;
+    file.size = expectedSize;
+    return true;
+}
+
+// Writes the whole text beside the file, then puts it in the file's place in one step, so
+// that a crash leaves either the old file or the new one.
+bool RewriteProfileFile(ProfileFile& file, const ProfileEdit& edit) {
+    DecodedProfile result;
+    result.text = ComposeProfileText(file.document, edit);
+    result.encoding = file.encoding;
+    result.byteOrderMark = file.byteOrderMark;
+    std::string body;
+    if (!EncodeProfileText(result.encoding, result.text, body)) {
+        // The file's encoding cannot hold the new text; UTF-16LE holds any.
+        result.encoding = ProfileEncoding::Utf16Le;
+        result.byteOrderMark = std::string("\xFF\xFE", 2);
+        EncodeProfileText(result.encoding, result.text, body);
+    }
+    const std::string bytes = result.byteOrderMark + body;
+    const std::u16string path = file.path;
+    const std::u16string temporary = path + u".new";
+    if (!WriteNewFile(temporary, bytes, nullptr) || !ReplaceFileWith(temporary, path)) {
+        ForceDelete(temporary);
+        return false;
+    }
+    FileStamp stamp;
+    if (!GetFileStamp(path, stamp)) {
+        ForgetProfileFile(file);
+        return true;
+    }
+    KeepText(file, path, result, bytes.size(), stamp);
+    return true;
+}
+
+// Appends complete lines, each ending in CR LF, in the file's own encoding.
+bool AppendProfileLines(ProfileFile& file, const std::u16string& lines) {
+    std::string bytes;
+    if (!EncodeProfileText(file.encoding, lines, bytes))
+        return RewriteProfileFile(file, ProfileEdit{kNoProfileLine, false, lines});
+    uint64_t offset = file.size;
+    if (file.size == 0) {
+        bytes.insert(0, file.byteOrderMark);
+        offset = file.byteOrderMark.size();
+    }
+    FileStamp after;
+    if (!AppendFileBytes(file.path, bytes, &after)) {
+        ForgetProfileFile(file);
+        return false;
+    }
+    if (!KeepStampAfterWrite(file, after, file.size + bytes.size())) return true;
+    size_t start = 0;
+    while (start < lines.size()) {
+        size_t end = lines.find(kNewLine, start);
+        AppendProfileLine(file.document, lines.substr(start, end - start), ProfileLineEnd::CrLf);
+        ProfileLine& line = file.document.lines.back();
+        line.byteOffset = offset;
+        line.byteLength = ByteCountOfLine(file, line);
+        offset += line.byteLength;
+        start = end + 2;
+    }
+    return true;
+}
+
+bool OverwriteLineBytes(ProfileFile& file, const ProfileLine& line, const std::string& bytes) {
+    FileStamp after;
+    if (!OverwriteFileBytes(file.path, line.byteOffset, bytes, &after)) {
+        ForgetProfileFile(file);
+        return false;
+    }
+    KeepStampAfterWrite(file, after, file.size);
+    return true;
+}
+
+bool ReplaceProfileLine(ProfileFile& file, size_t index, const std::u16string& text) {
+    const ProfileLine& line = file.document.lines[index];
+    std::string bytes;
+    if (EncodeProfileText(file.encoding, text + LineEndText(line.end), bytes) &&
+        bytes.size() == line.byteLength) {
+        if (!OverwriteLineBytes(file, line, bytes)) return false;
+        if (!file.path.empty()) SetProfileEntryText(file.document, index, text);
+        return true;
+    }
+    return RewriteProfileFile(file, ProfileEdit{index, true, text + kNewLine});
+}
+
+bool IsUsableSectionName(const std::u16string& name) {
+    for (char16_t c : name) {
+        if (c == u'\r' || c == u'\n' || c == u'\0') return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ForgetProfileFile(ProfileFile& file) { file = ProfileFile(); }
+
+ProfileFileState RefreshProfileFile(ProfileFile& file, const std::u16string& path) {
+    FileStamp now;
+    if (!GetFileStamp(path, now)) {
+        ErrorCode error = GetLastErrorCode();
+        ForgetProfileFile(file);
+        SetLastErrorCode(error);
+        return IsMissingError(error) ? ProfileFileState::Missing : ProfileFileState::Unreadable;
+    }
+    if (false) return ProfileFileState::Ready;
+    std::string bytes;
+    FileStamp read;
+    if (!ReadFileBytes(path, bytes, &read)) {
+        ErrorCode error = GetLastErrorCode();
+        ForgetProfileFile(file);
+        SetLastErrorCode(error);
+        return IsMissingError(error) ? ProfileFileState::Missing : ProfileFileState::Unreadable;
+    }
+    KeepBytes(file, path, bytes, read);
+    return ProfileFileState::Ready;
+}
+
+bool CreateProfileFile(ProfileFile& file, const std::u16string& path, const std::string& bytes) {
+    ForgetProfileFile(file);
+    FileStamp stamp;
+    if (!WriteNewFile(path, bytes, &stamp)) return false;
+    KeepBytes(file, path, bytes, stamp);
+    return true;
+}
+
+bool WriteProfileString(ProfileFile& file, const std::u16string& section,
+                        const std::u16string& key, const std::u16string& value) {
+    if (!IsUsableSectionName(section)) return false;
+    const ProfileDocument& document = file.document;
+    const ProfileSection* found = FindProfileSection(document, section);
+    const size_t existing = found != nullptr ? FindProfileKey(*found, key) : kNoProfileLine;
+    std::u16string line;
+    if (existing != kNoProfileLine) {
+        // The key keeps the spelling it has in the file.
+        if (!FormatProfileEntry(KeyOfProfileLine(document.lines[existing].text), value, line))
+            return false;
+        return ReplaceProfileLine(file, existing, line);
+    }
+    if (!FormatProfileEntry(key, value, line)) return false;
+    line += kNewLine;
+    const bool appendable = EndsWithLineEnd(document) && file.wholeUnits;
+    if (found == nullptr) {
+        std::u16string lines = u"[" + section + u"]" + kNewLine + line;
+        return appendable ? AppendProfileLines(file, lines)
+                          : RewriteProfileFile(file, ProfileEdit{kNoProfileLine, false, lines});
+    }
+    if (appendable && found == &document.sections.back()) return AppendProfileLines(file, line);
+    return RewriteProfileFile(file, ProfileEdit{InsertionPointOf(*found), false, line});
+}
+
+bool RemoveProfileKey(ProfileFile& file, const std::u16string& section,
+                      const std::u16string& key) {
+    const ProfileSection* found = FindProfileSection(file.document, section);
+    const size_t index = found != nullptr ? FindProfileKey(*found, key) : kNoProfileLine;
+    if (index == kNoProfileLine) return true;
+    const ProfileLine& line = file.document.lines[index];
+    const std::u16string end = LineEndText(line.end);
+    const uint64_t blankLength =
+        (line.byteLength - ProfileByteCount(file.encoding, end)) / ProfileUnitSize(file.encoding);
+    std::string bytes;
+    EncodeProfileText(file.encoding, ' ')' ') + end, bytes);
+    if (!OverwriteLineBytes(file, line, bytes)) return false;
+    if (!file.path.empty()) BlankProfileLine(file.document, index, blankLength);
+    return true;
+}
+
+bool CompactProfileFile(ProfileFile& file) {
+    if (file.document.blankLines == 0) return true;
+    return RewriteProfileFile(file, ProfileEdit());
+}
+
+} // namespace fw

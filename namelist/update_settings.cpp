@@ -1,0 +1,22 @@
+#include "app/run_state.h"
+#include "fs/file_io.h"
+#include "fs/platform.h"
+#include "namelist/name_list.h"
+#include "namelist/profile_encoding.h"
+#include "namelist/profile_text.h"
+
+namespace fw {
+
+std::u16string UpdateSettingsPath() {
+    return Run().RootFolder + kPathSeparator + u"~SP-Update~.txt";
+}
+
+// Read once per run, so it is parsed afresh each time and never cached.
+std::u16string ReadBackupSuffix() {
+    std::string bytes;
+    if (!ReadFileBytes(UpdateSettingsPath(), bytes, nullptr)) return std::u16string();
+    ProfileDocument document = ParseProfileText(DecodeProfileBytes(bytes).text);
+    return GetProfileString(document, u"update", u"backup");
+}
+
+} // namespace fw

@@ -1,0 +1,19 @@
+#!/bin/sh
+# Installs, through apt-get, what building and testing need and the machine lacks.
+# Usage: scripts/install-deps.sh [native|all]
+set -eu
+scope="${1:-all}"
+missing=""
+want() { dpkg -s "$1" >/dev/null 2>&1 || missing="$missing $1"; }
+want cmake; want ninja-build; want g++
+if [ "$scope" = all ]; then
+  want libgtest-dev; want googletest; want libbenchmark-dev
+  want g++-mingw-w64-x86-64-posix; want binutils-mingw-w64-x86-64; want wine64
+fi
+[ -z "$missing" ] && exit 0
+echo "Installing:$missing"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,8 @@
+#!/bin/sh
+# Builds the native program and runs it: scripts/run.sh [folder] [-test]
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh" native
+cmake -S "$top" --preset native -DFERNWICK_TESTS=OFF -DFERNWICK_BENCHMARKS=OFF >/dev/null
+cmake --build "$top/build/native" --target fernwick >/dev/null
+exec "$top/build/native/fernwick" "$@"

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "app/decimal_text.h"
+#include "app/run_driver.h"
+#include "fs/platform.h"
+
+namespace fw {
+namespace {
+
+TEST(CommandLineRules, SwitchPrefixes) {
+    EXPECT_TRUE(IsSwitchArgument(u"-test"));
+    EXPECT_TRUE(IsSwitchArgument(u"-"));
+    EXPECT_FALSE(IsSwitchArgument(u""));
+    EXPECT_FALSE(IsSwitchArgument(u"test"));
+    // A slash starts every absolute POSIX path, so there it names a folder.
+    EXPECT_EQ(IsSwitchArgument(u"/test"), kPathSeparator == u'\\');
+    EXPECT_EQ(IsSwitchArgument(u"/"), kPathSeparator == u'\\');
+}
+
+TEST(CommandLineRules, TestSwitchMatchesOnlyAsciiLettersIgnoringCase) {
+    EXPECT_TRUE(EqualsIgnoringAsciiCase(u"TeSt", u"test"));
+    EXPECT_FALSE(EqualsIgnoringAsciiCase(u"tests", u"test"));
+    EXPECT_FALSE(EqualsIgnoringAsciiCase(u"", u"test"));
+    // Only A to Z fold: the Kelvin sign and dotless i are other letters.
+    EXPECT_FALSE(EqualsIgnoringAsciiCase(u"\u212Aey", u"key"));
+    EXPECT_FALSE(EqualsIgnoringAsciiCase(u"test\u0131", u"testi"));
+}
+
+TEST(CommandLineRules, TrailingSeparatorsOfEitherKindAreRemoved) {
+    struct Case {
+        const char16_t* given;
+        const char16_t* expected;
+    } cases[] = {
+        {u"dir", u"dir"},         {u"dir\\", u"dir"},   {u"dir/", u"dir"},
+        {u"dir\\/\\//", u"dir"},  {u"\\/\\", u""},      {u"", u""},
+        {u"a/b\\c", u"a/b\\c"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WithoutTrailingSeparators(c.given), c.expected);
+}
+
+TEST(DecimalText, SignedThirtyTwoBitRangeAndBeyond) {
+    EXPECT_EQ(DecimalText(0), u"0");
+    EXPECT_EQ(DecimalText(7), u"7");
+    EXPECT_EQ(DecimalText(-7), u"-7");
+    EXPECT_EQ(DecimalText(2147483647), u"2147483647");
+    EXPECT_EQ(DecimalText(-2147483648LL), u"-2147483648");
+    EXPECT_EQ(DecimalText(INT64_MIN), u"-9223372036854775808");
+}
+
+} // namespace
+} // namespace fw

@@ -1,0 +1,98 @@
+// The command line, messages and exit statuses, against the built program.
+#include <gtest/gtest.h>
+
+#include "fs/platform.h"
+#include "fs/sys.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/scratch_folder.h"
+
+namespace fwtest {
+namespace {
+
+const std::string kWrongSwitch = "Fernwick: Wrong command line switch '";
+const std::string kTooMany = "Fernwick: Too many command line arguments.\n";
+const std::string kNotADirectory = "Fernwick: Argument must be an existent directory.\n";
+std::string FinishedWith(int code) {
+    return "\nFernwick finished with code " + std::to_string(code) + ".\n";
+}
+
+class CommandLine : public ScratchTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.AddFile(u"tree/plain/a.txt", "a"));
+        ASSERT_TRUE(scratch.AddFile(u"file.txt", "f"));
+        tree = scratch.PathOf(u"tree");
+    }
+    std::u16string tree;
+};
+
+TEST_F(CommandLine, MessagesAndStatusesInTheirOrder) {
+    const std::u16string missing = scratch.PathOf(u"missing");
+    const std::u16string file = scratch.PathOf(u"file.txt");
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> arguments;
+        std::string output;
+        int status;
+    } cases[] = {
+        {"wrong switch", {u"-bogus"}, kWrongSwitch + "-bogus'.\n" + FinishedWith(4), 4},
+        {"lone hyphen", {u"-"}, kWrongSwitch + "-'.\n" + FinishedWith(4), 4},
+        {"wrong switch stops the scan", {u"-x", tree, u"-y"}, kWrongSwitch + "-x'.\n" + FinishedWith(4), 4},
+        {"two folders", {tree, tree}, kTooMany + FinishedWith(6), 6},
+        {"wrong switch behind two folders", {tree, tree, u"-x"},
+         kWrongSwitch + "-x'.\n" + kTooMany + FinishedWith(6), 6},
+        {"missing folder", {missing}, kNotADirectory + FinishedWith(2), 2},
+        {"a file", {file}, kNotADirectory + FinishedWith(2), 2},
+        {"empty argument", {u""}, kNotADirectory + FinishedWith(2), 2},
+        {"only separators", {u"\\/\\"}, kNotADirectory + FinishedWith(2), 2},
+        {"test switch, no localized name", {u"-test", tree}, "0", 0},
+        {"test switch in any case, twice", {u"-TeSt", tree, u"-test"}, "0", 0},
+        {"test switch then wrong switch", {u"-test", u"-x", tree}, kWrongSwitch + "-x'.\n0", 4},
+        {"wrong switch hides the test switch", {u"-x", u"-test"}, kWrongSwitch + "-x'.\n" + FinishedWith(4), 4},
+        {"test switch, missing folder", {u"-test", missing}, kNotADirectory + "0", 2},
+        {"plain tree", {tree}, kCleanRunOutput, 0},
+        {"trailing separators", {tree + u"\\/\\//"}, kCleanRunOutput, 0},
+    };
+    for (const Case& c : cases) {
+        fw::ProcessResult result = RunFernwick(c.arguments);
+        EXPECT_EQ(result.output, c.output) << c.what;
+        EXPECT_EQ(result.exitCode, c.status) << c.what;
+    }
+}
+
+TEST_F(CommandLine, SlashIsASwitchOnlyWhereItIsNotTheSeparator) {
+    fw::ProcessResult result = RunFernwick({u"/test", tree});
+    if (fw::kPathSeparator == u'\\') {
+        EXPECT_EQ(result.output, "0");
+        EXPECT_EQ(result.exitCode, 0);
+        result = RunFernwick({u"/x"});
+        EXPECT_EQ(result.output, kWrongSwitch + "/x'.\n" + FinishedWith(4));
+    } else {
+        // "/test" is an absolute folder path here, so there are two folder arguments.
+        EXPECT_EQ(result.output, kTooMany + FinishedWith(6));
+        EXPECT_EQ(result.exitCode, 6);
+    }
+}
+
+TEST_F(CommandLine, TestSwitchReportsLocalizedNamesAndChangesNothing) {
+    ASSERT_TRUE(scratch.AddFile(u"tree/deep/er/\u00e9t\u00e9.txt", "x"));
+    auto before = scratch.ListTree();
+    fw::ProcessResult result = RunFernwick({u"-test", tree});
+    EXPECT_EQ(result.output, "1");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(scratch.ListTree(), before);
+}
+
+TEST_F(CommandLine, NoFolderArgumentWorksOnTheProgramsOwnFolder) {
+    std::u16string copy = scratch.PathOf(fw::kPathsHaveDrives ? u"tree/Fernwick.exe" : u"tree/fernwick");
+    ASSERT_TRUE(fw::CopyEntry(ProgramUnderTest(), copy, true));
+    ASSERT_TRUE(scratch.AddFile(u"tree/plain/\u00fcber.txt", "u"));
+    EXPECT_EQ(RunFernwick({u"-test"}, u"", copy).output, "1");
+    fw::ProcessResult result = RunFernwick({}, u"", copy);
+    EXPECT_EQ(result.output, kCleanRunOutput);
+    EXPECT_TRUE(scratch.Exists(u"tree/~~~1"));
+    EXPECT_TRUE(scratch.Exists(u"tree/~FileList~.txt"));
+}
+
+} // namespace
+} // namespace fwtest

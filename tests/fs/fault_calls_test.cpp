@@ -1,0 +1,140 @@
+// Every platform call consults the fault table first: an injected fault makes it fail with
+// the chosen code, touches nothing on disk, and goes away when the faults are cleared.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fs/attributes.h"
+#include "fs/fault_injection.h"
+#include "fs/file_io.h"
+#include "fs/find.h"
+#include "fs/platform.h"
+#include "fs/sys.h"
+#include "tests/support/scratch_folder.h"
+
+namespace fw {
+namespace {
+
+using Tree = std::set<std::u16string>;
+using fwtest::ScratchFolder;
+
+// A code no real failure of these calls produces.
+constexpr ErrorCode kInjected = 1234;
+
+bool SearchFolder(const ScratchFolder& scratch, bool alsoNext) {
+    void* handle = nullptr;
+    FindEntry entry;
+    if (!FindFirst(scratch.PathOf(u"*.*"), handle, entry)) return false;
+    bool ok = !alsoNext || FindNext(handle, entry);
+    ErrorCode error = GetLastErrorCode();
+    FindClose(handle);
+    SetLastErrorCode(error);
+    return ok;
+}
+
+struct FaultCase {
+    const char* name;
+    SysCall call;
+    std::function<bool(const ScratchFolder&)> run; // true when the call succeeded
+};
+
+const FaultCase kCases[] = {
+    {"GetAttributes", SysCall::GetAttributes,
+     [](const ScratchFolder& s) { return GetAttributes(s.PathOf(u"a.txt")) != kInvalidAttributes; }},
+    {"SetAttributes", SysCall::SetAttributes,
+     [](const ScratchFolder& s) { return SetAttributes(s.PathOf(u"a.txt"), kAttrNormal); }},
+    {"MoveEntry", SysCall::MoveEntry,
+     [](const ScratchFolder& s) { return MoveEntry(s.PathOf(u"a.txt"), s.PathOf(u"b.txt")); }},
+    {"CopyEntry", SysCall::CopyEntry,
+     [](const ScratchFolder& s) {
+         return CopyEntry(s.PathOf(u"a.txt"), s.PathOf(u"b.txt"), true);
+     }},
+    {"MakeFolder", SysCall::MakeFolder,
+     [](const ScratchFolder& s) { return MakeFolder(s.PathOf(u"new")); }},
+    {"RemoveFolder", SysCall::RemoveFolder,
+     [](const ScratchFolder& s) { return RemoveFolder(s.PathOf(u"empty")); }},
+    {"DeleteEntry", SysCall::DeleteEntry,
+     [](const ScratchFolder& s) { return DeleteEntry(s.PathOf(u"a.txt")); }},
+    {"GetFullPathForm", SysCall::GetFullPathForm,
+     [](const ScratchFolder& s) {
+         std::u16string full;
+         return GetFullPathForm(s.PathOf(u"a.txt"), full);
+     }},
+    {"FindFirst", SysCall::FindFirst, [](const ScratchFolder& s) { return SearchFolder(s, false); }},
+    {"FindNext", SysCall::FindNext, [](const ScratchFolder& s) { return SearchFolder(s, true); }},
+    {"ReadFileBytes", SysCall::ReadFile,
+     [](const ScratchFolder& s) {
+         std::string bytes;
+         return ReadFileBytes(s.PathOf(u"a.txt"), bytes, nullptr);
+     }},
+    {"WriteNewFile", SysCall::WriteFile,
+     [](const ScratchFolder& s) { return WriteNewFile(s.PathOf(u"a.txt"), "changed", nullptr); }},
+    {"AppendFileBytes", SysCall::WriteFile,
+     [](const ScratchFolder& s) { return AppendFileBytes(s.PathOf(u"a.txt"), "+", nullptr); }},
+    {"OverwriteFileBytes", SysCall::WriteFile,
+     [](const ScratchFolder& s) { return OverwriteFileBytes(s.PathOf(u"a.txt"), 0, "A", nullptr); }},
+    {"ReplaceFileWith", SysCall::ReplaceFile,
+     [](const ScratchFolder& s) { return ReplaceFileWith(s.PathOf(u"a.txt"), s.PathOf(u"b.txt")); }},
+};
+
+class FaultInjection : public fwtest::ScratchTest {
+protected:
+    void AddStartingTree() {
+        ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
+        ASSERT_TRUE(scratch.AddFolder(u"empty"));
+    }
+};
+
+TEST_F(FaultInjection, EveryCallFailsWithTheChosenCodeAndChangesNothing) {
+    for (const FaultCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(AddStartingTree());
+        const Tree before = scratch.ListTree();
+
+        InjectFault({c.call, kInjected, u""});
+        SetLastErrorCode(0);
+        EXPECT_FALSE(c.run(scratch));
+        EXPECT_EQ(GetLastErrorCode(), kInjected);
+        ClearInjectedFaults();
+        EXPECT_EQ(scratch.ListTree(), before);
+        EXPECT_EQ(scratch.ReadBytes(u"a.txt"), "alpha");
+
+        // The same call on the same tree succeeds once the fault is gone.
+        EXPECT_TRUE(c.run(scratch)) << "error " << GetLastErrorCode();
+
+        ASSERT_TRUE(fwtest::RemoveTree(scratch.Path()));
+        ASSERT_TRUE(MakeFolder(scratch.Path()));
+    }
+}
+
+TEST(FaultInjectionCases, CoverEveryPlatformCall) {
+    for (int call = 0; call < static_cast<int>(SysCall::Count); ++call) {
+        bool covered = false;
+        for (const FaultCase& c : kCases) covered = covered || static_cast<int>(c.call) == call;
+        EXPECT_TRUE(covered) << "no fault case for platform call number " << call;
+    }
+}
+
+TEST_F(FaultInjection, APathFilterPicksTheFailingEntry) {
+    ASSERT_TRUE(scratch.AddFile(u"keep.txt", "k"));
+    ASSERT_TRUE(scratch.AddFile(u"R\u00e9sum\u00e9.txt", "r"));
+    InjectFault({SysCall::DeleteEntry, kErrorAccessDenied, u"\u00e9sum"});
+
+    EXPECT_TRUE(DeleteEntry(scratch.PathOf(u"keep.txt")));
+    SetLastErrorCode(0);
+    EXPECT_FALSE(DeleteEntry(scratch.PathOf(u"R\u00e9sum\u00e9.txt")));
+    EXPECT_EQ(GetLastErrorCode(), kErrorAccessDenied);
+    EXPECT_EQ(scratch.ListTree(), Tree{u"R\u00e9sum\u00e9.txt"});
+}
+
+TEST_F(FaultInjection, SkipLetsCallsThroughAndTimesLimitsTheFailures) {
+    InjectFault({SysCall::MakeFolder, kInjected, u"", /*skip=*/1, /*times=*/1});
+    EXPECT_TRUE(MakeFolder(scratch.PathOf(u"first")));
+    EXPECT_FALSE(MakeFolder(scratch.PathOf(u"second")));
+    EXPECT_EQ(GetLastErrorCode(), kInjected);
+    EXPECT_TRUE(MakeFolder(scratch.PathOf(u"third")));
+    EXPECT_EQ(scratch.ListTree(), (Tree{u"first/", u"third/"}));
+}
+
+} // namespace
+} // namespace fw

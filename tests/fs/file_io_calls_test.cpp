@@ -1,0 +1,144 @@
+// Contracts of the byte I/O under the two profile files, on the real disk.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fs/attributes.h"
+#include "fs/file_io.h"
+#include "fs/platform.h"
+#include "fs/sys.h"
+#include "tests/support/scratch_folder.h"
+
+namespace fw {
+namespace {
+
+using Tree = std::set<std::u16string>;
+
+// Bytes as the name list holds them: a byte-order mark, NULs, CR LF, and high bytes.
+const std::string kListBytes("\xFF\xFE[\0F\0]\0\r\0\n\0\xE9\0", 14);
+
+class FileIoCalls : public fwtest::ScratchTest {
+protected:
+    std::u16string path = scratch.PathOf(u"list.txt");
+};
+
+TEST_F(FileIoCalls, WriteNewFileStoresBytesUntranslatedAndReplacesAnyOldFile) {
+    ASSERT_TRUE(scratch.AddFile(u"list.txt", std::string(100, 'x')));
+    FileStamp written;
+    ASSERT_TRUE(WriteNewFile(path, kListBytes, &written));
+    std::string bytes;
+    FileStamp read;
+    ASSERT_TRUE(ReadFileBytes(path, bytes, &read));
+    EXPECT_EQ(bytes, kListBytes);
+    EXPECT_EQ(written.size, kListBytes.size());
+    EXPECT_TRUE(read == written);
+
+    ASSERT_TRUE(WriteNewFile(path, "", nullptr));
+    EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "");
+}
+
+// A user may have hidden the name list; Windows refuses to create a hidden file anew.
+TEST_F(FileIoCalls, WriteNewFileReplacesTheBytesOfAHiddenFile) {
+    ASSERT_TRUE(scratch.AddFile(u"list.txt", "old bytes"));
+    ASSERT_TRUE(SetAttributes(path, GetAttributes(path) | kAttrHidden));
+    ASSERT_TRUE(WriteNewFile(path, "new", nullptr)) << "error " << GetLastErrorCode();
+    EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "new");
+}
+
+TEST_F(FileIoCalls, ReadsAFileLargerThanOneChunk) {
+    std::string large(300000, '\0');
+    for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + i / 251);
+    ASSERT_TRUE(WriteNewFile(path, large, nullptr));
+    std::string bytes;
+    FileStamp stamp;
+    ASSERT_TRUE(ReadFileBytes(path, bytes, &stamp));
+    EXPECT_TRUE(bytes == large);
+    EXPECT_EQ(stamp.size, large.size());
+}
+
+TEST_F(FileIoCalls, AppendAddsAtTheEnd) {
+    FileStamp before, after;
+    ASSERT_TRUE(WriteNewFile(path, kListBytes, &before));
+    ASSERT_TRUE(AppendFileBytes(path, std::string("1\0=\0", 4), &after));
+    ASSERT_TRUE(AppendFileBytes(path, "tail", nullptr));
+    EXPECT_EQ(scratch.ReadBytes(u"list.txt"), kListBytes + std::string("1\0=\0", 4) + "tail");
+    EXPECT_EQ(after.size, before.size + 4);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after.index, before.index);
+}
+
+TEST_F(FileIoCalls, OverwriteChangesBytesInPlace) {
+    ASSERT_TRUE(WriteNewFile(path, "0123456789", nullptr));
+    FileStamp before, after, now;
+    ASSERT_TRUE(GetFileStamp(path, before));
+    // File times tick coarsely; without a pause a same-size change could keep the stamp.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(OverwriteFileBytes(path, 3, "   ", &after));
+    EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "012   6789");
+    EXPECT_EQ(after.size, 10u);
+    EXPECT_NE(after.modified, before.modified);
+    ASSERT_TRUE(GetFileStamp(path, now));
+    EXPECT_EQ(now, after) << "the stamp describes the state that was written";
+
+    ASSERT_TRUE(OverwriteFileBytes(path, 9, "X", nullptr));
+    EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "012   678X");
+}
+
+TEST_F(FileIoCalls, StampsTellFilesApart) {
+    ASSERT_TRUE(scratch.AddFile(u"other.txt", "0123456789"));
+    ASSERT_TRUE(WriteNewFile(path, "0123456789", nullptr));
+    FileStamp mine, other;
+    ASSERT_TRUE(GetFileStamp(path, mine));
+    ASSERT_TRUE(GetFileStamp(scratch.PathOf(u"other.txt"), other));
+    EXPECT_NE(mine.index, other.index);
+    EXPECT_EQ(mine.volume, other.volume);
+}
+
+TEST_F(FileIoCalls, ChangesToAMissingFileFailAndCreateNothing) {
+    SetLastErrorCode(0);
+    EXPECT_FALSE(AppendFileBytes(path, "x", nullptr));
+    EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
+    SetLastErrorCode(0);
+    EXPECT_FALSE(OverwriteFileBytes(path, 0, "x", nullptr));
+    EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
+    std::string bytes;
+    SetLastErrorCode(0);
+    EXPECT_FALSE(ReadFileBytes(path, bytes, nullptr));
+    EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
+    FileStamp stamp;
+    EXPECT_FALSE(GetFileStamp(path, stamp));
+    EXPECT_EQ(scratch.ListTree(), Tree{});
+}
+
+TEST_F(FileIoCalls, AFolderIsNoFileToWriteOrRead) {
+    ASSERT_TRUE(scratch.AddFolder(u"list.txt"));
+    std::string bytes;
+    EXPECT_FALSE(ReadFileBytes(path, bytes, nullptr));
+    EXPECT_FALSE(WriteNewFile(path, "x", nullptr));
+    EXPECT_FALSE(AppendFileBytes(path, "x", nullptr));
+    EXPECT_EQ(scratch.ListTree(), Tree{u"list.txt/"});
+}
+
+TEST_F(FileIoCalls, ReplaceFileWithPutsTheSourceInPlaceOfTheTarget) {
+    ASSERT_TRUE(scratch.AddFile(u"list.txt", "old list"));
+    ASSERT_TRUE(scratch.AddFile(u"list.tmp", "new"));
+    FileStamp source, replaced;
+    ASSERT_TRUE(GetFileStamp(scratch.PathOf(u"list.tmp"), source));
+
+    ASSERT_TRUE(ReplaceFileWith(scratch.PathOf(u"list.tmp"), path));
+    EXPECT_EQ(scratch.ListTree(), Tree{u"list.txt"});
+    EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "new");
+    ASSERT_TRUE(GetFileStamp(path, replaced));
+    EXPECT_EQ(replaced.index, source.index) << "the file was renamed, not copied";
+
+    ASSERT_TRUE(scratch.AddFile(u"fresh.tmp", "fresh"));
+    ASSERT_TRUE(ReplaceFileWith(scratch.PathOf(u"fresh.tmp"), scratch.PathOf(u"fresh.txt")));
+    EXPECT_EQ(scratch.ReadBytes(u"fresh.txt"), "fresh");
+
+    EXPECT_FALSE(ReplaceFileWith(scratch.PathOf(u"missing.tmp"), path));
+    EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "new");
+}
+
+} // namespace
+} // namespace fw

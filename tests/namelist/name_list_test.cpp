@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include "app/decimal_text.h"
+#include "app/run_state.h"
+#include "fs/attributes.h"
+#include "fs/fault_injection.h"
+#include "fs/file_io.h"
+#include "fs/program_location.h"
+#include "fs/sys.h"
+#include "namelist/name_list.h"
+#include "namelist/profile_encoding.h"
+#include "namelist/profile_text.h"
+#include "tests/namelist/profile_cases.h"
+#include "tests/support/name_list_reader.h"
+#include "tests/support/scratch_folder.h"
+
+namespace fw {
+namespace {
+
+using fwtest::Printable;
+using fwtest::Utf16LeFile;
+
+const char16_t kListName[] = u"~FileList~.txt";
+
+std::string WithoutLastLineEnd(const std::string& utf16LeBytes) {
+    return utf16LeBytes.substr(0, utf16LeBytes.size() - 4);
+}
+
+// Each test works on a name list in a scratch folder of its own, which is the root folder.
+class NameList : public fwtest::ScratchTest {
+protected:
+    void SetUp() override {
+        ResetRunStateForTest();
+        fw::Run().RootFolder = scratch.Path();
+    }
+    void TearDown() override { ResetRunStateForTest(); }
+
+    static std::u16string Header() { return u"[" + GetProgramBaseName() + u"]"; }
+    std::string ListBytes() { return scratch.ReadBytes(kListName); }
+    std::u16string ListPath() { return scratch.PathOf(kListName); }
+
+    // Another program writes the list: our code must notice on its next call.
+    void WriteListElsewhere(const std::string& bytes) {
+        ASSERT_TRUE(WriteNewFile(ListPath() + u".other", bytes, nullptr));
+        ASSERT_TRUE(ReplaceFileWith(ListPath() + u".other", ListPath()));
+    }
+
+    // What a reader that has never seen the list finds in it now.
+    std::u16string ReadFromDisk(const std::u16string& key) { return ReadFrom(ListBytes(), key); }
+
+    static std::u16string ReadFrom(const std::string& bytes, const std::u16string& key) {
+        ProfileDocument document = ParseProfileText(DecodeProfileBytes(bytes).text);
+        return GetProfileString(document, GetProgramBaseName(), key);
+    }
+
+    FileStamp Stamp() {
+        FileStamp stamp;
+        EXPECT_TRUE(GetFileStamp(ListPath(), stamp));
+        return stamp;
+    }
+};
+
+TEST_F(NameList, FreshListIsExactlyTheMarkAndTheHeaderLine) {
+    CreateNameList();
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header()}));
+    EXPECT_TRUE(ListIsEmpty());
+}
+
+TEST_F(NameList, CreatingReplacesAnOldReadOnlyList) {
+    ASSERT_TRUE(scratch.AddFile(kListName, Utf16LeFile({Header(), u"1=old"})));
+    ASSERT_TRUE(SetAttributes(ListPath(), kAttrReadOnly));
+    EXPECT_EQ(GetListEntry(u"1"), u"old");
+    CreateNameList();
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header()}));
+    EXPECT_EQ(GetListEntry(u"1"), u"");
+}
+
+TEST_F(NameList, EntriesAreAddedAsLinesOfTheProgramsSection) {
+    CreateNameList();
+    EXPECT_TRUE(AddListEntry(1, u"docs\\R\u00E9sum\u00E9.txt"));
+    EXPECT_TRUE(AddListEntry(2, u"\u00D1and\u00FA\\notes.txt"));
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=docs\\R\u00E9sum\u00E9.txt",
+                                        u"2=\u00D1and\u00FA\\notes.txt"}));
+    EXPECT_EQ(GetListEntry(u"1"), u"docs\\R\u00E9sum\u00E9.txt");
+    EXPECT_EQ(GetListEntry(u"2"), u"\u00D1and\u00FA\\notes.txt");
+    EXPECT_EQ(GetListEntry(u"3"), u"");
+    EXPECT_FALSE(ListIsEmpty());
+}
+
+TEST_F(NameList, OddPathsRoundTripThroughTheFile) {
+    CreateNameList();
+    const auto& values = fwtest::OddProfileValues();
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_TRUE(AddListEntry(static_cast<int32_t>(i + 1), values[i])) << Printable(values[i]);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const std::u16string key = DecimalText(i + 1);
+        EXPECT_EQ(GetListEntry(key), values[i]) << Printable(values[i]);
+        EXPECT_EQ(ReadFromDisk(key), values[i]) << Printable(values[i]);
+    }
+}
+
+TEST_F(NameList, SectionOfAnotherProgramReadsAsEmpty) {
+    const std::string bytes = Utf16LeFile({u"[OtherTool]", u"1=a.txt", u"2=b.txt"});
+    ASSERT_TRUE(scratch.AddFile(kListName, bytes));
+    EXPECT_EQ(GetListEntry(u"1"), u"");
+    EXPECT_EQ(GetListEntry(u"2"), u"");
+    EXPECT_TRUE(ListIsEmpty());
+    EXPECT_TRUE(RemoveListEntry(u"1"));
+    EXPECT_EQ(ListBytes(), bytes);
+}
+
+TEST_F(NameList, SectionNameMatchesInAnyLetterCase) {
+    std::u16string header = Header();
+    for (char16_t& c : header)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    ASSERT_TRUE(scratch.AddFile(kListName, Utf16LeFile({header, u"1=a.txt"})));
+    EXPECT_EQ(GetListEntry(u"1"), u"a.txt");
+    EXPECT_FALSE(ListIsEmpty());
+}
+
+TEST_F(NameList, MissingListIsEmptyAndIsNotCreatedByReads) {
+    EXPECT_TRUE(ListIsEmpty());
+    EXPECT_EQ(GetListEntry(u"1"), u"");
+    EXPECT_TRUE(RemoveListEntry(u"1"));
+    EXPECT_TRUE(CompactNameList());
+    EXPECT_FALSE(scratch.Exists(kListName));
+}
+
+TEST_F(NameList, RemovalBlanksTheLineInPlace) {
+    CreateNameList();
+    ASSERT_TRUE(AddListEntry(1, u"a"));
+    ASSERT_TRUE(AddListEntry(2, u"\u00E9\\b.txt"));
+    ASSERT_TRUE(AddListEntry(3, u"c"));
+    const FileStamp before = Stamp();
+    EXPECT_TRUE(RemoveListEntry(u"2"));
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a", u"         ", u"3=c"}));
+    EXPECT_EQ(Stamp().index, before.index);
+    EXPECT_EQ(GetListEntry(u"2"), u"");
+    EXPECT_EQ(ReadFromDisk(u"2"), u"");
+    EXPECT_EQ(ReadFromDisk(u"3"), u"c");
+    EXPECT_TRUE(RemoveListEntry(u"2")) << "removing a missing key changes nothing";
+    EXPECT_FALSE(ListIsEmpty());
+    EXPECT_TRUE(RemoveListEntry(u"1"));
+    EXPECT_TRUE(RemoveListEntry(u"3"));
+    EXPECT_TRUE(ListIsEmpty());
+    EXPECT_TRUE(scratch.Exists(kListName));
+}
+
+TEST_F(NameList, CompactingLeavesExactlyTheRemainingEntries) {
+    CreateNameList();
+    auto valueOf = [](int32_t n) { return u"folder\u00E9\\file" + std::u16string(n, u'x'); };
+    for (int32_t n = 1; n <= 10; ++n) ASSERT_TRUE(AddListEntry(n, valueOf(n)));
+    for (int32_t n : {1, 4, 7, 10}) EXPECT_TRUE(RemoveListEntry(DecimalText(n)));
+    std::vector<std::u16string> lines = {Header()};
+    for (int32_t n : {2, 3, 5, 6, 8, 9}) lines.push_back(DecimalText(n) + u"=" + valueOf(n));
+    EXPECT_TRUE(CompactNameList());
+    EXPECT_EQ(ListBytes(), Utf16LeFile(lines));
+    EXPECT_FALSE(scratch.Exists(std::u16string(kListName) + u".new"));
+    EXPECT_EQ(GetListEntry(u"5"), u"folder\u00E9\\filexxxxx");
+
+    // The list in memory matches the rewritten file: later changes land in the right place.
+    EXPECT_TRUE(RemoveListEntry(u"2"));
+    EXPECT_TRUE(AddListEntry(11, u"eleven"));
+    lines.erase(lines.begin() + 1);
+    lines.push_back(u"11=eleven");
+    EXPECT_TRUE(CompactNameList());
+    EXPECT_EQ(ListBytes(), Utf16LeFile(lines));
+}
+
+TEST_F(NameList, CompactingAListWithoutBlankLinesWritesNothing) {
+    CreateNameList();
+    ASSERT_TRUE(AddListEntry(1, u"a"));
+    const FileStamp before = Stamp();
+    EXPECT_TRUE(CompactNameList());
+    EXPECT_EQ(Stamp(), before);
+}
+
+TEST_F(NameList, ABlankedListLeftByACrashIsReadAndCompacted) {
+    ASSERT_TRUE(scratch.AddFile(kListName,
+                                Utf16LeFile({Header(), u"   ", u"2=b", u"      ", u"4=d", u""})));
+    EXPECT_EQ(GetListEntry(u"2"), u"b");
+    EXPECT_EQ(GetListEntry(u"4"), u"d");
+    EXPECT_TRUE(CompactNameList());
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"2=b", u"4=d"}));
+}
+
+TEST_F(NameList, AChangeByAnotherWriterIsSeen) {
+    ASSERT_TRUE(scratch.AddFile(kListName, Utf16LeFile({Header(), u"1=a"})));
+    EXPECT_EQ(GetListEntry(u"1"), u"a");
+
+    // Appended, so only the size differs.
+    std::string more = Utf16LeFile({u"2=b"}).substr(2);
+    ASSERT_TRUE(AppendFileBytes(ListPath(), more, nullptr));
+    EXPECT_EQ(GetListEntry(u"2"), u"b");
+
+    // Replaced by a file of the same size.
+    WriteListElsewhere(Utf16LeFile({Header(), u"1=x", u"2=y"}));
+    EXPECT_EQ(GetListEntry(u"1"), u"x");
+    EXPECT_EQ(GetListEntry(u"2"), u"y");
+
+    // Our next change goes into the file as it is now.
+    EXPECT_TRUE(AddListEntry(3, u"z"));
+    EXPECT_TRUE(RemoveListEntry(u"1"));
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"   ", u"2=y", u"3=z"}));
+
+    // Deleted.
+    ASSERT_TRUE(DeleteEntry(ListPath()));
+    EXPECT_EQ(GetListEntry(u"2"), u"");
+    EXPECT_TRUE(ListIsEmpty());
+}
+
+TEST_F(NameList, AnUnchangedListIsNotReadAgain) {
+    CreateNameList();
+    ASSERT_TRUE(AddListEntry(1, u"a"));
+    ASSERT_TRUE(AddListEntry(2, u"b"));
+    EXPECT_EQ(GetListEntry(u"1"), u"a");
+    InjectFault({SysCall::ReadFile, kErrorAccessDenied, kListName});
+
+    // Every answer comes from what was last read or written, including after our own writes.
+    EXPECT_EQ(GetListEntry(u"2"), u"b");
+    EXPECT_TRUE(AddListEntry(3, u"c"));
+    EXPECT_EQ(GetListEntry(u"3"), u"c");
+    EXPECT_TRUE(RemoveListEntry(u"1"));
+    EXPECT_EQ(GetListEntry(u"1"), u"");
+    EXPECT_FALSE(ListIsEmpty());
+    EXPECT_TRUE(CompactNameList());
+    EXPECT_EQ(GetListEntry(u"2"), u"b");
+    ClearInjectedFaults();
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"2=b", u"3=c"}));
+}
+
+TEST_F(NameList, AListThatCannotBeReadIsNotEmpty) {
+    ASSERT_TRUE(scratch.AddFile(kListName, Utf16LeFile({Header(), u"1=a"})));
+    InjectFault({SysCall::ReadFile, kErrorAccessDenied, kListName});
+    EXPECT_FALSE(ListIsEmpty()) << "the tidy-up must not delete a list it could not read";
+    EXPECT_EQ(GetListEntry(u"1"), u"");
+    EXPECT_FALSE(AddListEntry(2, u"b"));
+    EXPECT_FALSE(RemoveListEntry(u"1"));
+    EXPECT_FALSE(CompactNameList());
+    ClearInjectedFaults();
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a"}));
+    EXPECT_EQ(GetListEntry(u"1"), u"a");
+}
+
+TEST_F(NameList, FailedWritesAreReported) {
+    CreateNameList();
+    ASSERT_TRUE(AddListEntry(1, u"a"));
+    InjectFault({SysCall::WriteFile, kErrorAccessDenied, kListName});
+    EXPECT_FALSE(AddListEntry(2, u"b"));
+    EXPECT_FALSE(RemoveListEntry(u"1"));
+    EXPECT_FALSE(AddListEntry(1, u"a much longer value")) << "the rewrite fails as well";
+    ClearInjectedFaults();
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a"}));
+    EXPECT_EQ(GetListEntry(u"1"), u"a");
+    EXPECT_EQ(GetListEntry(u"2"), u"");
+    EXPECT_TRUE(AddListEntry(2, u"b"));
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a", u"2=b"}));
+}
+
+TEST_F(NameList, AFailedCompactionKeepsTheListAsItWas) {
+    CreateNameList();
+    ASSERT_TRUE(AddListEntry(1, u"a"));
+    ASSERT_TRUE(AddListEntry(2, u"b"));
+    ASSERT_TRUE(RemoveListEntry(u"1"));
+    const std::string blanked = ListBytes();
+    InjectFault({SysCall::ReplaceFile, kErrorAccessDenied, kListName});
+    EXPECT_FALSE(CompactNameList());
+    ClearInjectedFaults();
+    EXPECT_EQ(ListBytes(), blanked);
+    EXPECT_FALSE(scratch.Exists(std::u16string(kListName) + u".new"));
+    EXPECT_EQ(GetListEntry(u"2"), u"b");
+    EXPECT_TRUE(CompactNameList());
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"2=b"}));
+}
+
+TEST_F(NameList, WritingAnExistingKeyReplacesItsValue) {
+    CreateNameList();
+    ASSERT_TRUE(AddListEntry(1, u"aaa"));
+    ASSERT_TRUE(AddListEntry(2, u"b"));
+    const FileStamp before = Stamp();
+    EXPECT_TRUE(AddListEntry(1, u"xyz"));
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=xyz", u"2=b"}));
+    EXPECT_EQ(Stamp().size, before.size);
+    EXPECT_TRUE(AddListEntry(1, u" longer value"));
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=\" longer value\"", u"2=b"}));
+    EXPECT_EQ(GetListEntry(u"1"), u" longer value");
+    EXPECT_TRUE(AddListEntry(3, u"c"));
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=\" longer value\"", u"2=b", u"3=c"}));
+}
+
+TEST_F(NameList, NewEntriesGoIntoTheProgramsSection) {
+    const std::u16string h = Header();
+    struct Case {
+        const char* what;
+        bool exists;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a missing list is created", false, "", Utf16LeFile({h, u"5=e"})},
+        {"an empty file is started as a list", true, "", Utf16LeFile({h, u"5=e"})},
+        {"a list of only the mark", true, "\xFF\xFE", Utf16LeFile({h, u"5=e"})},
+        {"the section is not the last one", true,
+         Utf16LeFile({h, u"1=a", u"", u"[other]", u"5=x"}),
+         Utf16LeFile({h, u"1=a", u"5=e", u"[other]", u"5=x"})},
+        {"the last line has no line end", true, WithoutLastLineEnd(Utf16LeFile({h, u"1=a"})),
+         Utf16LeFile({h, u"1=a", u"5=e"})},
+        {"the section is missing", true, Utf16LeFile({u"[other]", u"5=x"}),
+         Utf16LeFile({u"[other]", u"5=x", h, u"5=e"})},
+    };
+    for (const Case& c : cases) {
+        fwtest::ScratchFolder root;
+        fw::Run().RootFolder = root.Path();
+        if (c.exists) {
+            ASSERT_TRUE(root.AddFile(kListName, c.before)) << c.what;
+        }
+        EXPECT_TRUE(AddListEntry(5, u"e")) << c.what;
+        EXPECT_EQ(root.ReadBytes(kListName), c.after) << c.what;
+        EXPECT_EQ(GetListEntry(u"5"), u"e") << c.what;
+        EXPECT_FALSE(root.Exists(std::u16string(kListName) + u".new")) << c.what;
+    }
+}
+
+TEST_F(NameList, ValuesWithLineBreaksAreNotWritten) {
+    CreateNameList();
+    EXPECT_FALSE(AddListEntry(1, u"a\r\n2=b"));
+    EXPECT_FALSE(AddListEntry(1, u"a\nb"));
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header()}));
+}
+
+TEST_F(NameList, ListsInOtherEncodingsKeepThem) {
+    const std::string h = Printable(Header());
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"UTF-8", h + "\r\n1=\xC3\xA9\r\n2=\xC3\xBC\xC3\xBC\r\n",
+         h + "\r\n1=\xC3\xA9\r\n      \r\n3=\xE2\x82\xAC\r\n"},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + h + "\n1=\xC3\xA9\n2=\xC3\xBC\xC3\xBC\n",
+         "\xEF\xBB\xBF" + h + "\n1=\xC3\xA9\n      \n3=\xE2\x82\xAC\r\n"},
+        {"Windows-1252", h + "\r\n1=\xE9\r\n2=\xFC\xFC\r\n", h + "\r\n1=\xE9\r\n    \r\n3=\x80\r\n"},
+    };
+    for (const Case& c : cases) {
+        fwtest::ScratchFolder root;
+        fw::Run().RootFolder = root.Path();
+        ASSERT_TRUE(root.AddFile(kListName, c.before));
+        EXPECT_EQ(GetListEntry(u"2"), u"\u00FC\u00FC") << c.what;
+        EXPECT_TRUE(RemoveListEntry(u"2")) << c.what;
+        EXPECT_TRUE(AddListEntry(3, u"\u20AC")) << c.what;
+        const std::string after = root.ReadBytes(kListName);
+        EXPECT_EQ(after, c.after) << c.what;
+        EXPECT_EQ(GetListEntry(u"1"), u"\u00E9") << c.what;
+        EXPECT_EQ(ReadFrom(after, u"3"), u"\u20AC") << c.what;
+    }
+}
+
+TEST_F(NameList, AListThatCannotHoldAPathBecomesUtf16) {
+    const std::string h = Printable(Header());
+    ASSERT_TRUE(scratch.AddFile(kListName, h + "\r\n1=\xE9\r\n"));
+    EXPECT_TRUE(AddListEntry(2, u"\u0416\xD800"));
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=\u00E9", u"2=\u0416\xD800"}));
+    EXPECT_EQ(GetListEntry(u"2"), u"\u0416\xD800");
+}
+
+TEST_F(NameList, ABigEndianListStaysBigEndian) {
+    std::u16string text = Header() + u"\r\n1=\u00E9\r\n";
+    std::string bytes = "\xFE\xFF";
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c >> 8);
+        bytes += static_cast<char>(c & 0xFF);
+    }
+    ASSERT_TRUE(scratch.AddFile(kListName, bytes));
+    EXPECT_TRUE(AddListEntry(2, u"b"));
+    EXPECT_EQ(ListBytes(), bytes + std::string("\0" "2\0=\0b\0\r\0\n", 10));
+    EXPECT_TRUE(RemoveListEntry(u"1"));
+    EXPECT_EQ(GetListEntry(u"2"), u"b");
+    EXPECT_EQ(ReadFromDisk(u"1"), u"");
+}
+
+} // namespace
+} // namespace fw

@@ -1,0 +1,22 @@
+// Reads a name list's bytes back for assertions: FF FE, UTF-16LE, CR LF lines.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fwtest {
+
+// The lines of a UTF-16LE file with byte-order mark; fails the test on another layout.
+std::vector<std::u16string> Utf16LeLines(const std::string& bytes);
+
+// The file bytes of a list: FF FE and the lines, each ended by CR LF.
+std::string Utf16LeFile(const std::vector<std::u16string>& lines);
+
+// Entries key -> value of a list whose first line is the header.
+std::map<std::u16string, std::u16string> ListEntries(const std::vector<std::u16string>& lines);
+
+// The section name the program under test writes: its file name less the extension.
+std::u16string ProgramSection();
+
+} // namespace fwtest

@@ -1,0 +1,28 @@
+#include "tests/support/program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include "fs/platform.h"
+#include "fs/program_location.h"
+#include "fs/utf8.h"
+
+namespace fwtest {
+
+const char* const kCleanRunOutput = "\nFernwick started.\n\nFernwick finished successfully.\n";
+
+std::u16string ProgramUnderTest() {
+    return fw::GetProgramFolder() + fw::kPathSeparator +
+           (fw::kPathsHaveDrives ? u"Fernwick.exe" : u"fernwick");
+}
+
+fw::ProcessResult RunFernwick(const std::vector<std::u16string>& arguments,
+                              const std::u16string& workingFolder, const std::u16string& program) {
+    fw::ProcessResult result;
+    EXPECT_TRUE(fw::RunProcess(program, arguments, workingFolder, result))
+        << "could not start " << fw::Utf16ToUtf8(program);
+    return result;
+}
+
+std::string OutputOf(const std::u16string& text) { return fw::Utf16ToUtf8(text); }
+
+} // namespace fwtest

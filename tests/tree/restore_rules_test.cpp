@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "fs/platform.h"
+#include "tree/relative_path.h"
+#include "tree/restore.h"
+
+namespace fw {
+namespace {
+
+TEST(PlaceholderNumber, ReadAsFormattedInputWouldReadIt) {
+    struct Case {
+        const char16_t* name;
+        bool placeholder;
+        int32_t number;
+    } cases[] = {
+        {u"~~~7", true, 7},
+        {u"~~~007", true, 7},
+        {u"~~~ 7", true, 7},
+        {u"~~~\t 7", true, 7},
+        {u"~~~7.old", true, 7},
+        {u"~~~+7", true, 7},
+        {u"~~~-7", true, -7},
+        {u"~~~2147483647", true, 2147483647},
+        {u"~~~-2147483648", true, INT32_MIN},
+        {u"~~~0000000000002147483647x", true, 2147483647},
+        {u"~~~2147483648", false, 0},      // beyond the signed 32-bit range
+        {u"~~~4294967297", false, 0},      // would wrap around to 1
+        {u"~~~-2147483649", false, 0},
+        {u"~~~99999999999999999999999", false, 0},
+        {u"x~~~7", false, 0},
+        {u"~~7", false, 0},
+        {u"~~~", false, 0},
+        {u"~~~x7", false, 0},
+        {u"~~~-", false, 0},
+        {u"~~~ - 7", false, 0},
+        {u"~~~\u0667", false, 0},          // only the digits 0 to 9 count
+        {u"~FileList~.txt", false, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t number = 12345;
+        std::u16string name = c.name;
+        EXPECT_EQ(ReadPlaceholderNumber(name, number), c.placeholder)
+            << std::string(name.begin(), name.end());
+        if (c.placeholder) EXPECT_EQ(number, c.number);
+    }
+}
+
+TEST(ListEntries, OnlyPlainRelativePathsAreRestored) {
+    struct Case {
+        const char16_t* entry;
+        bool plain;
+        bool plainWhereDrives;
+    } cases[] = {
+        {u"a.txt", true, true},
+        {u"docs\\R\u00e9sum\u00e9.txt", true, true},
+        {u"d/\u00e9.txt", true, true},
+        {u" spaced \\ 'q'", true, true},
+        {u"...x", true, true},
+        {u"", false, false},
+        {u"\\abs.txt", false, false},
+        {u"/abs.txt", false, false},
+        {u"..\\out.txt", false, false},
+        {u"a/../../out.txt", false, false},
+        {u"a\\.\\b", false, false},
+        {u"a\\\\b", false, false},
+        {u"a\\", false, false},
+        {u"..", false, false},
+        {u"C:\\x.txt", true, false},
+        {u"a\\b:stream", true, false},
+        {u"a\\..\u0020\\x", true, false}, // Windows drops trailing spaces: ".. " is ".."
+        {u"a\\...\\x", true, false},
+    };
+    for (const Case& c : cases) {
+        std::u16string entry = c.entry;
+        EXPECT_EQ(IsPlainRelativePath(entry), kPathsHaveDrives ? c.plainWhereDrives : c.plain)
+            << std::string(entry.begin(), entry.end());
+    }
+}
+
+TEST(ListEntries, BothSeparatorsReadBackAsThePlatformsOwn) {
+    std::u16string sep(1, kPathSeparator);
+    EXPECT_EQ(FromListForm(u"a\\b/c"), u"a" + sep + u"b" + sep + u"c");
+    EXPECT_EQ(ToListForm(u"a" + sep + u"b"), u"a\\b");
+}
+
+TEST(ListEntries, PathsTheListCannotGiveBackWhole) {
+    EXPECT_TRUE(ListCanHoldPath(std::u16string(259, u'x')));
+    EXPECT_FALSE(ListCanHoldPath(std::u16string(260, u'x')));
+    EXPECT_FALSE(ListCanHoldPath(u"line\nfeed"));
+    EXPECT_FALSE(ListCanHoldPath(u"carriage\rreturn"));
+    // A backslash inside a POSIX name would come back as a separator.
+    EXPECT_EQ(ListCanHoldPath(u"back\\slash"), kPathSeparator == u'\\');
+}
+
+TEST(BackupSuffix, MustBeOnePlainFolderNamePart) {
+    EXPECT_TRUE(IsPlainFolderName(u"old"));
+    EXPECT_TRUE(IsPlainFolderName(u"\u00e4lt"));
+    EXPECT_TRUE(IsPlainFolderName(u"..x"));
+    EXPECT_FALSE(IsPlainFolderName(u"."));
+    EXPECT_FALSE(IsPlainFolderName(u".."));
+    EXPECT_FALSE(IsPlainFolderName(u"a/b"));
+    EXPECT_FALSE(IsPlainFolderName(u"a\\b"));
+    EXPECT_FALSE(IsPlainFolderName(u"/"));
+    EXPECT_EQ(IsPlainFolderName(u"c:x"), !kPathsHaveDrives);
+}
+
+} // namespace
+} // namespace fw
