@@ -1,5 +1,7 @@
 #include "tree/walk.h"
 
+#include <vector>
+
 #include "app/run_state.h"
 #include "fs/attributes.h"
 #include "fs/find.h"
@@ -18,14 +20,10 @@ bool IsWalkableFolder(const FindEntry& entry) {
     return (entry.attributes & kAttrDirectory) != 0 && (entry.attributes & kAttrReparsePoint) == 0;
 }
 
-// Removes the empty subfolders; the platform refuses the others, and failures are ignored.
-void RemoveEmptySubfolders(const std::u16string& folder) {
-    FolderFind find;
-    if (!StartFolderFind(find, folder)) return;
-    FindEntry entry;
-    while (NextFolderEntry(find, entry)) {
-        if (IsWalkableFolder(entry) && !IsDotOrDotDot(entry.name)) RemoveFolder(entry.path);
-    }
+// Removes the subfolders that are empty by now; the platform refuses the others, and failures
+// are ignored. The subfolders are those the walk met, so the folder is not enumerated again.
+void RemoveEmptySubfolders(const std::vector<std::u16string>& subfolders) {
+    for (const std::u16string& subfolder : subfolders) RemoveFolder(subfolder);
 }
 
 } // namespace
@@ -39,6 +37,7 @@ void ProcessFile(const std::u16string& path, bool parking, int32_t& counter) {
 
 void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter) {
     const RunState& run = Run();
+    std::vector<std::u16string> subfolders;
     {
         FolderFind find;
         if (StartFolderFind(find, folder)) {
@@ -46,16 +45,17 @@ void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter)
             // A test run stops at the first localized name, in every level on its way back up.
             while (!(run.TestMode && run.LocalizedNameFound) && NextFolderEntry(find, entry)) {
                 if (IsDotOrDotDot(entry.name)) continue;
-                if (IsWalkableFolder(entry))
+                if (IsWalkableFolder(entry)) {
                     ProcessFolder(entry.path, parking, counter);
-                else
+                    if (parking) subfolders.push_back(std::move(entry.path));
+                } else
                     ProcessFile(entry.path, parking, counter);
             }
         }
     }
     if (run.TestMode) return;
     if (parking) {
-        RemoveEmptySubfolders(folder);
+        RemoveEmptySubfolders(subfolders);
         CopyProgramIntoRoot();
     } else {
         DeleteRunFilesWhenListIsEmpty();

@@ -133,6 +133,23 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str()) == 0;
 }
 
+// An absolute path without empty, "." or ".." parts is its own full form; the walk's paths
+// all are, and probing them should not cost a rebuild.
+bool IsAlreadyFullForm(const std::u16string& path) {
+    if (path.empty() || path[0] != u'/') return false;
+    size_t start = 1;
+    while (start < path.size()) {
+        size_t end = path.find(u'/', start);
+        if (end == std::u16string::npos) end = path.size();
+        size_t length = end - start;
+        if (length == 0 && end != path.size()) return false;
+        if (length == 1 && path[start] == u'.') return false;
+        if (length == 2 && path[start] == u'.' && path[start + 1] == u'.') return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 uint32_t GetAttributes(const std::u16string& path) {
@@ -221,6 +238,10 @@ bool GetFullPathForm(const std::u16string& path, std::u16string& fullPath) {
         errno = ENOENT;
         return false;
     }
+    if (IsAlreadyFullForm(path)) {
+        fullPath = path;
+        return true;
+    }
     std::u16string absolute = path;
     if (path[0] != u'/') {
         std::vector<char> buffer(PATH_MAX);
@@ -248,18 +269,23 @@ bool GetFullPathForm(const std::u16string& path, std::u16string& fullPath) {
 }
 
 std::u16string GetModulePath() {
-    std::vector<char> buffer(PATH_MAX + 1, '\0');
+    // The running program's path is fixed for the life of the process; reading the link
+    // again on every call would cost a system call per name-list operation.
+    static const std::u16string path = [] {
+        std::vector<char> buffer(PATH_MAX + 1, '\0');
 #if defined(__APPLE__)
-    uint32_t size = static_cast<uint32_t>(buffer.size());
-    if (_NSGetExecutablePath(buffer.data(), &size) != 0) return std::u16string();
+        uint32_t size = static_cast<uint32_t>(buffer.size());
+        if (_NSGetExecutablePath(buffer.data(), &size) != 0) return std::u16string();
 #else
-    ssize_t length = readlink("/proc/self/exe", buffer.data(), PATH_MAX);
-    if (length < 0) return std::u16string();
-    buffer[static_cast<size_t>(length)] = '\0';
+        ssize_t length = readlink("/proc/self/exe", buffer.data(), PATH_MAX);
+        if (length < 0) return std::u16string();
+        buffer[static_cast<size_t>(length)] = '\0';
 #endif
-    std::u16string path = Utf8ToUtf16(buffer.data());
-    // A 260-character buffer holds 259 characters and the terminator.
-    if (path.size() > 259) path.resize(259);
+        std::u16string text = Utf8ToUtf16(buffer.data());
+        // A 260-character buffer holds 259 characters and the terminator.
+        if (text.size() > 259) text.resize(259);
+        return text;
+    }();
     return path;
 }
 
