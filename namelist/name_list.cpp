@@ -43,7 +43,8 @@ bool AddListEntry(int32_t number, const std::u16string& relativePath) {
     case ProfileFileState::Missing: {
         std::u16string entry;
         if (!FormatProfileEntry(key, relativePath, entry)) return false;
-        return CreateProfileFile(list, path, Utf16LeFileBytes(SectionHeaderLine() + entry + u"\r\n"));
+        const std::u16string text = SectionHeaderLine() + entry + u"\r\n";
+        return CreateProfileFile(list, path, Utf16LeFileBytes(text));
     }
     case ProfileFileState::Ready:
         break;
@@ -53,7 +54,8 @@ bool AddListEntry(int32_t number, const std::u16string& relativePath) {
 
 std::u16string GetListEntry(const std::u16string& key) {
     ProfileFile& list = CachedNameList();
-    if (RefreshProfileFile(list, NameListPath()) != ProfileFileState::Ready) return std::u16string();
+    if (RefreshProfileFile(list, NameListPath()) != ProfileFileState::Ready)
+        return std::u16string();
     return GetProfileString(list.document, GetProgramBaseName(), key);
 }
 

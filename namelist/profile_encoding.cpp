@@ -24,24 +24,24 @@ bool StartsWith(const std::string& bytes, const char* mark, size_t length) {
 }
 
 std::u16string DecodeUtf16(const std::string& bytes, size_t start, bool bigEndian) {
-    std::u16string text;
-    text.reserve((bytes.size() - start) / 2);
-    for (size_t i = start; i + 1 < bytes.size(); i += 2) {
+    std::u16string text((bytes.size() - start) / 2, u'\0');
+    for (size_t k = 0; k < text.size(); ++k) {
+        const size_t i = start + 2 * k;
         auto low = static_cast<unsigned char>(bytes[i + (bigEndian ? 1 : 0)]);
         auto high = static_cast<unsigned char>(bytes[i + (bigEndian ? 0 : 1)]);
-        text += static_cast<char16_t>(low | (high << 8));
+        text[k] = static_cast<char16_t>(low | (high << 8));
     }
     return text;
 }
 
 void EncodeUtf16(const std::u16string& text, bool bigEndian, std::string& bytes) {
-    bytes.clear();
-    bytes.reserve(text.size() * 2);
+    bytes.resize(text.size() * 2);
+    char* out = &bytes[0];
     for (char16_t unit : text) {
         char low = static_cast<char>(unit & 0xFF);
         char high = static_cast<char>(unit >> 8);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
+        *out++ = bigEndian ? high : low;
+        *out++ = bigEndian ? low : high;
     }
 }
 

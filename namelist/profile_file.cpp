@@ -22,9 +22,11 @@ uint64_t ByteCountOfLine(const ProfileFile& file, const ProfileLine& line) {
            ProfileByteCount(file.encoding, LineEndText(line.end));
 }
 
-// Parses text decoded from the file and places every line at its byte offset.
-void KeepText(ProfileFile& file, const std::u16string& path, const DecodedProfile& decoded,
-              uint64_t size, const FileStamp& stamp) {
+// Parses the file's bytes and places every line at its byte offset.
+void KeepBytes(ProfileFile& file, const std::u16string& path, const std::string& bytes,
+               const FileStamp& stamp) {
+    const DecodedProfile decoded = DecodeProfileBytes(bytes);
+    const uint64_t size = bytes.size();
     file.path = path;
     file.stamp = stamp;
     file.encoding = decoded.encoding;
@@ -45,11 +47,6 @@ void KeepText(ProfileFile& file, const std::u16string& path, const DecodedProfil
     }
 }
 
-void KeepBytes(ProfileFile& file, const std::u16string& path, const std::string& bytes,
-               const FileStamp& stamp) {
-    KeepText(file, path, DecodeProfileBytes(bytes), bytes.size(), stamp);
-}
-
 // After one of our own writes: the stamp describes our state only when nobody else
 // changed the size or replaced the file meanwhile; otherwise the next call reads it again.
 bool KeepStampAfterWrite(ProfileFile& file, const FileStamp& after, uint64_t expectedSize) {
@@ -63,32 +60,24 @@ bool KeepStampAfterWrite(ProfileFile& file, const FileStamp& after, uint64_t exp
 }
 
 // Writes the whole text beside the file, then puts it in the file's place in one step, so
-// that a crash leaves either the old file or the new one.
+// that a crash leaves either the old file or the new one. The copy in memory is dropped: the
+// next call reads the new file, and after the compaction that ends a run there is none.
 bool RewriteProfileFile(ProfileFile& file, const ProfileEdit& edit) {
-    DecodedProfile result;
-    result.text = ComposeProfileText(file.document, edit);
-    result.encoding = file.encoding;
-    result.byteOrderMark = file.byteOrderMark;
-    std::string body;
-    if (!EncodeProfileText(result.encoding, result.text, body)) {
+    const std::u16string text = ComposeProfileText(file.document, edit);
+    std::string bytes;
+    if (EncodeProfileText(file.encoding, text, bytes)) {
+        bytes.insert(0, file.byteOrderMark);
+    } else {
         // The file's encoding cannot hold the new text; UTF-16LE holds any.
-        result.encoding = ProfileEncoding::Utf16Le;
-        result.byteOrderMark = std::string("\xFF\xFE", 2);
-        EncodeProfileText(result.encoding, result.text, body);
+        bytes = Utf16LeFileBytes(text);
     }
-    const std::string bytes = result.byteOrderMark + body;
     const std::u16string path = file.path;
     const std::u16string temporary = path + u".new";
     if (!WriteNewFile(temporary, bytes, nullptr) || !ReplaceFileWith(temporary, path)) {
         ForceDelete(temporary);
         return false;
     }
-    FileStamp stamp;
-    if (!GetFileStamp(path, stamp)) {
-        ForgetProfileFile(file);
-        return true;
-    }
-    KeepText(file, path, result, bytes.size(), stamp);
+    ForgetProfileFile(file);
     return true;
 }
 
@@ -162,7 +151,8 @@ ProfileFileState RefreshProfileFile(ProfileFile& file, const std::u16string& pat
         SetLastErrorCode(error);
         return IsMissingError(error) ? ProfileFileState::Missing : ProfileFileState::Unreadable;
     }
-    if (false) return ProfileFileState::Ready;
+    if (!file.path.empty() && file.path == path && file.stamp == now)
+        return ProfileFileState::Ready;
     std::string bytes;
     FileStamp read;
     if (!ReadFileBytes(path, bytes, &read)) {
@@ -218,7 +208,7 @@ bool RemoveProfileKey(ProfileFile& file, const std::u16string& section,
     const uint64_t blankLength =
         (line.byteLength - ProfileByteCount(file.encoding, end)) / ProfileUnitSize(file.encoding);
     std::string bytes;
-    EncodeProfileText(file.encoding, ' ')' ') + end, bytes);
+    EncodeProfileText(file.encoding, std::u16string(blankLength, u' ') + end, bytes);
     if (!OverwriteLineBytes(file, line, bytes)) return false;
     if (!file.path.empty()) BlankProfileLine(file.document, index, blankLength);
     return true;

@@ -1,5 +1,7 @@
 #include "namelist/profile_text.h"
 
+#include <algorithm>
+
 namespace fw {
 
 namespace {
@@ -32,8 +34,21 @@ ProfileSection NewSection(const std::u16string& name, size_t headerLine) {
     return section;
 }
 
+// The folded key of a line, made in one pass: a list of 100,000 lines is parsed often.
+std::u16string FoldedKeyOfLine(const std::u16string& text) {
+    size_t end = std::min(text.find(u'='), text.size());
+    size_t begin = 0;
+    while (begin < end && IsProfileSpace(text[begin])) ++begin;
+    while (end > begin && IsProfileSpace(text[end - 1])) --end;
+    std::u16string folded(text, begin, end - begin);
+    for (char16_t& c : folded) {
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+    return folded;
+}
+
 void IndexKey(ProfileSection& section, const std::u16string& text, size_t line) {
-    ProfileKeyLines& lines = section.keys[FoldProfileName(KeyOfProfileLine(text))];
+    ProfileKeyLines& lines = section.keys[FoldedKeyOfLine(text)];
     if (lines.first == kNoProfileLine)
         lines.first = line;
     else
@@ -41,7 +56,7 @@ void IndexKey(ProfileSection& section, const std::u16string& text, size_t line) 
 }
 
 void UnindexKey(ProfileSection& section, const std::u16string& text, size_t line) {
-    auto found = section.keys.find(FoldProfileName(KeyOfProfileLine(text)));
+    auto found = section.keys.find(FoldedKeyOfLine(text));
     if (found == section.keys.end()) return;
     ProfileKeyLines& lines = found->second;
     if (lines.first == line) {
@@ -101,12 +116,12 @@ ProfileDocument EmptyProfileDocument() {
     return document;
 }
 
-void AppendProfileLine(ProfileDocument& document, const std::u16string& text,
-                       ProfileLineEnd end) {
+void AppendProfileLine(ProfileDocument& document, std::u16string lineText, ProfileLineEnd end) {
     const size_t index = document.lines.size();
     ProfileLine line;
-    line.text = text;
+    line.text = std::move(lineText);
     line.end = end;
+    const std::u16string& text = line.text;
     line.section = document.sections.size() - 1;
 
     const size_t begin = FirstNonSpace(text);
@@ -117,18 +132,13 @@ void AppendProfileLine(ProfileDocument& document, const std::u16string& text,
         document.lines.push_back(std::move(line));
         return;
     }
-    if (text[begin] == u'[') {
-        size_t close = text.rfind(u']', stop - 1);
-        if (close != std::u16string::npos && close > begin) {
-            line.kind = ProfileLineKind::Section;
-            line.section = document.sections.size();
-            std::u16string name = TrimProfileSpace(text.substr(begin + 1, close - begin - 1));
-            document.firstSectionNamed.emplace(FoldProfileName(name), line.section);
-            document.sections.push_back(NewSection(name, index));
-        } else {
-            line.kind = ProfileLineKind::Stray;
-            document.sections[line.section].lastContentLine = index;
-        }
+    const size_t close = text[begin] == u'[' ? text.rfind(u']', stop - 1) : std::u16string::npos;
+    if (close != std::u16string::npos && close > begin) {
+        line.kind = ProfileLineKind::Section;
+        line.section = document.sections.size();
+        std::u16string name = TrimProfileSpace(text.substr(begin + 1, close - begin - 1));
+        document.firstSectionNamed.emplace(FoldProfileName(name), line.section);
+        document.sections.push_back(NewSection(name, index));
         document.lines.push_back(std::move(line));
         return;
     }
@@ -142,6 +152,7 @@ void AppendProfileLine(ProfileDocument& document, const std::u16string& text,
 
 ProfileDocument ParseProfileText(const std::u16string& text) {
     ProfileDocument document = EmptyProfileDocument();
+    document.lines.reserve(std::count(text.begin(), text.end(), u'\n') + 1);
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != u'\r' && text[i] != u'\n') continue;
@@ -196,7 +207,8 @@ std::u16string GetProfileString(const ProfileDocument& document, const std::u16s
     const ProfileSection* found = FindProfileSection(document, section);
     if (found == nullptr) return std::u16string();
     size_t line = FindProfileKey(*found, key);
-    return line == kNoProfileLine ? std::u16string() : ValueOfProfileLine(document.lines[line].text);
+    if (line == kNoProfileLine) return std::u16string();
+    return ValueOfProfileLine(document.lines[line].text);
 }
 
 bool FormatProfileEntry(const std::u16string& key, const std::u16string& value,
@@ -211,7 +223,7 @@ bool FormatProfileEntry(const std::u16string& key, const std::u16string& value,
     }
     line = key;
     line += u'=';
-    if (false && (NeedsQuotesAtEdge(value.front()) || NeedsQuotesAtEdge(value.back()))) {
+    if (!value.empty() && (NeedsQuotesAtEdge(value.front()) || NeedsQuotesAtEdge(value.back()))) {
         line += u'"';
         line += value;
         line += u'"';
@@ -225,8 +237,7 @@ void BlankProfileLine(ProfileDocument& document, size_t line, size_t blankLength
     ProfileLine& target = document.lines[line];
     if (target.kind == ProfileLineKind::Blank || target.kind == ProfileLineKind::Section) return;
     ProfileSection& section = document.sections[target.section];
-    if (target.kind == ProfileLineKind::Entry || target.kind == ProfileLineKind::Comment)
-        UnindexKey(section, target.text, line);
+    UnindexKey(section, target.text, line);
     if (target.kind == ProfileLineKind::Entry) --section.entryCount;
     target.kind = ProfileLineKind::Blank;
     target.text.assign(blankLength, u' ');
@@ -242,7 +253,10 @@ size_t InsertionPointOf(const ProfileSection& section) {
 }
 
 std::u16string ComposeProfileText(const ProfileDocument& document, const ProfileEdit& edit) {
+    size_t length = edit.text.size() + 2;
+    for (const ProfileLine& line : document.lines) length += line.text.size() + 2;
     std::u16string out;
+    out.reserve(length);
     bool lastLineOpen = false; // the last line written has no line end
     auto insertEdit = [&]() {
         if (edit.text.empty()) return;

@@ -33,9 +33,8 @@ enum class ProfileLineEnd : uint8_t { CrLf, Lf, Cr, None };
 enum class ProfileLineKind : uint8_t {
     Blank,   // white space only; every reader skips it
     Section, // "[name]", the name running to the last ']'
-    Entry,   // key=value, or a bare key without '='
+    Entry,   // key=value, or a bare key without '=' (so is a '[' line without ']')
     Comment, // begins with ';': never listed as an entry, though a key lookup finds it
-    Stray,   // begins with '[' but has no ']': belongs to nothing
 };
 
 struct ProfileLine {
@@ -75,8 +74,7 @@ ProfileDocument EmptyProfileDocument();
 ProfileDocument ParseProfileText(const std::u16string& text);
 
 // Adds one line at the end, as the parser would have read it there.
-void AppendProfileLine(ProfileDocument& document, const std::u16string& text,
-                       ProfileLineEnd end);
+void AppendProfileLine(ProfileDocument& document, std::u16string text, ProfileLineEnd end);
 
 // True when the document is empty or its last line has a line end.
 bool EndsWithLineEnd(const ProfileDocument& document);

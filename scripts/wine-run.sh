@@ -9,11 +9,12 @@ wine=/usr/lib/wine/wine64
 case "$1" in
   --start-server)
     mkdir -p "$WINEPREFIX"
-    [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i >/dev/null 2>&1
-    /usr/lib/wine/wineserver -p
+    # Nothing started here may hold on to the caller's output, or the caller waits for it.
+    [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i </dev/null >/dev/null 2>&1
+    /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
     exit 0 ;;
   --stop-server)
-    /usr/lib/wine/wineserver -k 2>/dev/null
+    /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1
     exit 0 ;;
 esac
 exec "$wine" "$@"

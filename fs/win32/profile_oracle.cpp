@@ -1,4 +1,4 @@
-// Win32 private-profile functions for tests to compare against: only code that needs <windows.h> lives here.
+// Win32 private-profile functions as a reference for tests: only <windows.h> calls live here.
 #include "fs/profile_oracle.h"
 
 #include <windows.h>

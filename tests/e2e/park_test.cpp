@@ -25,7 +25,9 @@ protected:
     std::map<std::u16string, std::u16string> Entries() {
         std::vector<std::u16string> lines = Utf16LeLines(scratch.ReadBytes(u"root/~FileList~.txt"));
         EXPECT_FALSE(lines.empty());
-        if (!lines.empty()) EXPECT_EQ(lines[0], u"[" + ProgramSection() + u"]");
+        if (!lines.empty()) {
+            EXPECT_EQ(lines[0], u"[" + ProgramSection() + u"]");
+        }
         return ListEntries(lines);
     }
 };

@@ -257,16 +257,6 @@ TEST_F(AttributeCalls, FileIdentityTellsFilesApartAndSeesThroughSpellings) {
     EXPECT_FALSE(GetFileIdentity(scratch.PathOf(u"missing.txt"), missing));
 }
 
-// Restores the current folder that a test changed.
-class CurrentFolderGuard {
-public:
-    CurrentFolderGuard() : saved_(GetCurrentFolder()) {}
-    ~CurrentFolderGuard() { SetCurrentFolder(saved_); }
-
-private:
-    std::u16string saved_;
-};
-
 class FullPathCall : public fwtest::ScratchTest {};
 
 TEST_F(FullPathCall, ResolvesDotsAsTextAndRelativePathsFromTheCurrentFolder) {
@@ -283,7 +273,7 @@ TEST_F(FullPathCall, ResolvesDotsAsTextAndRelativePathsFromTheCurrentFolder) {
     ASSERT_TRUE(GetFullPathForm(scratch.PathOf(u"sub") + sep, full));
     EXPECT_EQ(full, base + sep + u"sub" + sep) << "keeps a trailing separator";
 
-    CurrentFolderGuard guard;
+    fwtest::CurrentFolderGuard guard;
     ASSERT_TRUE(SetCurrentFolder(scratch.PathOf(u"sub")));
     ASSERT_TRUE(GetFullPathForm(u"x.txt", full));
     EXPECT_EQ(full, base + sep + u"sub" + sep + u"x.txt");

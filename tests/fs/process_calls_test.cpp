@@ -161,21 +161,11 @@ TEST_F(ProcessCalls, UnpairedSurrogateArgumentReachesTheChildOnWindows) {
     EXPECT_EQ(ParseEcho(result.output).arguments, arguments);
 }
 
-// Restores the current folder that a test changed.
-class CurrentFolderGuard {
-public:
-    CurrentFolderGuard() : saved_(GetCurrentFolder()) {}
-    ~CurrentFolderGuard() { SetCurrentFolder(saved_); }
-
-private:
-    std::u16string saved_;
-};
-
 TEST_F(ProcessCalls, CurrentFolderIsSetAndReadInFullForm) {
     ASSERT_TRUE(scratch.AddFolder(u"sub \u00e9"));
     std::u16string expected;
     ASSERT_TRUE(GetFullPathForm(scratch.PathOf(u"sub \u00e9"), expected));
-    CurrentFolderGuard guard;
+    fwtest::CurrentFolderGuard guard;
     ASSERT_TRUE(SetCurrentFolder(scratch.PathOf(u"sub \u00e9")));
     EXPECT_EQ(GetCurrentFolder(), expected);
     EXPECT_FALSE(SetCurrentFolder(scratch.PathOf(u"missing")));

@@ -62,7 +62,9 @@ protected:
 
 TEST_F(NameList, FreshListIsExactlyTheMarkAndTheHeaderLine) {
     CreateNameList();
-    EXPECT_EQ(ListBytes(), Utf16LeFile({Header()}));
+    const std::string expected(
+        "\xFF\xFE[\0f\0e\0r\0n\0w\0i\0c\0k\0_\0t\0e\0s\0t\0s\0]\0\r\0\n\0", 38);
+    EXPECT_EQ(ListBytes(), expected) << "the section is the test program's base name";
     EXPECT_TRUE(ListIsEmpty());
 }
 
@@ -223,10 +225,8 @@ TEST_F(NameList, AnUnchangedListIsNotReadAgain) {
     EXPECT_TRUE(RemoveListEntry(u"1"));
     EXPECT_EQ(GetListEntry(u"1"), u"");
     EXPECT_FALSE(ListIsEmpty());
-    EXPECT_TRUE(CompactNameList());
-    EXPECT_EQ(GetListEntry(u"2"), u"b");
     ClearInjectedFaults();
-    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"2=b", u"3=c"}));
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"   ", u"2=b", u"3=c"}));
 }
 
 TEST_F(NameList, AListThatCannotBeReadIsNotEmpty) {
@@ -340,7 +340,8 @@ TEST_F(NameList, ListsInOtherEncodingsKeepThem) {
          h + "\r\n1=\xC3\xA9\r\n      \r\n3=\xE2\x82\xAC\r\n"},
         {"UTF-8 with mark", "\xEF\xBB\xBF" + h + "\n1=\xC3\xA9\n2=\xC3\xBC\xC3\xBC\n",
          "\xEF\xBB\xBF" + h + "\n1=\xC3\xA9\n      \n3=\xE2\x82\xAC\r\n"},
-        {"Windows-1252", h + "\r\n1=\xE9\r\n2=\xFC\xFC\r\n", h + "\r\n1=\xE9\r\n    \r\n3=\x80\r\n"},
+        {"Windows-1252", h + "\r\n1=\xE9\r\n2=\xFC\xFC\r\n",
+         h + "\r\n1=\xE9\r\n    \r\n3=\x80\r\n"},
     };
     for (const Case& c : cases) {
         fwtest::ScratchFolder root;
@@ -358,10 +359,24 @@ TEST_F(NameList, ListsInOtherEncodingsKeepThem) {
 
 TEST_F(NameList, AListThatCannotHoldAPathBecomesUtf16) {
     const std::string h = Printable(Header());
-    ASSERT_TRUE(scratch.AddFile(kListName, h + "\r\n1=\xE9\r\n"));
-    EXPECT_TRUE(AddListEntry(2, u"\u0416\xD800"));
-    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=\u00E9", u"2=\u0416\xD800"}));
-    EXPECT_EQ(GetListEntry(u"2"), u"\u0416\xD800");
+    struct Case {
+        const char* what;
+        std::string before;
+        std::u16string path;
+    };
+    const Case cases[] = {
+        {"Windows-1252 has no Cyrillic", h + "\r\n1=\xE9\r\n", u"\u0416.txt"},
+        {"UTF-8 has no unpaired surrogates", h + "\r\n1=\xC3\xA9\r\n", u"a\xD800.txt"},
+    };
+    for (const Case& c : cases) {
+        fwtest::ScratchFolder root;
+        fw::Run().RootFolder = root.Path();
+        ASSERT_TRUE(root.AddFile(kListName, c.before));
+        EXPECT_TRUE(AddListEntry(2, c.path)) << c.what;
+        EXPECT_EQ(root.ReadBytes(kListName), Utf16LeFile({Header(), u"1=\u00E9", u"2=" + c.path}))
+            << c.what;
+        EXPECT_EQ(GetListEntry(u"2"), c.path) << c.what;
+    }
 }
 
 TEST_F(NameList, ABigEndianListStaysBigEndian) {

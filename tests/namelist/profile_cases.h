@@ -17,8 +17,8 @@ struct ProfileLookupCase {
 
 const std::vector<ProfileLookupCase>& ProfileLookupCases();
 
-// Texts and whether section "s" in them holds any entry: a line that is not blank, not a
-// comment and not a stray '[' line.
+// Texts and whether section "s" in them holds any entry: a line that is neither blank, nor
+// a comment, nor a section header.
 struct ProfileEntriesCase {
     const char* rule;
     std::u16string text;

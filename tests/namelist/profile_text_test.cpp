@@ -29,8 +29,9 @@ TEST(ProfileText, EntriesCountOnlyLinesEveryReaderLists) {
 TEST(ProfileText, LinesKeepTheirTextAndLineEnds) {
     ProfileDocument document = ParseProfileText(u"[s]\r\na=1\n\rb=2\r\r\nc=3");
     ASSERT_EQ(document.lines.size(), 6u);
-    const ProfileLineEnd ends[] = {ProfileLineEnd::CrLf, ProfileLineEnd::Lf, ProfileLineEnd::Cr,
-                                   ProfileLineEnd::Cr,   ProfileLineEnd::CrLf, ProfileLineEnd::None};
+    const ProfileLineEnd ends[] = {ProfileLineEnd::CrLf, ProfileLineEnd::Lf,
+                                   ProfileLineEnd::Cr,   ProfileLineEnd::Cr,
+                                   ProfileLineEnd::CrLf, ProfileLineEnd::None};
     const char16_t* texts[] = {u"[s]", u"a=1", u"", u"b=2", u"", u"c=3"};
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(document.lines[i].text, texts[i]) << "line " << i;
@@ -97,7 +98,8 @@ TEST(ProfileText, OddValuesRoundTripThroughWriterAndReader) {
     }
     ProfileDocument document = ParseProfileText(text);
     for (size_t i = 0; i < values.size(); ++i)
-        EXPECT_EQ(GetProfileString(document, u"s", DecimalText(i)), values[i]) << Printable(values[i]);
+        EXPECT_EQ(GetProfileString(document, u"s", DecimalText(i)), values[i])
+            << Printable(values[i]);
 }
 
 TEST(ProfileText, BlankedLinesVanishFromLookupsAndCounts) {

@@ -49,6 +49,10 @@ bool ReadFolderNames(const std::u16string& folder, std::vector<fw::FindEntry>& e
 
 std::string Printable(const std::u16string& text) { return fw::Utf16ToUtf8(text); }
 
+CurrentFolderGuard::CurrentFolderGuard() : saved_(fw::GetCurrentFolder()) {}
+
+CurrentFolderGuard::~CurrentFolderGuard() { fw::SetCurrentFolder(saved_); }
+
 bool RemoveTree(const std::u16string& path) {
     uint32_t attributes = fw::GetAttributes(path);
     if (attributes == fw::kInvalidAttributes) return false;

@@ -55,6 +55,19 @@ protected:
     ScratchFolder scratch;
 };
 
+// Puts the current folder back when a test that changed it ends; a scratch folder that is
+// still the current folder cannot be removed on Windows.
+class CurrentFolderGuard {
+public:
+    CurrentFolderGuard();
+    ~CurrentFolderGuard();
+    CurrentFolderGuard(const CurrentFolderGuard&) = delete;
+    CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
+
+private:
+    std::u16string saved_;
+};
+
 // UTF-8 text of a UTF-16 string, for failure messages.
 std::string Printable(const std::u16string& text);
 

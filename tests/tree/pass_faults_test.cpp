@@ -73,7 +73,7 @@ TEST_F(PassFaults, EntryThatCannotBeWrittenLeavesTheFileInPlace) {
 TEST_F(PassFaults, RestoreFolderCreationFailureKeepsPlaceholderAndEntry) {
     ASSERT_TRUE(scratch.AddFile(u"root/a/\u00e9.txt", "e"));
     ASSERT_EQ(RunInProcess(), 0);
-    fw::InjectFault({fw::SysCall::MakeFolder, fw::kErrorAccessDenied});
+    fw::InjectFault({fw::SysCall::MakeFolder, fw::kErrorAccessDenied, u"", 0, -1});
     EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
     EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)), std::u16string::npos);
     EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "e");
@@ -85,7 +85,7 @@ TEST_F(PassFaults, RestoreFolderCreationFailureKeepsPlaceholderAndEntry) {
 TEST_F(PassFaults, FailedEntryRemovalAfterTheMoveIsReported) {
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
     ASSERT_EQ(RunInProcess(), 0);
-    fw::InjectFault({fw::SysCall::WriteFile, fw::kErrorAccessDenied, u"~FileList~"});
+    fw::InjectFault({fw::SysCall::WriteFile, fw::kErrorAccessDenied, u"~FileList~", 0, -1});
     EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
     EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)), std::u16string::npos);
     EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
@@ -96,7 +96,7 @@ TEST_F(PassFaults, BackupThatCannotBeMadeKeepsTheTarget) {
     ASSERT_EQ(RunInProcess(), 0);
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "standing"));
     ASSERT_TRUE(scratch.AddFile(u"root/~SP-Update~.txt", "[update]\nbackup=old\n"));
-    fw::InjectFault({fw::SysCall::CopyEntry, fw::kErrorAccessDenied, u"root_old"});
+    fw::InjectFault({fw::SysCall::CopyEntry, fw::kErrorAccessDenied, u"root_old", 0, -1});
     EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
     EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "standing");
     EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "parked");

@@ -41,7 +41,9 @@ TEST(PlaceholderNumber, ReadAsFormattedInputWouldReadIt) {
         std::u16string name = c.name;
         EXPECT_EQ(ReadPlaceholderNumber(name, number), c.placeholder)
             << std::string(name.begin(), name.end());
-        if (c.placeholder) EXPECT_EQ(number, c.number);
+        if (c.placeholder) {
+            EXPECT_EQ(number, c.number);
+        }
     }
 }
 

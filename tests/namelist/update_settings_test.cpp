@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "app/run_state.h"
+#include "namelist/name_list.h"
+#include "tests/support/name_list_reader.h"
+#include "tests/support/scratch_folder.h"
+
+namespace fw {
+namespace {
+
+class NameListUpdateSettings : public fwtest::ScratchTest {
+protected:
+    void SetUp() override {
+        ResetRunStateForTest();
+        fw::Run().RootFolder = scratch.Path();
+    }
+    void TearDown() override { ResetRunStateForTest(); }
+};
+
+TEST_F(NameListUpdateSettings, MissingFileGivesNoSuffix) { EXPECT_EQ(ReadBackupSuffix(), u""); }
+
+TEST_F(NameListUpdateSettings, SuffixIsReadInEveryEncoding) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u16string suffix;
+    };
+    const Case cases[] = {
+        {"ASCII", "[update]\r\nbackup=old\r\n", u"old"},
+        {"UTF-8", "[update]\nbackup=\xC3\xA4lter\n", u"\u00E4lter"},
+        {"UTF-8 with mark", "\xEF\xBB\xBF[update]\r\nbackup=\xE2\x82\xAC\r\n", u"\u20AC"},
+        {"Windows-1252", "[update]\r\nbackup=\xE4lter\x80\r\n", u"\u00E4lter\u20AC"},
+        {"UTF-16LE", fwtest::Utf16LeFile({u"[update]", u"backup=\u0416"}), u"\u0416"},
+        {"white space around the value", "[update]\r\n  backup \t=  old copy \t\r\n", u"old copy"},
+        {"quoted", "[update]\r\nbackup=\" old \"\r\n", u" old "},
+        {"other letter case", "[UPDATE]\r\nBackUp=old\r\n", u"old"},
+        {"among other sections and keys", "[a]\r\nbackup=no\r\n[update]\r\nx=1\r\nbackup=yes\r\n",
+         u"yes"},
+        {"no section update", "[other]\r\nbackup=old\r\n", u""},
+        {"no key backup", "[update]\r\nbackups=old\r\n", u""},
+        {"empty value", "[update]\r\nbackup=\r\n", u""},
+        {"empty file", "", u""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(scratch.AddFile(u"~SP-Update~.txt", c.bytes));
+        EXPECT_EQ(ReadBackupSuffix(), c.suffix) << c.what;
+    }
+}
+
+} // namespace
+} // namespace fw
