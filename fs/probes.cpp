@@ -6,10 +6,14 @@
 
 namespace fw {
 
-bool QueryFileStatus(const std::u16string& path, uint32_t& attributes) {
+bool WithinStatusQueryLimits(const std::u16string& path) {
     if (path.size() >= kMaxPathLength) return false;
     std::u16string fullPath;
-    if (!GetFullPathForm(path, fullPath) || fullPath.size() >= kMaxPathLength) return false;
+    return GetFullPathForm(path, fullPath) && fullPath.size() < kMaxPathLength;
+}
+
+bool QueryFileStatus(const std::u16string& path, uint32_t& attributes) {
+    if (!WithinStatusQueryLimits(path)) return false;
     attributes = GetAttributes(path);
     return attributes != kInvalidAttributes;
 }

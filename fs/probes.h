@@ -9,6 +9,9 @@ namespace fw {
 // Paths (and their full forms) of this many code units or more are never found.
 constexpr size_t kMaxPathLength = 260;
 
+// True when neither the path nor its full form reaches the status query's length limit.
+bool WithinStatusQueryLimits(const std::u16string& path);
+
 // The file status query: attributes of the entry a path names, within the length limits.
 bool QueryFileStatus(const std::u16string& path, uint32_t& attributes);
 

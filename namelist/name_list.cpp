@@ -4,6 +4,7 @@
 #include "app/run_state.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"
+#include "fs/probes.h"
 #include "fs/program_location.h"
 #include "namelist/profile_encoding.h"
 #include "namelist/profile_file.h"
@@ -19,6 +20,19 @@ ProfileFile& CachedNameList() {
     return list;
 }
 
+// Set by NameListExists when it found the list current; the next operation then skips its
+// own query. Any operation clears it.
+bool g_checkedJustNow = false;
+
+ProfileFileState RefreshUnlessJustChecked(ProfileFile& list, const std::u16string& path) {
+    if (g_checkedJustNow && list.path == path) {
+        g_checkedJustNow = false;
+        return ProfileFileState::Ready;
+    }
+    g_checkedJustNow = false;
+    return RefreshProfileFile(list, path);
+}
+
 std::u16string SectionHeaderLine() { return u"[" + GetProgramBaseName() + u"]\r\n"; }
 
 } // namespace
@@ -26,6 +40,7 @@ std::u16string SectionHeaderLine() { return u"[" + GetProgramBaseName() + u"]\r\
 std::u16string NameListPath() { return Run().RootFolder + kPathSeparator + u"~FileList~.txt"; }
 
 void CreateNameList() {
+    g_checkedJustNow = false;
     const std::u16string path = NameListPath();
     ProfileFile& list = CachedNameList();
     ForgetProfileFile(list);
@@ -33,11 +48,19 @@ void CreateNameList() {
     CreateProfileFile(list, path, Utf16LeFileBytes(SectionHeaderLine()));
 }
 
+bool NameListExists() {
+    const std::u16string path = NameListPath();
+    g_checkedJustNow = false;
+    if (!WithinStatusQueryLimits(path)) return false;
+    g_checkedJustNow = RefreshProfileFile(CachedNameList(), path) == ProfileFileState::Ready;
+    return g_checkedJustNow;
+}
+
 bool AddListEntry(int32_t number, const std::u16string& relativePath) {
     const std::u16string path = NameListPath();
     const std::u16string key = DecimalText(number);
     ProfileFile& list = CachedNameList();
-    switch (RefreshProfileFile(list, path)) {
+    switch (RefreshUnlessJustChecked(list, path)) {
     case ProfileFileState::Unreadable:
         return false;
     case ProfileFileState::Missing: {
@@ -54,14 +77,14 @@ bool AddListEntry(int32_t number, const std::u16string& relativePath) {
 
 std::u16string GetListEntry(const std::u16string& key) {
     ProfileFile& list = CachedNameList();
-    if (RefreshProfileFile(list, NameListPath()) != ProfileFileState::Ready)
+    if (RefreshUnlessJustChecked(list, NameListPath()) != ProfileFileState::Ready)
         return std::u16string();
     return GetProfileString(list.document, GetProgramBaseName(), key);
 }
 
 bool RemoveListEntry(const std::u16string& key) {
     ProfileFile& list = CachedNameList();
-    switch (RefreshProfileFile(list, NameListPath())) {
+    switch (RefreshUnlessJustChecked(list, NameListPath())) {
     case ProfileFileState::Missing:
         return true;
     case ProfileFileState::Unreadable:
@@ -74,7 +97,7 @@ bool RemoveListEntry(const std::u16string& key) {
 
 bool ListIsEmpty() {
     ProfileFile& list = CachedNameList();
-    switch (RefreshProfileFile(list, NameListPath())) {
+    switch (RefreshUnlessJustChecked(list, NameListPath())) {
     case ProfileFileState::Missing:
         return true;
     case ProfileFileState::Unreadable:
@@ -89,7 +112,7 @@ bool ListIsEmpty() {
 
 bool CompactNameList() {
     ProfileFile& list = CachedNameList();
-    switch (RefreshProfileFile(list, NameListPath())) {
+    switch (RefreshUnlessJustChecked(list, NameListPath())) {
     case ProfileFileState::Missing:
         return true;
     case ProfileFileState::Unreadable:

@@ -14,6 +14,10 @@ std::u16string UpdateSettingsPath();
 // are not reported; the caller checks with FileExists.
 void CreateNameList();
 
+// FileExists for the name list, answered with the same query that keeps the parsed list
+// current, so that the AddListEntry right after it need not ask again.
+bool NameListExists();
+
 // Adds (or replaces) number=relativePath in the program's section; false when not written.
 bool AddListEntry(int32_t number, const std::u16string& relativePath);
 

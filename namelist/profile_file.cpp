@@ -47,16 +47,23 @@ void KeepBytes(ProfileFile& file, const std::u16string& path, const std::string&
     }
 }
 
-// After one of our own writes: the stamp describes our state only when nobody else
-// changed the size or replaced the file meanwhile; otherwise the next call reads it again.
-bool KeepStampAfterWrite(ProfileFile& file, const FileStamp& after, uint64_t expectedSize) {
-    if (after.size != expectedSize || !SameFile(after, file.stamp)) {
-        ForgetProfileFile(file);
-        return false;
-    }
-    file.stamp = after;
-    file.size = expectedSize;
-    return true;
+// The modification time of a state this program wrote itself: not asked for, since that
+// would cost a query per write; the next refresh adopts the time it finds.
+constexpr int64_t kOwnWriteTime = INT64_MIN;
+
+// After one of our own writes the file holds exactly what we wrote: the state known before
+// the write plus the bytes. The refresh before the write checked that nobody else had
+// changed it; a change after it shows in the size or the identity at the next refresh.
+void KeepStampAfterWrite(ProfileFile& file, uint64_t newSize) {
+    file.stamp.size = newSize;
+    file.stamp.modified = kOwnWriteTime;
+    file.size = newSize;
+}
+
+bool IsStateWeKnow(const FileStamp& known, const FileStamp& now) {
+    if (known.modified == kOwnWriteTime)
+        return SameFile(known, now) && known.size == now.size;
+    return known == now;
 }
 
 // Writes the whole text beside the file, then puts it in the file's place in one step, so
@@ -91,12 +98,11 @@ bool AppendProfileLines(ProfileFile& file, const std::u16string& lines) {
         bytes.insert(0, file.byteOrderMark);
         offset = file.byteOrderMark.size();
     }
-    FileStamp after;
-    if (!AppendFileBytes(file.path, bytes, &after)) {
+    if (!AppendFileBytes(file.path, bytes, nullptr)) {
         ForgetProfileFile(file);
         return false;
     }
-    if (!KeepStampAfterWrite(file, after, file.size + bytes.size())) return true;
+    KeepStampAfterWrite(file, file.size + bytes.size());
     size_t start = 0;
     while (start < lines.size()) {
         size_t end = lines.find(kNewLine, start);
@@ -111,12 +117,11 @@ bool AppendProfileLines(ProfileFile& file, const std::u16string& lines) {
 }
 
 bool OverwriteLineBytes(ProfileFile& file, const ProfileLine& line, const std::string& bytes) {
-    FileStamp after;
-    if (!OverwriteFileBytes(file.path, line.byteOffset, bytes, &after)) {
+    if (!OverwriteFileBytes(file.path, line.byteOffset, bytes, nullptr)) {
         ForgetProfileFile(file);
         return false;
     }
-    KeepStampAfterWrite(file, after, file.size);
+    KeepStampAfterWrite(file, file.size);
     return true;
 }
 
@@ -151,8 +156,10 @@ ProfileFileState RefreshProfileFile(ProfileFile& file, const std::u16string& pat
         SetLastErrorCode(error);
         return IsMissingError(error) ? ProfileFileState::Missing : ProfileFileState::Unreadable;
     }
-    if (!file.path.empty() && file.path == path && file.stamp == now)
+    if (!file.path.empty() && file.path == path && IsStateWeKnow(file.stamp, now)) {
+        file.stamp = now;
         return ProfileFileState::Ready;
+    }
     std::string bytes;
     FileStamp read;
     if (!ReadFileBytes(path, bytes, &read)) {

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Times, on one scratch tree: a parking run, the bare enumerate-rename-append floor, and a
-# test run. Usage: scripts/bench-park.sh [scale]  (scale 1: 20,000 files in 2,000 folders,
-# a third of them localized; scale 10: ten times that). Run by hand; not part of the tests.
+# test run. Usage: [FOLDER_SHARE=n] scripts/bench-park.sh [scale]  (scale 1: 20,000 files in
+# 2,000 folders, a third of them localized; scale 10: ten times that). Run by hand; not part
+# of the tests.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 scale="${1:-1}"
@@ -10,17 +11,20 @@ cmake --build "$top/build/native" --target fernwick park_floor_tool >/dev/null
 work=$(mktemp -d "${TMPDIR:-/tmp}/fernwick-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$work/master" "$scale" <<'PY'
+python3 - "$work/master" "$scale" "${FOLDER_SHARE:-0}" <<'PY'
 import os, sys
-root, scale = sys.argv[1], int(sys.argv[2])
-folders, per_folder = 2000 * scale, 10
+# A third of the files have a localized name. With FOLDER_SHARE=n, every n-th folder has a
+# localized name too, so all of its files leave and the emptied folder is removed.
+root, scale, folder_share = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+folders, per_folder, k = 2000 * scale, 10, 0
 for f in range(folders):
-    name = f"d{f:06d}" if f % 7 else f"d\u00e9{f:06d}"
-    path = os.path.join(root, f"g{f % 50:02d}", name)
+    localized_folder = folder_share and f % folder_share == 0
+    name = f"d\u00e9{f:06d}" if localized_folder else f"d{f:06d}"
+    path = os.path.join(root, f"g{f % (50 * scale):03d}", name)
     os.makedirs(path, exist_ok=True)
     for i in range(per_folder):
-        localized = f % 7 and (i % 3 == 0) and i != 9
-        fname = f"f\u00fc{i}.txt" if localized else f"f{i}.txt"
+        k += 1
+        fname = f"f\u00fc{i}.txt" if k % 3 == 0 else f"f{i}.txt"
         with open(os.path.join(path, fname), "w") as out:
             out.write("x" * 64)
 PY

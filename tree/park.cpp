@@ -5,7 +5,6 @@
 #include "app/run_state.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"
-#include "fs/probes.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
 #include "tree/relative_path.h"
@@ -32,39 +31,44 @@ bool HasNonAsciiChar(const std::u16string& text) {
     return false;
 }
 
-void ParkFile(const std::u16string& path, int32_t& counter) {
+bool ParkFile(const std::u16string& path, int32_t& counter) {
     RunState& run = Run();
     std::u16string part = RelativePartOf(path); // with its leading separator
-    if (!HasNonAsciiChar(part)) return;
-    if (run.TestMode) return;
+    if (!HasNonAsciiChar(part)) return false;
+    if (run.TestMode) return false;
 
     std::u16string relativePath = part.substr(1);
     if (!ListCanHoldPath(relativePath)) {
         // Parked under a name the list cannot give back, the file could never return.
         SetLastErrorCode(kErrorInvalidName);
         ReportError(kErrorInvalidName);
-        return;
+        return false;
     }
     if (counter == 0) CreateNameList();
-    if (!FileExists(NameListPath())) {
+    if (!NameListExists()) {
         run.ExitStatus = 2;
-        return;
+        return false;
     }
     int32_t number = ++counter;
     std::u16string placeholder = run.RootFolder + kPathSeparator + u"~~~" + DecimalText(number);
-    ForceDelete(placeholder);
 
     // The entry is written before the move, so no parked file is ever without its entry.
     if (!AddListEntry(number, ToListForm(relativePath))) {
         ReportLastError();
-        return;
+        return false;
     }
-    if (!MoveEntry(path, placeholder)) {
+    // A move never replaces a file, so an old placeholder only needs deleting when the move
+    // meets one; asking first would cost a lookup for every file parked.
+    bool moved = MoveEntry(path, placeholder);
+    if (!moved && GetLastErrorCode() == kErrorAlreadyExists && ForceDelete(placeholder))
+        moved = MoveEntry(path, placeholder);
+    if (!moved) {
         ErrorCode code = GetLastErrorCode();
         RemoveListEntry(DecimalText(number)); // the number stays used
         SetLastErrorCode(code);
         ReportError(code);
     }
+    return moved;
 }
 
 } // namespace fw

@@ -11,6 +11,7 @@ namespace fw {
 bool HasNonAsciiChar(const std::u16string& text);
 
 // Parks the file when its relative path is localized; counter is the last number handed out.
-void ParkFile(const std::u16string& path, int32_t& counter);
+// True when the file has left its folder.
+bool ParkFile(const std::u16string& path, int32_t& counter);
 
 } // namespace fw

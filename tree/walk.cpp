@@ -20,10 +20,44 @@ bool IsWalkableFolder(const FindEntry& entry) {
     return (entry.attributes & kAttrDirectory) != 0 && (entry.attributes & kAttrReparsePoint) == 0;
 }
 
-// Removes the subfolders that are empty by now; the platform refuses the others, and failures
-// are ignored. The subfolders are those the walk met, so the folder is not enumerated again.
-void RemoveEmptySubfolders(const std::vector<std::u16string>& subfolders) {
-    for (const std::u16string& subfolder : subfolders) RemoveFolder(subfolder);
+// Walks one folder; true unless the folder is known to hold something still: an entry that
+// stayed, or a subfolder that could not be removed. Only such folders are handed to the
+// platform for removal, so the tidy-up costs nothing for the many folders that stay.
+bool WalkFolder(const std::u16string& folder, bool parking, int32_t& counter) {
+    const RunState& run = Run();
+    bool leftEmpty = true;
+    std::vector<std::u16string> emptiedSubfolders;
+    {
+        FolderFind find;
+        if (StartFolderFind(find, folder)) {
+            FindEntry entry;
+            // A test run stops at the first localized name, in every level on its way back up.
+            while (!(run.TestMode && run.LocalizedNameFound) && NextFolderEntry(find, entry)) {
+                if (IsDotOrDotDot(entry.name)) continue;
+                if (IsWalkableFolder(entry)) {
+                    if (WalkFolder(entry.path, parking, counter))
+                        emptiedSubfolders.push_back(std::move(entry.path));
+                    else
+                        leftEmpty = false;
+                } else if (parking) {
+                    leftEmpty = ParkFile(entry.path, counter) && leftEmpty;
+                } else {
+                    RestoreFile(entry.path);
+                }
+            }
+        }
+    }
+    if (run.TestMode) return false;
+    if (parking) {
+        // Removes the subfolders that are empty by now, from the bottom up; failures are
+        // ignored.
+        for (const std::u16string& subfolder : emptiedSubfolders)
+            leftEmpty = RemoveFolder(subfolder) && leftEmpty;
+        CopyProgramIntoRoot();
+    } else {
+        DeleteRunFilesWhenListIsEmpty();
+    }
+    return leftEmpty;
 }
 
 } // namespace
@@ -36,30 +70,7 @@ void ProcessFile(const std::u16string& path, bool parking, int32_t& counter) {
 }
 
 void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter) {
-    const RunState& run = Run();
-    std::vector<std::u16string> subfolders;
-    {
-        FolderFind find;
-        if (StartFolderFind(find, folder)) {
-            FindEntry entry;
-            // A test run stops at the first localized name, in every level on its way back up.
-            while (!(run.TestMode && run.LocalizedNameFound) && NextFolderEntry(find, entry)) {
-                if (IsDotOrDotDot(entry.name)) continue;
-                if (IsWalkableFolder(entry)) {
-                    ProcessFolder(entry.path, parking, counter);
-                    if (parking) subfolders.push_back(std::move(entry.path));
-                } else
-                    ProcessFile(entry.path, parking, counter);
-            }
-        }
-    }
-    if (run.TestMode) return;
-    if (parking) {
-        RemoveEmptySubfolders(subfolders);
-        CopyProgramIntoRoot();
-    } else {
-        DeleteRunFilesWhenListIsEmpty();
-    }
+    WalkFolder(folder, parking, counter);
 }
 
 } // namespace fw
