@@ -33,7 +33,13 @@ if(CMAKE_CROSSCOMPILING)
   # The program must run on a machine that has nothing installed.
   add_test(NAME ImportTable.OnlyWindowsSystemDlls
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/check-imports.sh $<TARGET_FILE:fernwick>)
-  set_tests_properties(ImportTable.OnlyWindowsSystemDlls PROPERTIES CROSSCOMPILING_EMULATOR "")
+
+  # Trees cross between the builds: parked by one, restored by the other.
+  add_test(NAME CrossBuild.ParkedByOneRestoredByTheOther
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/cross-roundtrip.sh
+                   ${CMAKE_CURRENT_LIST_DIR}/../build/native/fernwick $<TARGET_FILE:fernwick>)
+  set_tests_properties(CrossBuild.ParkedByOneRestoredByTheOther PROPERTIES
+                       SKIP_RETURN_CODE 77 FIXTURES_REQUIRED wine TIMEOUT 300)
 endif()
 
 gtest_discover_tests(fernwick_tests

@@ -14,6 +14,8 @@ bool WithinStatusQueryLimits(const std::u16string& path) {
 
 bool QueryFileStatus(const std::u16string& path, uint32_t& attributes) {
     if (!WithinStatusQueryLimits(path)) return false;
+    // The finder behind the query matches entry names, and no name ends in a separator.
+    if (path.empty() || IsPathSeparator(path.back())) return false;
     attributes = GetAttributes(path);
     return attributes != kInvalidAttributes;
 }

@@ -65,6 +65,20 @@ void CloseIfOpen(HANDLE handle) {
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
 }
 
+// Appends whatever the pipe holds now, without waiting for more.
+void DrainAvailableOutput(HANDLE readEnd, std::string& output) {
+    char buffer[4096];
+    for (;;) {
+        DWORD available = 0;
+        if (!::PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) || available == 0)
+            return;
+        DWORD got = 0;
+        DWORD wanted = available < sizeof buffer ? available : static_cast<DWORD>(sizeof buffer);
+        if (!::ReadFile(readEnd, buffer, wanted, &got, nullptr) || got == 0) return;
+        output.append(buffer, got);
+    }
+}
+
 } // namespace
 
 bool RunProcess(const std::u16string& program, const std::vector<std::u16string>& arguments,
@@ -102,11 +116,23 @@ bool RunProcess(const std::u16string& program, const std::vector<std::u16string>
     }
     ::CloseHandle(child.hThread);
 
+    // Read while the child runs and drain what is left once it has ended. Waiting for the end
+    // of the pipe instead would hang whenever some other process (under Wine, a service the
+    // child's start brought up) holds a copy of the write end.
     result.output.clear();
-    char buffer[4096];
-    DWORD got = 0;
-    while (::ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        result.output.append(buffer, got);
+    const DWORD kGiveUpAfterMs = 240000;
+    DWORD waited = 0;
+    for (;;) {
+        DrainAvailableOutput(readEnd, result.output);
+        DWORD state = ::WaitForSingleObject(child.hProcess, 10);
+        if (state != WAIT_TIMEOUT) break;
+        waited += 10;
+        if (waited >= kGiveUpAfterMs) {
+            ::TerminateProcess(child.hProcess, 259);
+            break;
+        }
+    }
+    DrainAvailableOutput(readEnd, result.output);
     ::CloseHandle(readEnd);
 
     ::WaitForSingleObject(child.hProcess, INFINITE);

@@ -1,0 +1,143 @@
+// Probes and file operations on the real disk.
+#include <gtest/gtest.h>
+
+#include "fs/attributes.h"
+#include "fs/fault_injection.h"
+#include "fs/file_ops.h"
+#include "fs/platform.h"
+#include "fs/probes.h"
+#include "fs/process.h"
+#include "fs/sys.h"
+#include "tests/support/scratch_folder.h"
+
+namespace fwtest {
+namespace {
+
+using FileOps = ScratchTest;
+
+bool IsReadOnly(const std::u16string& path) {
+    return (fw::GetAttributes(path) & fw::kAttrReadOnly) != 0;
+}
+
+TEST_F(FileOps, ProbesTellFoldersFromFiles) {
+    ASSERT_TRUE(scratch.AddFile(u"d/f.txt", "f"));
+    const std::u16string folder = scratch.PathOf(u"d");
+    const std::u16string file = scratch.PathOf(u"d/f.txt");
+    EXPECT_TRUE(fw::DirectoryExists(folder));
+    EXPECT_TRUE(fw::DirectoryExists(folder + u"\\"));
+    // Only one trailing backslash is dropped; the finder names no entry by a trailing separator.
+    EXPECT_FALSE(fw::DirectoryExists(folder + u"\\\\"));
+    EXPECT_FALSE(fw::DirectoryExists(folder + u"/"));
+    EXPECT_FALSE(fw::FileExists(file + u"\\"));
+    EXPECT_FALSE(fw::DirectoryExists(file));
+    EXPECT_FALSE(fw::DirectoryExists(scratch.PathOf(u"missing")));
+    EXPECT_FALSE(fw::DirectoryExists(u""));
+    EXPECT_TRUE(fw::FileExists(file));
+    EXPECT_FALSE(fw::FileExists(folder));
+    EXPECT_FALSE(fw::FileExists(scratch.PathOf(u"d/missing.txt")));
+}
+
+TEST_F(FileOps, ProbesStopAtTheStatusQueryLengthLimit) {
+    // Build a folder whose path is exactly 259 code units, and a file path of 259 and 260.
+    const std::u16string base = scratch.Path();
+    ASSERT_LT(base.size(), 200u);
+    std::u16string folderName(259 - base.size() - 1, u'd');
+    ASSERT_TRUE(scratch.AddFolder(folderName));
+    const std::u16string folder = scratch.PathOf(folderName);
+    ASSERT_EQ(folder.size(), 259u);
+    EXPECT_TRUE(fw::DirectoryExists(folder));
+    // 260 with its trailing backslash: that one is dropped first, so the folder is found.
+    EXPECT_TRUE(fw::DirectoryExists(folder + u"\\"));
+    EXPECT_FALSE(fw::DirectoryExists(folder + u"\\\\"));
+
+    std::u16string name258(258 - base.size() - 1, u'f');
+    ASSERT_TRUE(scratch.AddFile(name258 + u"x", "259"));
+    ASSERT_TRUE(scratch.AddFile(name258 + u"xy", "260"));
+    EXPECT_TRUE(fw::FileExists(scratch.PathOf(name258 + u"x")));
+    EXPECT_FALSE(fw::FileExists(scratch.PathOf(name258 + u"xy")));
+
+    // A relative path under the limit whose full form reaches it is not found either.
+    CurrentFolderGuard keep;
+    ASSERT_TRUE(fw::SetCurrentFolder(base));
+    EXPECT_TRUE(fw::FileExists(name258 + u"x"));
+    EXPECT_FALSE(fw::FileExists(name258 + u"xy"));
+}
+
+TEST_F(FileOps, MakeWritableClearsOnlyTheReadOnlyBit) {
+    ASSERT_TRUE(scratch.AddFile(u"ro.txt", "r"));
+    ASSERT_TRUE(scratch.AddFile(u"rw.txt", "w"));
+    const std::u16string readOnly = scratch.PathOf(u"ro.txt");
+    ASSERT_TRUE(fw::SetAttributes(readOnly, fw::GetAttributes(readOnly) | fw::kAttrReadOnly));
+    ASSERT_TRUE(IsReadOnly(readOnly));
+    EXPECT_TRUE(fw::MakeWritable(readOnly));
+    EXPECT_FALSE(IsReadOnly(readOnly));
+
+    // Nothing to clear: true, and no attribute is written.
+    fw::InjectFault({fw::SysCall::SetAttributes, fw::kErrorAccessDenied, u"", 0, -1});
+    EXPECT_TRUE(fw::MakeWritable(scratch.PathOf(u"rw.txt")));
+    EXPECT_FALSE(fw::MakeWritable(scratch.PathOf(u"missing.txt")));
+}
+
+TEST_F(FileOps, ForceDeleteDeletesReadOnlyFilesAndNothingElse) {
+    ASSERT_TRUE(scratch.AddFile(u"ro.txt", "r"));
+    const std::u16string readOnly = scratch.PathOf(u"ro.txt");
+    ASSERT_TRUE(fw::SetAttributes(readOnly, fw::GetAttributes(readOnly) | fw::kAttrReadOnly));
+    EXPECT_TRUE(fw::ForceDelete(readOnly));
+    EXPECT_FALSE(scratch.Exists(u"ro.txt"));
+
+    auto before = scratch.ListTree();
+    EXPECT_FALSE(fw::ForceDelete(scratch.PathOf(u"missing.txt")));
+    EXPECT_EQ(scratch.ListTree(), before);
+
+    ASSERT_TRUE(scratch.AddFile(u"folder/inside.txt", "i"));
+    const std::u16string folder = scratch.PathOf(u"folder");
+    fw::SetAttributes(folder, fw::GetAttributes(folder) | fw::kAttrReadOnly);
+    EXPECT_FALSE(fw::ForceDelete(folder));
+    EXPECT_TRUE(scratch.IsFolder(u"folder"));
+    EXPECT_FALSE(IsReadOnly(folder)) << "the read-only bit of the folder is cleared";
+}
+
+TEST_F(FileOps, ForceDeleteReportsAFailedRemovalAsFalse) {
+    ASSERT_TRUE(scratch.AddFile(u"kept.txt", "k"));
+    fw::InjectFault({fw::SysCall::DeleteEntry, fw::kErrorAccessDenied, u"", 0, -1});
+    EXPECT_FALSE(fw::ForceDelete(scratch.PathOf(u"kept.txt")));
+    EXPECT_EQ(fw::GetLastErrorCode(), fw::kErrorAccessDenied);
+    EXPECT_TRUE(scratch.Exists(u"kept.txt"));
+}
+
+TEST_F(FileOps, CreateFolderTreeCreatesEveryMissingLevel) {
+    ASSERT_TRUE(scratch.AddFolder(u"a"));
+    auto before = scratch.ListTree();
+    EXPECT_TRUE(fw::CreateFolderTree(scratch.PathOf(u"a")));
+    EXPECT_TRUE(fw::CreateFolderTree(scratch.PathOf(u"a") + u"\\/"));
+    EXPECT_EQ(scratch.ListTree(), before);
+
+    EXPECT_TRUE(fw::CreateFolderTree(scratch.PathOf(u"a/b/c/d") + std::u16string(1, fw::kPathSeparator)));
+    EXPECT_TRUE(scratch.IsFolder(u"a/b/c/d"));
+}
+
+TEST_F(FileOps, CreateFolderTreeUnderAFileFailsWithThePlatformsError) {
+    ASSERT_TRUE(scratch.AddFile(u"file", "f"));
+    fw::SetLastErrorCode(0);
+    EXPECT_FALSE(fw::CreateFolderTree(scratch.PathOf(u"file/sub/deeper")));
+    EXPECT_NE(fw::GetLastErrorCode(), 0);
+    EXPECT_TRUE(scratch.ReadBytes(u"file") == "f");
+}
+
+TEST_F(FileOps, CreateFolderTreeKeepsTheErrorOfTheFailingLevel) {
+    // The top missing level fails; nothing below it is tried, and its error is what remains.
+    fw::InjectFault({fw::SysCall::MakeFolder, fw::kErrorAccessDenied, u"top", 0, -1});
+    EXPECT_FALSE(fw::CreateFolderTree(scratch.PathOf(u"top/middle/bottom")));
+    EXPECT_EQ(fw::GetLastErrorCode(), fw::kErrorAccessDenied);
+    EXPECT_FALSE(scratch.Exists(u"top"));
+
+    // A level that fails only after its parent was made is tried exactly once more.
+    fw::ClearInjectedFaults();
+    fw::InjectFault({fw::SysCall::MakeFolder, fw::kErrorPathNotFound, u"bottom", 0, -1});
+    EXPECT_FALSE(fw::CreateFolderTree(scratch.PathOf(u"top/middle/bottom")));
+    EXPECT_EQ(fw::GetLastErrorCode(), fw::kErrorPathNotFound);
+    EXPECT_TRUE(scratch.IsFolder(u"top/middle"));
+}
+
+} // namespace
+} // namespace fwtest
