@@ -23,7 +23,13 @@ for i, name in enumerate(names):
 PY
 
 run() { # program root -> output; fails the script on a non-zero status
-  if [ "$1" = "$windows" ]; then out=$("$top/scripts/wine-run.sh" "$windows" "$2"); else out=$("$1" "$2"); fi
+  if [ "$1" = "$windows" ]; then
+    # The Windows program takes a Windows path; Wine names the Linux side through a drive.
+    winpath=$("$top/scripts/wine-run.sh" winepath -w "$2" 2>/dev/null | tr -d '\r')
+    out=$("$top/scripts/wine-run.sh" "$windows" "$winpath")
+  else
+    out=$("$1" "$2")
+  fi
   status=$?
   [ $status = 0 ] || { echo "$1 $2 exited with $status: $out"; exit 1; }
 }
