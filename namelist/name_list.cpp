@@ -33,6 +33,22 @@ ProfileFileState RefreshUnlessJustChecked(ProfileFile& list, const std::u16strin
     return RefreshProfileFile(list, path);
 }
 
+// Runs the operation on the list as it is now. A missing list needs nothing done (true); one
+// that cannot be read is in no known state (false).
+template <typename Operation>
+bool OnCurrentList(Operation operation) {
+    ProfileFile& list = CachedNameList();
+    switch (RefreshUnlessJustChecked(list, NameListPath())) {
+    case ProfileFileState::Missing:
+        return true;
+    case ProfileFileState::Unreadable:
+        return false;
+    case ProfileFileState::Ready:
+        break;
+    }
+    return operation(list);
+}
+
 std::u16string SectionHeaderLine() { return u"[" + GetProgramBaseName() + u"]\r\n"; }
 
 } // namespace
@@ -83,44 +99,21 @@ std::u16string GetListEntry(const std::u16string& key) {
 }
 
 bool RemoveListEntry(const std::u16string& key) {
-    ProfileFile& list = CachedNameList();
-    switch (RefreshUnlessJustChecked(list, NameListPath())) {
-    case ProfileFileState::Missing:
-        return true;
-    case ProfileFileState::Unreadable:
-        return false;
-    case ProfileFileState::Ready:
-        break;
-    }
-    return RemoveProfileKey(list, GetProgramBaseName(), key);
+    return OnCurrentList([&](ProfileFile& list) {
+        return RemoveProfileKey(list, GetProgramBaseName(), key);
+    });
 }
 
 bool ListIsEmpty() {
-    ProfileFile& list = CachedNameList();
-    switch (RefreshUnlessJustChecked(list, NameListPath())) {
-    case ProfileFileState::Missing:
-        return true;
-    case ProfileFileState::Unreadable:
-        // Not known to be empty: the tidy-up would delete a list that may hold entries.
-        return false;
-    case ProfileFileState::Ready:
-        break;
-    }
-    const ProfileSection* section = FindProfileSection(list.document, GetProgramBaseName());
-    return section == nullptr || section->entryCount == 0;
+    // A list that cannot be read is not known to be empty: the tidy-up would delete entries.
+    return OnCurrentList([](ProfileFile& list) {
+        const ProfileSection* section = FindProfileSection(list.document, GetProgramBaseName());
+        return section == nullptr || section->entryCount == 0;
+    });
 }
 
 bool CompactNameList() {
-    ProfileFile& list = CachedNameList();
-    switch (RefreshUnlessJustChecked(list, NameListPath())) {
-    case ProfileFileState::Missing:
-        return true;
-    case ProfileFileState::Unreadable:
-        return false;
-    case ProfileFileState::Ready:
-        break;
-    }
-    return CompactProfileFile(list);
+    return OnCurrentList([](ProfileFile& list) { return CompactProfileFile(list); });
 }
 
 } // namespace fw

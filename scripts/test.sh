@@ -11,4 +11,10 @@ ctest --preset native
 
 cmake --preset windows
 cmake --build --preset windows
-ctest --preset windows
+# One persistent wineserver, with Wine's services up, for the whole Windows run (finding the
+# tests included); stopped whatever the outcome.
+scripts/wine-run.sh --start-server
+status=0
+ctest --preset windows || status=$?
+scripts/wine-run.sh --stop-server
+exit $status

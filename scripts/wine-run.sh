@@ -11,6 +11,8 @@ case "$1" in
     mkdir -p "$WINEPREFIX"
     # Nothing started here may hold on to the caller's output, or the caller waits for it.
     [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i </dev/null >/dev/null 2>&1
+    # A server that some earlier run started on its own is not persistent: replace it.
+    /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1
     /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
     # Bring up Wine's own services now, with nothing inherited: one started later by a test
     # would keep that test's output pipe open, and ctest would wait for it until it timed out.
