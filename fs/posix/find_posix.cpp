@@ -48,8 +48,13 @@ bool ReadEntry(PosixFind& find, FindEntry& entry) {
 bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
     if (FaultTriggered(SysCall::FindFirst, pattern)) return false;
     size_t separator = pattern.find_last_of(u'/');
-    std::u16string folder = separator == std::u16string::npos ? u"." : pattern.substr(0, separator);
-    if (folder.empty()) folder = u"/";
+    std::u16string folder;
+    if (separator == std::u16string::npos)
+        folder.assign(1, u'.');
+    else if (separator == 0)
+        folder.assign(1, u'/');
+    else
+        folder.assign(pattern, 0, separator);
     PosixFind* find = new PosixFind;
     find->dir = opendir(NativePath(folder).c_str());
     if (find->dir == nullptr || !ReadEntry(*find, entry)) {
