@@ -3,6 +3,6 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" native
-cmake -S "$top" --preset native -DFERNWICK_TESTS=OFF -DFERNWICK_BENCHMARKS=OFF >/dev/null
+(cd "$top" && cmake --preset native >/dev/null)
 cmake --build "$top/build/native" --target fernwick >/dev/null
 exec "$top/build/native/fernwick" "$@"
