@@ -31,4 +31,9 @@ void ReportError(int32_t code) {
     Run().ExitStatus = code;
 }
 
+void ReportLastError(int32_t fallback) {
+    ErrorCode code = GetLastErrorCode();
+    ReportError(code != 0 ? code : fallback);
+}
+
 } // namespace fw

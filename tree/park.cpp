@@ -11,16 +11,6 @@
 
 namespace fw {
 
-namespace {
-
-// Reports the last error of a failed step; a step that left none counts as an invalid name.
-void ReportLastError() {
-    ErrorCode code = GetLastErrorCode();
-    ReportError(code != 0 ? code : kErrorInvalidName);
-}
-
-} // namespace
-
 bool HasNonAsciiChar(const std::u16string& text) {
     for (char16_t c : text) {
         if (c > 0x7F) {
@@ -54,7 +44,7 @@ bool ParkFile(const std::u16string& path, int32_t& counter) {
 
     // The entry is written before the move, so no parked file is ever without its entry.
     if (!AddListEntry(number, ToListForm(relativePath))) {
-        ReportLastError();
+        ReportLastError(kErrorInvalidName);
         return false;
     }
     // A move never replaces a file, so an old placeholder only needs deleting when the move

@@ -8,6 +8,7 @@
 #include "fs/file_ops.h"
 #include "fs/platform.h"
 #include "fs/probes.h"
+#include "fs/program_location.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
 #include "tree/relative_path.h"
@@ -21,11 +22,6 @@ bool IsFormattedInputSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <=
 void ReportInvalidName() {
     SetLastErrorCode(kErrorInvalidName);
     ReportError(kErrorInvalidName);
-}
-
-void ReportLastError() {
-    ErrorCode code = GetLastErrorCode();
-    ReportError(code != 0 ? code : kErrorInvalidName);
 }
 
 // True when an existing folder on the way from base down to the relative path's last part is
@@ -45,11 +41,6 @@ bool PassesThroughLink(const std::u16string& base, const std::u16string& relativ
     }
 }
 
-std::u16string FolderPart(const std::u16string& path) {
-    size_t separator = path.find_last_of(kPathSeparator);
-    return separator == std::u16string::npos ? std::u16string() : path.substr(0, separator);
-}
-
 // Keeps a copy of the file about to be replaced in the backup tree, never overwriting an
 // older backup. False when no backup exists afterwards.
 bool BackUpReplacedFile(const std::u16string& target, const std::u16string& relativePath) {
@@ -61,7 +52,7 @@ bool BackUpReplacedFile(const std::u16string& target, const std::u16string& rela
     }
     CreateFolderTree(backupRoot);
     std::u16string backupFile = backupRoot + kPathSeparator + relativePath;
-    CreateFolderTree(FolderPart(backupFile));
+    CreateFolderTree(FolderOfPath(backupFile));
     if (CopyEntry(target, backupFile, true)) return true;
     ErrorCode code = GetLastErrorCode();
     if (FileExists(backupFile)) return true;
@@ -123,20 +114,21 @@ void RestoreFile(const std::u16string& path) {
     }
     std::u16string target = run.RootFolder + kPathSeparator + relativePath;
     if (run.BackupEnabled && FileExists(target) && !BackUpReplacedFile(target, relativePath)) {
-        ReportLastError(); // the target stays: without its backup it would be lost
+        // The target stays: without its backup it would be lost.
+        ReportLastError(kErrorInvalidName);
         return;
     }
-    if (!CreateFolderTree(FolderPart(target))) {
-        ReportLastError();
+    if (!CreateFolderTree(FolderOfPath(target))) {
+        ReportLastError(kErrorInvalidName);
         return;
     }
     ForceDelete(target);
     if (!MoveEntry(path, target)) {
-        ReportLastError();
+        ReportLastError(kErrorInvalidName);
         return;
     }
     // A stale entry would keep the list from ever emptying; say so.
-    if (!RemoveListEntry(key)) ReportLastError();
+    if (!RemoveListEntry(key)) ReportLastError(kErrorInvalidName);
 }
 
 } // namespace fw
