@@ -92,6 +92,13 @@ TEST_F(CommandLine, NoFolderArgumentWorksOnTheProgramsOwnFolder) {
     EXPECT_EQ(result.output, kCleanRunOutput);
     EXPECT_TRUE(scratch.Exists(u"tree/~~~1"));
     EXPECT_TRUE(scratch.Exists(u"tree/~FileList~.txt"));
+
+    // Restoring from there deletes the list but never the program, its own file.
+    std::string program = scratch.ReadBytes(copy.substr(scratch.Path().size() + 1));
+    EXPECT_EQ(RunFernwick({}, u"", copy).output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ReadBytes(u"tree/plain/\u00fcber.txt"), "u");
+    EXPECT_FALSE(scratch.Exists(u"tree/~FileList~.txt"));
+    EXPECT_EQ(scratch.ReadBytes(copy.substr(scratch.Path().size() + 1)), program);
 }
 
 } // namespace
