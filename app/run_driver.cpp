@@ -17,15 +17,13 @@ namespace fw {
 
 namespace {
 
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
-
 // Settles RunState for the walk and runs it over the validated folder.
 void PrepareAndRunWalk(const std::u16string& folder) {
     RunState& run = Run();
     run.RootFolder = folder;
     if (!GetFullPathForm(folder, run.RootFolderFullForm)) run.RootFolderFullForm = folder;
-    while (run.RootFolderFullForm.size() > 1 && IsPathSeparator(run.RootFolderFullForm.back()))
-        run.RootFolderFullForm.pop_back();
+    if (run.RootFolderFullForm.size() > 1)
+        run.RootFolderFullForm = WithoutTrailingSeparators(run.RootFolderFullForm);
     int32_t parkCounter = 0;
     bool parking = !FileExists(NameListPath());
     run.BackupEnabled = parking ? false : FileExists(UpdateSettingsPath());
@@ -34,26 +32,14 @@ void PrepareAndRunWalk(const std::u16string& folder) {
     if (!parking && !run.TestMode && !BackupSuffixIsUsable()) return;
     ProcessFolder(folder, parking, parkCounter);
     // Removals blank their lines in place; the list left for a later run is written compactly.
-    if (!run.TestMode && FileExists(NameListPath())) CompactNameList();
+    if (!run.TestMode) CompactNameList();
 }
 
 } // namespace
 
-bool EqualsIgnoringAsciiCase(const std::u16string& a, const std::u16string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    return true;
-}
-
 bool IsSwitchArgument(const std::u16string& argument) {
     if (argument.empty()) return false;
     return argument[0] == u'-' || (argument[0] == u'/' && kPathSeparator != u'/');
-}
-
-std::u16string WithoutTrailingSeparators(std::u16string folder) {
-    while (!folder.empty() && IsPathSeparator(folder.back())) folder.pop_back();
-    return folder;
 }
 
 int RunProgram(const std::vector<std::u16string>& arguments) {

@@ -20,8 +20,7 @@ bool ForceDelete(const std::u16string& path) {
 }
 
 bool CreateFolderTree(const std::u16string& path) {
-    std::u16string folder = path;
-    while (!folder.empty() && IsPathSeparator(folder.back())) folder.pop_back();
+    std::u16string folder = WithoutTrailingSeparators(path);
     bool retried = false;
     for (;;) {
         if (DirectoryExists(folder) || MakeFolder(folder)) return true;

@@ -25,6 +25,12 @@ extern const bool kPathsHaveDrives;
 // Either separator: trailing-separator removal and entries of the name list accept both.
 inline bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
+// The path less every trailing backslash and slash, in any mix.
+inline std::u16string WithoutTrailingSeparators(std::u16string path) {
+    while (!path.empty() && IsPathSeparator(path.back())) path.pop_back();
+    return path;
+}
+
 ErrorCode GetLastErrorCode();
 void SetLastErrorCode(ErrorCode code);
 

@@ -1,5 +1,7 @@
 #include "namelist/profile_text.h"
 
+#include "app/ascii_case.h"
+
 #include <algorithm>
 
 namespace fw {
@@ -37,14 +39,7 @@ ProfileSection NewSection(const std::u16string& name, size_t headerLine) {
 // The folded key of a line, made in one pass: a list of 100,000 lines is parsed often.
 std::u16string FoldedKeyOfLine(const std::u16string& text) {
     size_t end = std::min(text.find(u'='), text.size());
-    size_t begin = 0;
-    while (begin < end && IsProfileSpace(text[begin])) ++begin;
-    while (end > begin && IsProfileSpace(text[end - 1])) --end;
-    std::u16string folded(text, begin, end - begin);
-    for (char16_t& c : folded) {
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    }
-    return folded;
+    return FoldProfileName(text.substr(0, end));
 }
 
 void IndexKey(ProfileSection& section, const std::u16string& text, size_t line) {
@@ -93,9 +88,7 @@ std::u16string TrimProfileSpace(const std::u16string& text) {
 
 std::u16string FoldProfileName(const std::u16string& name) {
     std::u16string folded = TrimProfileSpace(name);
-    for (char16_t& c : folded) {
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    }
+    for (char16_t& c : folded) c = AsciiLower(c);
     return folded;
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/run_driver.h"
+#include "app/ascii_case.h"
 #include "app/run_state.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/decimal_text.h"
 #include "fs/attributes.h"
 #include "fs/fault_injection.h"
 #include "fs/file_io.h"
@@ -18,15 +19,6 @@ namespace {
 
 std::u16string Join(const std::u16string& folder, const std::u16string& name) {
     return folder + fw::kPathSeparator + name;
-}
-
-std::u16string NumberText(unsigned long number) {
-    std::u16string text;
-    do {
-        text.insert(text.begin(), static_cast<char16_t>(u'0' + number % 10));
-        number /= 10;
-    } while (number != 0);
-    return text;
 }
 
 bool IsRealFolder(uint32_t attributes) {
@@ -73,9 +65,9 @@ bool RemoveTree(const std::u16string& path) {
 ScratchFolder::ScratchFolder() {
     static unsigned long counter = 0;
     std::u16string temp = fw::GetTempFolder();
-    std::u16string prefix = Join(temp, u"fw-" + NumberText(fw::GetProcessNumber()) + u"-");
+    std::u16string prefix = Join(temp, u"fw-" + fw::DecimalText(fw::GetProcessNumber()) + u"-");
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::u16string candidate = prefix + NumberText(++counter);
+        std::u16string candidate = prefix + fw::DecimalText(++counter);
         if (fw::MakeFolder(candidate)) {
             path_ = candidate;
             return;
