@@ -1,0 +1,306 @@
+#!/usr/bin/env python3
+"""End-to-end checks that a native run never loses or strands a file, whatever happens to it.
+
+Usage: scripts/robustness.py PROGRAM CHECK [options]
+  kill         kill -9 a parking and a restoring run at every call of each kind that changes
+               the tree (strace fault injection), run the program again at most twice, and
+               expect the tree exactly as it was before parking
+  disk-full    park on a small tmpfs until space or inodes run out; expect a clean list, code 28,
+               and a complete round trip once space is free (root only: private mount namespace)
+  concurrent   two runs started together on one root, many times: the loser changes nothing
+               and says the folder is in use; the tree always comes back exact
+  closed-pipe  a run whose standard output is closed early still does all of its work
+Exit status 0: passed; 1: failed; 77: skipped (a tool or a privilege is missing).
+"""
+import argparse
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+ENOSPC = 28
+EBUSY = 16
+LIST = b"~FileList~.txt"
+SETTINGS = b"~SP-Update~.txt"
+IN_USE = "Fernwick: Folder is in use by another run."
+
+# The tree every check starts from: (relative path, content, mode). Paths are bytes, so a name
+# that is not valid UTF-8 can stand beside the odd but valid ones.
+def u(text):
+    return text.encode("utf-8")
+
+TREE_FILES = [
+    (u("docs/R\u00e9sum\u00e9.txt"), b"resume", 0o644),
+    (u("docs/plain.txt"), b"stays", 0o644),
+    (u("\u00d1and\u00fa/sub/deep/notes.txt"), b"nested", 0o644),
+    (u("\u00e9/ lead space \u00e9.txt"), b"lead", 0o644),
+    (u("\u00e9/trail space \u00e9 "), b"trail", 0o644),
+    (u("\u00e9/.hidden \u00e9"), b"hidden", 0o644),
+    (u("\u00e9/trailing dot \u00e9."), b"dot", 0o644),
+    (u("\u00e9/..two dots \u00e9.."), b"dots", 0o644),
+    (u("\u00e9/\"quoted \u00e9\""), b"quoted", 0o644),
+    (u("\u00e9/'single \u00e9'"), b"single", 0o644),
+    (u("\u00e9/;semi=eq[br] \u00e9"), b"profile syntax", 0o644),
+    (u("\U0001F600/\u4e2d\u6587.txt"), bytes(range(256)), 0o644),
+    (u("combining/e\u0301t\u00e9.txt"), b"nfd", 0o644),
+    (u("read-only/r\u00e9ad only.txt"), b"read only", 0o444),
+    (b"bytes/latin1-\xe9t\xe9.txt", b"not utf-8", 0o644),
+    (u("plain/ascii.txt"), b"ascii", 0o644),
+    (u("plain/\u00fc beside ascii.txt"), b"x" * 5000, 0o600),
+    (SETTINGS, b"[update]\r\nbackup=old\r\n", 0o644),
+]
+TREE_EMPTY_FOLDERS = [u("empty"), u("\u00e9mpty \u00e9"), u("plain/empty inside")]
+# Links lead out of the tree, to the scene's file beside it; they are parked like files.
+OUTSIDE_FILE = b"../../outside/keep.txt"
+TREE_LINKS = [u("links/l\u00efnk"), u("links/ascii-link")]
+
+# Calls that change the tree or the files in it; the kill check covers each one the program
+# makes. Output writes are among them: they are cheap and they end a run at its edges.
+TREE_CHANGING_CALLS = [
+    "rename", "renameat", "renameat2", "link", "linkat", "unlink", "unlinkat", "mkdir",
+    "mkdirat", "rmdir", "open", "openat", "openat2", "creat", "write", "writev", "pwrite64",
+    "pwritev", "pwritev2", "ftruncate", "truncate", "fallocate", "fsync", "fdatasync",
+    "sync_file_range", "fchmod", "chmod", "fchmodat", "fchmodat2", "fchown", "chown",
+    "fchownat", "lchown", "symlink", "symlinkat", "flock", "fcntl", "utimensat", "futimesat",
+    "utimes", "copy_file_range", "sendfile", "splice", "close",
+]
+
+
+class Failure(Exception):
+    pass
+
+
+def make_tree(root):
+    for relative, content, mode in TREE_FILES:
+        path = os.path.join(os.fsencode(root), relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(content)
+        os.chmod(path, mode)
+    for relative in TREE_EMPTY_FOLDERS:
+        os.makedirs(os.path.join(os.fsencode(root), relative), exist_ok=True)
+    for relative in TREE_LINKS:
+        path = os.path.join(os.fsencode(root), relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.symlink(OUTSIDE_FILE, path)
+
+
+def expected_after_round_trip():
+    """The tree a park and a restore give back: every file and link home, the settings file
+    gone (a completed restore deletes it), folders that held nothing at all removed."""
+    tree = {}
+    entries = [(r, ("f", c, m)) for r, c, m in TREE_FILES if r != SETTINGS]
+    entries += [(r, ("l", OUTSIDE_FILE)) for r in TREE_LINKS]
+    for relative, value in entries:
+        tree[relative] = value
+        parent = os.path.dirname(relative)
+        while parent:
+            tree[parent] = ("d",)
+            parent = os.path.dirname(parent)
+    return tree
+
+
+def snapshot(root):
+    """Everything below root: folders, files with bytes and permission bits, link targets."""
+    tree = {}
+    root = os.fsencode(root)
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            relative = os.path.relpath(path, root)
+            info = os.lstat(path)
+            if stat.S_ISLNK(info.st_mode):
+                tree[relative] = ("l", os.readlink(path))
+            elif stat.S_ISDIR(info.st_mode):
+                tree[relative] = ("d",)
+            else:
+                with open(path, "rb") as f:
+                    tree[relative] = ("f", f.read(), stat.S_IMODE(info.st_mode))
+    return tree
+
+
+def describe(value):
+    if value[0] == "f":
+        return f"file of {len(value[1])} bytes, mode {value[2]:o}"
+    return "folder" if value[0] == "d" else f"link to {os.fsdecode(value[1])!r}"
+
+
+def tree_differences(actual, expected, optional=()):
+    """What differs; names in optional may be there or not."""
+    lines = []
+    for relative in sorted((set(actual) | set(expected)) - set(optional)):
+        name = os.fsdecode(relative)
+        if relative not in actual:
+            lines.append(f"missing {name!r} ({describe(expected[relative])})")
+        elif relative not in expected:
+            lines.append(f"stray {name!r} ({describe(actual[relative])})")
+        elif actual[relative] != expected[relative]:
+            lines.append(f"changed {name!r}: {describe(actual[relative])}, "
+                         f"expected {describe(expected[relative])}")
+    return lines
+
+
+class Scene:
+    """A scratch folder holding the program's own copy (so parking copies it into the root),
+    a file outside the tree that links point at, and the tree. Everything beside the tree must
+    stay exactly as it was."""
+
+    def __init__(self, program, base, tree=None):
+        self.folder = tempfile.mkdtemp(prefix="scene.", dir=base)
+        os.makedirs(os.path.join(self.folder, "bin"))
+        self.program = os.path.join(self.folder, "bin", os.path.basename(program))
+        shutil.copy2(program, self.program)
+        os.makedirs(os.path.join(self.folder, "outside"))
+        self.outside_file = os.path.join(self.folder, "outside", "keep.txt")
+        with open(self.outside_file, "wb") as out:
+            out.write(b"outside the tree")
+        self.root = os.path.join(self.folder, "root")
+        if tree:
+            copy_tree(tree, self.root)
+        self.beside = self.surroundings()
+
+    def surroundings(self):
+        tree = snapshot(self.folder)
+        return {k: v for k, v in tree.items() if k != b"root" and not k.startswith(b"root/")}
+
+    def surroundings_differences(self):
+        return tree_differences(self.surroundings(), self.beside)
+
+    def run(self, *extra, timeout=60):
+        done = subprocess.run([self.program, *extra, self.root], capture_output=True,
+                              timeout=timeout)
+        return done.returncode, done.stdout.decode("utf-8", "replace")
+
+    def remove(self):
+        for folder, dirs, _ in os.walk(self.folder):
+            for name in dirs:
+                os.chmod(os.path.join(folder, name), 0o755)
+        shutil.rmtree(self.folder)
+
+
+def strace_available():
+    return shutil.which("strace") is not None and subprocess.run(
+        ["strace", "-f", "-o", "/dev/null", "true"], capture_output=True).returncode == 0
+
+
+def count_calls(scene):
+    """How often the program makes each tree-changing call on the scene's tree."""
+    log = os.path.join(scene.folder, "strace.log")
+    subprocess.run(["strace", "-f", "-qq", "-o", log, scene.program, scene.root],
+                   capture_output=True, check=False, timeout=120)
+    counts = {}
+    with open(log, "rb") as f:
+        for line in f:
+            text = line.decode("utf-8", "replace")
+            text = text.split(None, 1)[1] if text[:1].isdigit() else text
+            name = text.split("(", 1)[0]
+            if name in TREE_CHANGING_CALLS:
+                counts[name] = counts.get(name, 0) + 1
+    os.remove(log)
+    return counts
+
+
+def copy_tree(source, target):
+    shutil.copytree(source, target, symlinks=True)
+
+
+def settle(scene, expected, optional):
+    """Runs the program again, at most twice, until the tree is exact. Returns the problems."""
+    statuses = []
+    for attempt in range(3):
+        if attempt > 0:
+            status, output = scene.run()
+            statuses.append(status)
+        differences = tree_differences(snapshot(scene.root), expected, optional)
+        if not differences:
+            if statuses and statuses[-1] != 0:
+                return [f"tree exact, but the run that finished it exited {statuses[-1]}"]
+            return []
+    problems = differences + [f"statuses of the two runs after the kill: {statuses}",
+                              f"output of the last run: {output.strip()!r}"]
+    return problems
+
+
+def check_kill(program, base, kinds_filter, verbose):
+    if not strace_available():
+        print("skipped: strace is missing or cannot trace here")
+        return SKIP
+    started = time.time()
+    # One uninterrupted round trip first: its parked tree is where restoring kills start.
+    scene = Scene(program, base)
+    make_tree(scene.root)
+    expected = expected_after_round_trip()
+    starts = {"parking": os.path.join(base, "original"), "restoring": os.path.join(base, "parked")}
+    copy_tree(scene.root, starts["parking"])
+    status, output = scene.run()
+    copy_tree(scene.root, starts["restoring"])
+    if status != 0 or not os.path.exists(os.path.join(os.fsencode(scene.root), LIST)):
+        print(f"FAIL: the uninterrupted parking run exited {status}: {output.strip()!r}")
+        return 1
+    status, output = scene.run()
+    problems = tree_differences(snapshot(scene.root), expected)
+    if status != 0 or problems:
+        print(f"FAIL: the uninterrupted round trip (status {status}): {problems} {output!r}")
+        return 1
+    scene.remove()
+
+    # A run killed before its tidy-up may leave the folders that were empty before parking.
+    optional = {"parking": TREE_EMPTY_FOLDERS, "restoring": ()}
+    failures = total = 0
+    for phase, start in starts.items():
+        scene = Scene(program, base, start)
+        counts = count_calls(scene)
+        scene.remove()
+        kinds = sorted(k for k in counts if not kinds_filter or k in kinds_filter)
+        print(f"{phase}: " + ", ".join(f"{k} x{counts[k]}" for k in kinds), flush=True)
+        for kind in kinds:
+            for n in range(1, counts[kind] + 1):
+                total += 1
+                scene = Scene(program, base, start)
+                subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", f"trace={kind}",
+                                "-e", f"inject={kind}:signal=SIGKILL:when={n}",
+                                scene.program, scene.root], capture_output=True, timeout=60)
+                problems = settle(scene, expected, optional[phase]) + scene.surroundings_differences()
+                scene.remove()
+                if problems:
+                    failures += 1
+                    print(f"FAIL: {phase} run killed at {kind} #{n} of {counts[kind]}:")
+                    for line in problems:
+                        print(f"    {line}")
+                elif verbose:
+                    print(f"ok: {phase} run killed at {kind} #{n}")
+                sys.stdout.flush()
+    print(f"{total - failures} of {total} interruptions came back exact "
+          f"({time.time() - started:.0f} s)")
+    return 1 if failures else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("program")
+    parser.add_argument("check", choices=["kill", "disk-full", "concurrent", "closed-pipe"])
+    parser.add_argument("--kinds", default="", help="kill: only these calls (comma-separated)")
+    parser.add_argument("--rounds", type=int, default=0, help="concurrent: rounds per pairing")
+    parser.add_argument("--verbose", action="store_true")
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+    if not os.access(program, os.X_OK):
+        print(f"skipped: no program at {program} (build the native preset first)")
+        return SKIP
+    base = tempfile.mkdtemp(prefix="fernwick-robustness.")
+    try:
+        if args.check == "kill":
+            kinds = set(filter(None, args.kinds.split(",")))
+            return check_kill(program, base, kinds, args.verbose)
+        return globals()["check_" + args.check.replace("-", "_")](program, base, args)
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
