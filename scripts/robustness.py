@@ -74,7 +74,32 @@ class Failure(Exception):
     pass
 
 
-def make_tree(root):
+def brief(output):
+    """A run's output for a report: repeated lines counted, the whole cut to a few lines."""
+    lines, counts = [], []
+    for line in output.strip().splitlines():
+        if lines and lines[-1] == line:
+            counts[-1] += 1
+        else:
+            lines.append(line)
+            counts.append(1)
+    text = " / ".join(l if c == 1 else f"{l} (x{c})" for l, c in zip(lines, counts) if l)
+    return text if len(text) < 400 else text[:400] + "..."
+
+
+def bulk_name(i):
+    """Every other bulk file has a localized name; twenty files a folder."""
+    return u("bulk/d%03d/%s%d" % (i // 20, "\u00e9" if i % 2 else "f", i))
+
+
+def make_tree(root, bulk=0):
+    """The odd tree, and with bulk a further number of plain and localized files, so that a run
+    lasts long enough for another to start during it."""
+    for i in range(bulk):
+        path = os.path.join(os.fsencode(root), bulk_name(i))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(b"%d" % i)
     for relative, content, mode in TREE_FILES:
         path = os.path.join(os.fsencode(root), relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -89,11 +114,13 @@ def make_tree(root):
         os.symlink(OUTSIDE_FILE, path)
 
 
-def expected_after_round_trip():
+def expected_after_round_trip(bulk=0):
     """The tree a park and a restore give back: every file and link home, the settings file
     gone (a completed restore deletes it), folders that held nothing at all removed."""
     tree = {}
     entries = [(r, ("f", c, m)) for r, c, m in TREE_FILES if r != SETTINGS]
+    entries += [(bulk_name(i), ("f", b"%d" % i, 0o644))
+                for i in range(bulk)]
     entries += [(r, ("l", OUTSIDE_FILE)) for r in TREE_LINKS]
     for relative, value in entries:
         tree[relative] = value
@@ -220,9 +247,32 @@ def settle(scene, expected, optional):
             if statuses and statuses[-1] != 0:
                 return [f"tree exact, but the run that finished it exited {statuses[-1]}"]
             return []
-    problems = differences + [f"statuses of the two runs after the kill: {statuses}",
-                              f"output of the last run: {output.strip()!r}"]
+    problems = differences + [f"statuses of the runs after the interruption: {statuses}",
+                              f"output of the last run: {brief(output)}"]
     return problems
+
+
+def prepare_starts(program, base, bulk=0):
+    """The original tree and the tree one parking run makes of it, checked by an uninterrupted
+    round trip. Returns ({"parking": original, "restoring": parked}, expected) or raises."""
+    scene = Scene(program, base)
+    make_tree(scene.root, bulk)
+    expected = expected_after_round_trip(bulk)
+    starts = {"parking": os.path.join(base, "original"), "restoring": os.path.join(base, "parked")}
+    for path in starts.values():
+        if os.path.exists(path):
+            shutil.rmtree(path)
+    copy_tree(scene.root, starts["parking"])
+    status, output = scene.run()
+    copy_tree(scene.root, starts["restoring"])
+    if status != 0 or not os.path.exists(os.path.join(os.fsencode(scene.root), LIST)):
+        raise Failure(f"the uninterrupted parking run exited {status}: {output.strip()!r}")
+    status, output = scene.run()
+    problems = tree_differences(snapshot(scene.root), expected)
+    if status != 0 or problems:
+        raise Failure(f"the uninterrupted round trip (status {status}): {problems} {output!r}")
+    scene.remove()
+    return starts, expected
 
 
 def check_kill(program, base, kinds_filter, verbose):
@@ -230,24 +280,7 @@ def check_kill(program, base, kinds_filter, verbose):
         print("skipped: strace is missing or cannot trace here")
         return SKIP
     started = time.time()
-    # One uninterrupted round trip first: its parked tree is where restoring kills start.
-    scene = Scene(program, base)
-    make_tree(scene.root)
-    expected = expected_after_round_trip()
-    starts = {"parking": os.path.join(base, "original"), "restoring": os.path.join(base, "parked")}
-    copy_tree(scene.root, starts["parking"])
-    status, output = scene.run()
-    copy_tree(scene.root, starts["restoring"])
-    if status != 0 or not os.path.exists(os.path.join(os.fsencode(scene.root), LIST)):
-        print(f"FAIL: the uninterrupted parking run exited {status}: {output.strip()!r}")
-        return 1
-    status, output = scene.run()
-    problems = tree_differences(snapshot(scene.root), expected)
-    if status != 0 or problems:
-        print(f"FAIL: the uninterrupted round trip (status {status}): {problems} {output!r}")
-        return 1
-    scene.remove()
-
+    starts, expected = prepare_starts(program, base)
     # A run killed before its tidy-up may leave the folders that were empty before parking.
     optional = {"parking": TREE_EMPTY_FOLDERS, "restoring": ()}
     failures = total = 0
@@ -279,6 +312,217 @@ def check_kill(program, base, kinds_filter, verbose):
     return 1 if failures else 0
 
 
+def check_concurrent(program, base, args):
+    """Pairs of runs started together: on the original tree (park + park), on the parked tree
+    (restore + restore), and on the original tree with the second run started a little later,
+    once the first has begun to park (park + restore)."""
+    starts, expected = prepare_starts(program, base, bulk=400)
+    pairings = [("park + park", "parking", (0.0,)),
+                ("restore + restore", "restoring", (0.0,)),
+                ("park + restore", "parking", (0.002, 0.004, 0.006, 0.01, 0.015))]
+    rounds = args.rounds or 16
+    failures = lost = 0
+    for label, phase, delays in pairings:
+        for round_number in range(rounds):
+            delay = delays[round_number % len(delays)]
+            scene = Scene(program, base, starts[phase])
+            command = [scene.program, scene.root]
+            first = subprocess.Popen(command, stdout=subprocess.PIPE)
+            if delay:
+                time.sleep(delay)
+            second = subprocess.Popen(command, stdout=subprocess.PIPE)
+            problems = []
+            for run in (first, second):
+                output = run.communicate(timeout=120)[0].decode("utf-8", "replace")
+                if run.returncode == EBUSY and IN_USE in output:
+                    lost += 1
+                elif run.returncode != 0 or "finished successfully" not in output:
+                    problems.append(f"a run exited {run.returncode}: {brief(output)}")
+            if phase == "restoring" and first.returncode != second.returncode:
+                # One restoring run won: it alone must have finished the whole tree.
+                problems += tree_differences(snapshot(scene.root), expected)
+            else:
+                problems += settle(scene, expected, TREE_EMPTY_FOLDERS)
+            problems += scene.surroundings_differences()
+            scene.remove()
+            if problems:
+                failures += 1
+                print(f"FAIL: {label}, round {round_number + 1} (second run after {delay} s):")
+                for line in problems:
+                    print(f"    {line}")
+                sys.stdout.flush()
+    total = rounds * len(pairings)
+    print(f"{total - failures} of {total} pairs of runs came back exact; "
+          f"{lost} runs found the folder in use")
+    return 1 if failures else 0
+
+
+def check_closed_pipe(program, base, args):
+    """A run whose standard output is closed or full still does all of its work."""
+    starts, expected = prepare_starts(program, base, bulk=200)
+    outputs = [("read end closed before the start", None),
+               ("head -c 3", "head -c 3 >/dev/null"),
+               ("a full device", "/dev/full")]
+    failures = 0
+    for label, how in outputs:
+        scene = Scene(program, base, starts["parking"])
+        statuses = []
+        for _ in ("parking", "restoring"):
+            if how is None:
+                read_end, write_end = os.pipe()
+                os.close(read_end)
+                statuses.append(subprocess.run([scene.program, scene.root], stdout=write_end,
+                                               timeout=120).returncode)
+                os.close(write_end)
+            elif how == "/dev/full":
+                with open("/dev/full", "wb") as full:
+                    statuses.append(subprocess.run([scene.program, scene.root], stdout=full,
+                                                   timeout=120).returncode)
+            else:
+                pipeline = f'"$0" "$1" | {how}; exit ${{PIPESTATUS[0]}}'
+                statuses.append(subprocess.run(["bash", "-c", pipeline, scene.program,
+                                                scene.root], timeout=120).returncode)
+        problems = tree_differences(snapshot(scene.root), expected)
+        if statuses != [0, 0]:
+            problems.append(f"exit statuses of the parking and restoring runs: {statuses}")
+        problems += scene.surroundings_differences()
+        scene.remove()
+        if problems:
+            failures += 1
+            print(f"FAIL: output to {label}:")
+            for line in problems:
+                print(f"    {line}")
+        else:
+            print(f"ok: output to {label}")
+    return 1 if failures else 0
+
+
+def list_problems(root, program_bytes):
+    """What is wrong with a parked tree that a run left after a failure: the name list must hold
+    only whole lines, each entry's file must sit in its placeholder, each placeholder must have
+    its entry, and a program copy must be whole."""
+    problems = []
+    root = os.fsencode(root)
+    entries = set()
+    list_path = os.path.join(root, LIST)
+    if os.path.exists(list_path):
+        with open(list_path, "rb") as f:
+            data = f.read()
+        header = b"\xff\xfe" + "[fernwick]\r\n".encode("utf-16-le")
+        if header.startswith(data):
+            return problems  # a list cut short in its header holds no entry
+        if not data.startswith(b"\xff\xfe") or len(data) % 2:
+            return [f"name list of {len(data)} bytes is no UTF-16LE text: {data[:40]!r}"]
+        text = data[2:].decode("utf-16-le", "replace")
+        if text and not text.endswith("\r\n"):
+            problems.append(f"name list ends in half a line: {text[-60:]!r}")
+        for line in text.split("\r\n")[1:]:
+            key = line.split("=", 1)[0]
+            if key.isdigit():
+                entries.add(int(key))
+            elif line:
+                problems.append(f"name list line {line!r} is no entry")
+    placeholders = {int(name[3:]) for name in os.listdir(root)
+                    if name.startswith(b"~~~") and name[3:].isdigit()}
+    for number in sorted(entries - placeholders):
+        problems.append(f"entry {number} has no placeholder")
+    for number in sorted(placeholders - entries):
+        problems.append(f"placeholder ~~~{number} has no entry")
+    for name in os.listdir(root):
+        if name == os.fsencode(os.path.basename(PROGRAM_NAME[0])):
+            with open(os.path.join(root, name), "rb") as f:
+                if f.read() != program_bytes:
+                    problems.append("the program copy in the root is not whole")
+    return problems
+
+
+PROGRAM_NAME = [""]
+
+
+def check_disk_full(program, base, args):
+    """Parks on a small tmpfs with a given amount of space or of inodes left, at every step
+    from none to enough; then frees the space and expects a clean round trip."""
+    if os.geteuid() != 0 or shutil.which("unshare") is None:
+        print("skipped: mounting a small file system needs root and unshare")
+        return SKIP
+    if not args.inside:
+        # A private mount namespace: the tmpfs is gone when the check ends, however it ends.
+        command = ["unshare", "-m", "--propagation", "private", sys.executable,
+                   os.path.abspath(__file__), program, "disk-full", "--inside"]
+        if args.verbose:
+            command.append("--verbose")
+        if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
+            print("skipped: no private mount namespace here")
+            return SKIP
+        return subprocess.run(command).returncode
+    PROGRAM_NAME[0] = program
+    with open(program, "rb") as f:
+        program_bytes = f.read()
+    mount_point = os.path.join(base, "small")
+    os.makedirs(mount_point)
+    # Room for the tree, the program, its copy and the list, and inodes to spare.
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8m,nr_inodes=4000", "tmpfs",
+                    mount_point], check=True)
+    try:
+        starts, expected = prepare_starts(program, mount_point, bulk=600)
+        page = os.statvfs(mount_point).f_frsize
+        program_pages = (len(program_bytes) + page - 1) // page
+        cases = [("bytes", pages * page) for pages in range(0, program_pages + 8)]
+        cases += [("inodes", count) for count in range(0, 4)]
+        failures = 0
+        for resource, left in cases:
+            scene = Scene(program, mount_point, starts["parking"])
+            filler = os.path.join(mount_point, "filler")
+            os.makedirs(filler)
+            fill(filler, resource, left)
+            status, output = scene.run()
+            problems = []
+            codes = [line for line in output.splitlines() if line.startswith("Error Code:")]
+            problems += [f"reported {line!r}, expected code {ENOSPC}" for line in codes
+                         if not line.startswith(f"Error Code: ({ENOSPC})")]
+            has_list = os.path.exists(os.path.join(os.fsencode(scene.root), LIST))
+            if status == 0:
+                problems += tree_differences(snapshot(scene.root), snapshot(starts["restoring"]))
+            elif status == 2 and not has_list:
+                # No list, so nothing parked; the tidy-up and the program copy still ran.
+                optional = TREE_EMPTY_FOLDERS + [os.fsencode(os.path.basename(program))]
+                problems += tree_differences(snapshot(scene.root), snapshot(starts["parking"]),
+                                             optional)
+            elif status != ENOSPC:
+                problems.append(f"exit status {status}, expected {ENOSPC}: {brief(output)}")
+            problems += list_problems(scene.root, program_bytes)
+            shutil.rmtree(filler)
+            problems += settle(scene, expected, TREE_EMPTY_FOLDERS)
+            problems += scene.surroundings_differences()
+            scene.remove()
+            if problems:
+                failures += 1
+                print(f"FAIL: parking with {left} {resource} left (status {status}):")
+                for line in problems:
+                    print(f"    {line}")
+            elif args.verbose:
+                print(f"ok: parking with {left} {resource} left (status {status})")
+            sys.stdout.flush()
+        print(f"{len(cases) - failures} of {len(cases)} runs out of space came back exact")
+        return 1 if failures else 0
+    finally:
+        subprocess.run(["umount", "-l", mount_point])
+
+
+def fill(folder, resource, left):
+    """Uses up the file system's space or inodes until only `left` of them remain."""
+    if resource == "inodes":
+        i = 0
+        while os.statvfs(folder).f_favail > left:
+            open(os.path.join(folder, str(i)), "wb").close()
+            i += 1
+        return
+    info = os.statvfs(folder)
+    free = info.f_bavail * info.f_frsize
+    with open(os.path.join(folder, "space"), "wb") as out:
+        out.write(b"\0" * max(free - left, 0))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -287,6 +531,7 @@ def main():
     parser.add_argument("--kinds", default="", help="kill: only these calls (comma-separated)")
     parser.add_argument("--rounds", type=int, default=0, help="concurrent: rounds per pairing")
     parser.add_argument("--verbose", action="store_true")
+    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
@@ -298,6 +543,9 @@ def main():
             kinds = set(filter(None, args.kinds.split(",")))
             return check_kill(program, base, kinds, args.verbose)
         return globals()["check_" + args.check.replace("-", "_")](program, base, args)
+    except Failure as failure:
+        print(f"FAIL: {failure}")
+        return 1
     finally:
         shutil.rmtree(base, ignore_errors=True)
 
