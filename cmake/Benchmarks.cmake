@@ -8,9 +8,10 @@ if(benchmark_FOUND)
     target_link_libraries(${name} PRIVATE fernwick_lib benchmark::benchmark)
   endforeach()
 endif()
+# The floors the runs are measured against, and the launcher that measures them
+# (scripts/bench.sh): bare programs that use nothing of the project.
 file(GLOB FERNWICK_BENCH_TOOLS CONFIGURE_DEPENDS bench/*_tool.cpp)
 foreach(source ${FERNWICK_BENCH_TOOLS})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE fernwick_lib)
 endforeach()
