@@ -7,7 +7,7 @@ missing=""
 want() { dpkg -s "$1" >/dev/null 2>&1 || missing="$missing $1"; }
 want cmake; want ninja-build; want g++
 if [ "$scope" = all ]; then
-  want libgtest-dev; want googletest; want libbenchmark-dev
+  want libgtest-dev; want googletest; want libbenchmark-dev; want python3; want strace
   want g++-mingw-w64-x86-64-posix; want binutils-mingw-w64-x86-64; want wine64
 fi
 [ -z "$missing" ] && exit 0
