@@ -98,6 +98,13 @@ std::u16string GetListEntry(const std::u16string& key) {
     return GetProfileString(list.document, GetProgramBaseName(), key);
 }
 
+void VisitListEntries(
+    const std::function<void(const std::u16string& key, const std::u16string& value)>& visit) {
+    ProfileFile& list = CachedNameList();
+    if (RefreshUnlessJustChecked(list, NameListPath()) != ProfileFileState::Ready) return;
+    VisitProfileEntries(list.document, GetProgramBaseName(), visit);
+}
+
 bool RemoveListEntry(const std::u16string& key) {
     return OnCurrentList([&](ProfileFile& list) {
         return RemoveProfileKey(list, GetProgramBaseName(), key);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace fw {
@@ -23,6 +24,10 @@ bool AddListEntry(int32_t number, const std::u16string& relativePath);
 
 // The relative path stored under the key, cut to 259 code units; empty when there is none.
 std::u16string GetListEntry(const std::u16string& key);
+
+// Every entry of the program's section in file order, as GetListEntry would give it.
+void VisitListEntries(
+    const std::function<void(const std::u16string& key, const std::u16string& value)>& visit);
 
 // Removes the key's line; false when the file could not be changed.
 bool RemoveListEntry(const std::u16string& key);

@@ -204,6 +204,23 @@ std::u16string GetProfileString(const ProfileDocument& document, const std::u16s
     return ValueOfProfileLine(document.lines[line].text);
 }
 
+void VisitProfileEntries(
+    const ProfileDocument& document, const std::u16string& section,
+    const std::function<void(const std::u16string& key, const std::u16string& value)>& visit) {
+    const ProfileSection* found = FindProfileSection(document, section);
+    if (found == nullptr) return;
+    const size_t index = static_cast<size_t>(found - document.sections.data());
+    const size_t first = found->headerLine == kNoProfileLine ? 0 : found->headerLine + 1;
+    for (size_t i = first; i < document.lines.size(); ++i) {
+        const ProfileLine& line = document.lines[i];
+        if (line.section != index) break;
+        if (line.kind != ProfileLineKind::Entry) continue;
+        const std::u16string key = KeyOfProfileLine(line.text);
+        if (FindProfileKey(*found, key) != i) continue;
+        visit(key, ValueOfProfileLine(line.text));
+    }
+}
+
 bool FormatProfileEntry(const std::u16string& key, const std::u16string& value,
                         std::u16string& line) {
     if (key.empty() || IsProfileSpace(key.front()) || IsProfileSpace(key.back())) return false;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -97,6 +98,12 @@ std::u16string ValueOfProfileLine(const std::u16string& text);
 // The value of key in section, or "" when the file, section or key is missing.
 std::u16string GetProfileString(const ProfileDocument& document, const std::u16string& section,
                                 const std::u16string& key);
+
+// Calls visit for every key of the section in file order, with the value a lookup of that
+// key yields; a key written twice is visited once, where lookups find it.
+void VisitProfileEntries(
+    const ProfileDocument& document, const std::u16string& section,
+    const std::function<void(const std::u16string& key, const std::u16string& value)>& visit);
 
 // "key=value", the value in double quotes when it begins or ends with white space or a
 // quote, so that every reader gets it back exactly. False for what no line can hold: a key

@@ -128,6 +128,38 @@ TEST_F(NameList, MissingListIsEmptyAndIsNotCreatedByReads) {
     EXPECT_FALSE(scratch.Exists(kListName));
 }
 
+TEST_F(NameList, VisitingYieldsEveryEntryOfTheSectionOnceInFileOrder) {
+    using Entries = std::vector<std::pair<std::u16string, std::u16string>>;
+    auto visited = []() {
+        Entries entries;
+        VisitListEntries([&](const std::u16string& key, const std::u16string& value) {
+            entries.emplace_back(key, value);
+        });
+        return entries;
+    };
+    EXPECT_EQ(visited(), Entries()) << "a missing list has no entries";
+
+    const std::u16string longValue(300, u'x');
+    ASSERT_TRUE(scratch.AddFile(
+        kListName, Utf16LeFile({u"[other]", u"9=elsewhere", Header(), u"7=\" quoted \"",
+                                u"; 8=comment", u" 3 = \u00E9\\b", u"2=" + longValue, u"7=later",
+                                u"bare", u"[other2]", u"4=elsewhere"})));
+    const Entries expected = {{u"7", u" quoted "},
+                              {u"3", u"\u00E9\\b"},
+                              {u"2", longValue.substr(0, kMaxProfileValueLength)},
+                              {u"bare", u""}};
+    EXPECT_EQ(visited(), expected);
+    for (const auto& entry : expected) EXPECT_EQ(GetListEntry(entry.first), entry.second);
+
+    ASSERT_TRUE(RemoveListEntry(u"3"));
+    ASSERT_TRUE(AddListEntry(5, u"added"));
+    const Entries afterChanges = {{u"7", u" quoted "},
+                                  {u"2", longValue.substr(0, kMaxProfileValueLength)},
+                                  {u"bare", u""},
+                                  {u"5", u"added"}};
+    EXPECT_EQ(visited(), afterChanges);
+}
+
 TEST_F(NameList, RemovalBlanksTheLineInPlace) {
     CreateNameList();
     ASSERT_TRUE(AddListEntry(1, u"a"));
