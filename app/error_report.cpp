@@ -1,12 +1,31 @@
 #include "app/error_report.h"
 
 #include "app/decimal_text.h"
-#include "app/run_state.h"
 #include "app/output.h"
+#include "app/run_state.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
 
 namespace fw {
+
+namespace {
+
+// The part of the path below the folder, or false when the path does not lie below it.
+bool PartBelow(const std::u16string& folder, const std::u16string& path, std::u16string& part) {
+    if (folder.empty() || path.size() <= folder.size()) return false;
+    if (path.compare(0, folder.size(), folder) != 0) return false;
+    size_t start = folder.size();
+    // The root of a drive or of the POSIX tree keeps its separator ("C:\", "/").
+    if (folder.back() != kPathSeparator) {
+        if (path[start] != kPathSeparator) return false; // a sibling such as root_old
+        ++start;
+    }
+    if (start >= path.size()) return false;
+    part = path.substr(start);
+    return true;
+}
+
+} // namespace
 
 std::u16string ComposeErrorLine(const std::u16string& label, int32_t code) {
     if (code == 0) return std::u16string();
@@ -31,9 +50,39 @@ void ReportError(int32_t code) {
     Run().ExitStatus = code;
 }
 
+void ReportError(int32_t code, const std::u16string& step) {
+    if (code == 0) return;
+    ReportError(code);
+    PrintOutput(u"  " + step + u"\n");
+}
+
 void ReportLastError(int32_t fallback) {
     ErrorCode code = GetLastErrorCode();
     ReportError(code != 0 ? code : fallback);
+}
+
+void ReportLastError(int32_t fallback, const std::u16string& step) {
+    ErrorCode code = GetLastErrorCode();
+    ReportError(code != 0 ? code : fallback, step);
+}
+
+std::u16string DescribeStep(const std::u16string& verb, const std::u16string& path) {
+    return verb + u" " + PathForReport(path);
+}
+
+std::u16string DescribeStep(const std::u16string& verb, const std::u16string& from,
+                            const std::u16string& to) {
+    return DescribeStep(verb, from) + u" to " + PathForReport(to);
+}
+
+std::u16string PathForReport(const std::u16string& path) {
+    const RunState& run = Run();
+    std::u16string part;
+    // The walk yields paths below the full form; placeholders and targets are joined to the
+    // root as it was given.
+    if (PartBelow(run.RootFolderFullForm, path, part)) return part;
+    if (PartBelow(run.RootFolder, path, part)) return part;
+    return path;
 }
 
 } // namespace fw

@@ -13,9 +13,23 @@ void PrintErrorLine(const std::u16string& label, int32_t code);
 // "Last Error" line follows when printing changed the platform's last error.
 void ReportError(int32_t code);
 
+// ReportError, then one line "  <step>" saying what was being done to which file, so a failure
+// in a big tree can be found: "  moving docs\Résumé.txt to ~~~12". Nothing for code 0.
+void ReportError(int32_t code, const std::u16string& step);
+
 // ReportError for the platform's current last error; a failed step that left none is
 // reported with the fallback code instead.
 void ReportLastError(int32_t fallback);
+void ReportLastError(int32_t fallback, const std::u16string& step);
+
+// The text of a step: "verb path" and "verb from to to", each path as PathForReport gives it.
+std::u16string DescribeStep(const std::u16string& verb, const std::u16string& path);
+std::u16string DescribeStep(const std::u16string& verb, const std::u16string& from,
+                            const std::u16string& to);
+
+// A path as the user knows it: relative to the root folder (in the form given or in its full
+// form) when it lies below it, else whole, as for the backup tree beside the root.
+std::u16string PathForReport(const std::u16string& path);
 
 // The line PrintErrorLine prints, or empty for code 0.
 std::u16string ComposeErrorLine(const std::u16string& label, int32_t code);

@@ -31,7 +31,7 @@ bool ParkFile(const std::u16string& path, int32_t& counter) {
     if (!ListCanHoldPath(relativePath)) {
         // Parked under a name the list cannot give back, the file could never return.
         SetLastErrorCode(kErrorInvalidName);
-        ReportError(kErrorInvalidName);
+        ReportError(kErrorInvalidName, DescribeStep(u"parking", path));
         return false;
     }
     if (counter == 0) CreateNameList();
@@ -44,7 +44,8 @@ bool ParkFile(const std::u16string& path, int32_t& counter) {
 
     // The entry is written before the move, so no parked file is ever without its entry.
     if (!AddListEntry(number, ToListForm(relativePath))) {
-        ReportLastError(kErrorInvalidName);
+        ReportLastError(kErrorInvalidName, u"adding " + PathForReport(path) +
+                                               u" to the name list as " + PathForReport(placeholder));
         return false;
     }
     // A move never replaces a file, so an old placeholder only needs deleting when the move
@@ -56,7 +57,7 @@ bool ParkFile(const std::u16string& path, int32_t& counter) {
         ErrorCode code = GetLastErrorCode();
         RemoveListEntry(DecimalText(number)); // the number stays used
         SetLastErrorCode(code);
-        ReportError(code);
+        ReportError(code, DescribeStep(u"moving", path, placeholder));
     }
     return moved;
 }

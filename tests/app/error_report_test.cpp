@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "app/decimal_text.h"
 #include "app/error_report.h"
 #include "app/output.h"
@@ -69,6 +71,84 @@ TEST_F(ErrorReport, LastErrorZeroAddsNoLineAndTheLatestFailureWins) {
     ReportError(kErrorFileNotFound);
     EXPECT_EQ(fw::Run().ExitStatus, kErrorFileNotFound);
     EXPECT_NE(SystemText(kErrorFileNotFound), u"Unknown error");
+}
+
+// Joins parts with the platform's separator, so one table serves both builds.
+std::u16string Joined(std::initializer_list<std::u16string> parts) {
+    std::u16string path;
+    for (const std::u16string& part : parts) {
+        if (!path.empty() && path.back() != kPathSeparator) path += kPathSeparator;
+        path += part;
+    }
+    return path;
+}
+
+TEST_F(ErrorReport, StepLineFollowsTheErrorLinesAndNamesTheFileBelowTheRoot) {
+    fw::Run().RootFolder = Joined({u"pkg"});
+    fw::Run().RootFolderFullForm = Joined({u"", u"work", u"pkg"});
+    const std::u16string walked = Joined({fw::Run().RootFolderFullForm, u"docs", u"R\u00e9sum\u00e9.txt"});
+    const std::u16string placeholder = Joined({fw::Run().RootFolder, u"~~~12"});
+
+    SetLastErrorCode(kErrorAccessDenied);
+    ReportError(kErrorAccessDenied, DescribeStep(u"moving", walked, placeholder));
+    const std::u16string relative = Joined({u"docs", u"R\u00e9sum\u00e9.txt"});
+    EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorAccessDenied) + u"  moving " +
+                          relative + u" to ~~~12\n");
+    EXPECT_EQ(fw::Run().ExitStatus, kErrorAccessDenied);
+
+    // With a second error line, the step still comes last.
+    output.clear();
+    SetLastErrorCode(kErrorAlreadyExists);
+    ReportLastError(kErrorInvalidName, DescribeStep(u"restoring", placeholder, walked));
+    EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorAlreadyExists) + u"  restoring ~~~12 to " +
+                          relative + u"\n");
+
+    output.clear();
+    SetLastErrorCode(kErrorFileNotFound);
+    ReportError(kErrorAccessDenied, DescribeStep(u"creating folder", walked));
+    EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorAccessDenied) +
+                          ComposeErrorLine(u"Last Error", kErrorFileNotFound) +
+                          u"  creating folder " + relative + u"\n");
+    EXPECT_EQ(fw::Run().ExitStatus, kErrorAccessDenied);
+}
+
+TEST_F(ErrorReport, StepOfAFailureWithoutCodeIsNotPrinted) {
+    fw::Run().ExitStatus = 4;
+    ReportError(0, u"moving a to b");
+    EXPECT_EQ(output, u"");
+    EXPECT_EQ(fw::Run().ExitStatus, 4);
+    // A failed step that left no last error is reported with the fallback, step and all.
+    SetLastErrorCode(0);
+    ReportLastError(kErrorInvalidName, u"parking x");
+    EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorInvalidName) + u"  parking x\n");
+    EXPECT_EQ(fw::Run().ExitStatus, kErrorInvalidName);
+}
+
+TEST_F(ErrorReport, PathsAreShownRelativeToTheRootOnlyWhenTheyLieBelowIt) {
+    const std::u16string given = Joined({u"..", u"pkg"});
+    const std::u16string full = Joined({u"", u"work", u"pkg"});
+    struct Case {
+        const char* what;
+        std::u16string rootGiven, rootFull, path, shown;
+    } cases[] = {
+        {"below the full form", given, full, Joined({full, u"a", u"b.txt"}), Joined({u"a", u"b.txt"})},
+        {"below the given form", given, full, Joined({given, u"~~~3"}), u"~~~3"},
+        {"the backup tree beside the root", given, full, full + u"_old" + kPathSeparator + u"a.txt",
+         full + u"_old" + kPathSeparator + u"a.txt"},
+        {"a sibling sharing the root's name as prefix", given, full, full + u"2", full + u"2"},
+        {"the root itself", given, full, full, full},
+        {"the root with its separator only", given, full, full + kPathSeparator,
+         full + kPathSeparator},
+        {"elsewhere", given, full, Joined({u"", u"other", u"x"}), Joined({u"", u"other", u"x"})},
+        {"below a root that is the top of the tree", u"", std::u16string(1, kPathSeparator),
+         Joined({u"", u"a.txt"}), u"a.txt"},
+        {"before any root is known", u"", u"", Joined({u"", u"a.txt"}), Joined({u"", u"a.txt"})},
+    };
+    for (const Case& c : cases) {
+        fw::Run().RootFolder = c.rootGiven;
+        fw::Run().RootFolderFullForm = c.rootFull;
+        EXPECT_EQ(PathForReport(c.path), c.shown) << c.what;
+    }
 }
 
 } // namespace

@@ -1,0 +1,111 @@
+// The line under each error of a failing run that says what was being done to which file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/output.h"
+#include "app/run_driver.h"
+#include "app/run_state.h"
+#include "fs/fault_injection.h"
+#include "fs/platform.h"
+#include "fs/process.h"
+#include "fs/utf8.h"
+#include "tests/support/name_list_reader.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/scratch_folder.h"
+
+namespace fwtest {
+namespace {
+
+// For every "Error Code" line of the output, the first line after it that begins with two
+// blanks, without its line end; the system's text and a "Last Error" line may come between.
+std::vector<std::string> StepLines(const std::string& output) {
+    std::vector<std::string> steps;
+    size_t at = 0;
+    while ((at = output.find("Error Code: (", at)) != std::string::npos) {
+        size_t step = output.find("\n  ", at);
+        if (step == std::string::npos) {
+            steps.push_back("(no step line)");
+            break;
+        }
+        size_t end = output.find('\n', step + 1);
+        steps.push_back(output.substr(step + 1, end - step - 1));
+        at = step + 1;
+    }
+    return steps;
+}
+
+// A relative path of the test's text ('/' between the parts) as the program prints it.
+std::string Shown(const std::u16string& relative) {
+    std::u16string native = relative;
+    for (char16_t& c : native)
+        if (c == u'/') c = fw::kPathSeparator;
+    return OutputOf(native);
+}
+
+class ErrorLines : public ScratchTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(scratch.AddFolder(u"root")); }
+    void TearDown() override {
+        fw::CaptureOutputForTest(nullptr);
+        fw::ClearInjectedFaults();
+    }
+    std::u16string Root() const { return scratch.PathOf(u"root"); }
+
+    // One run of the program in this process, so the fault table reaches its platform calls.
+    std::string RunInProcess() {
+        fw::ResetRunStateForTest();
+        std::u16string output;
+        fw::CaptureOutputForTest(&output);
+        fw::RunProgram({u"fernwick", Root()});
+        fw::CaptureOutputForTest(nullptr);
+        fw::ClearInjectedFaults();
+        return OutputOf(output);
+    }
+};
+
+TEST_F(ErrorLines, RefusedParkingMoveNamesTheFileAndItsPlaceholder) {
+    ASSERT_TRUE(scratch.AddFile(u"root/docs/R\u00e9sum\u00e9.txt", "r"));
+    fw::InjectFault({fw::SysCall::MoveEntry, fw::kErrorAccessDenied, u"sum", 0, -1});
+    std::string output = RunInProcess();
+    EXPECT_EQ(StepLines(output),
+              std::vector<std::string>{"  moving " + Shown(u"docs/R\u00e9sum\u00e9.txt") + " to ~~~1"})
+        << output;
+}
+
+TEST_F(ErrorLines, EntryThatCannotBeWrittenNamesTheFile) {
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00d1and\u00fa/notes.txt", "n"));
+    // The first write creates the list; the second, the entry, fails.
+    fw::InjectFault({fw::SysCall::WriteFile, fw::kErrorAccessDenied, u"~FileList~", 1, 1});
+    std::string output = RunInProcess();
+    EXPECT_EQ(StepLines(output),
+              std::vector<std::string>{"  adding " + Shown(u"\u00d1and\u00fa/notes.txt") +
+                                       " to the name list as ~~~1"})
+        << output;
+}
+
+TEST_F(ErrorLines, PlaceholderThatCannotBeClearedNamesBothFilesInTheProgramsOutput) {
+    // A folder where the placeholder goes can be neither replaced nor deleted.
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~1/kept.txt", "k"));
+    ASSERT_TRUE(scratch.AddFile(u"root/docs/\u00e9t\u00e9.txt", "e"));
+    fw::ProcessResult result = RunFernwick({Root()});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(StepLines(result.output),
+              std::vector<std::string>{"  moving " + Shown(u"docs/\u00e9t\u00e9.txt") + " to ~~~1"})
+        << result.output;
+    EXPECT_EQ(scratch.ReadBytes(u"root/docs/\u00e9t\u00e9.txt"), "e");
+}
+
+TEST_F(ErrorLines, NameTheListCannotHoldIsNamedInTheProgramsOutput) {
+    const std::u16string relative = std::u16string(120, u'f') + u"/" + std::u16string(150, u'n') + u"\u00e9";
+    ASSERT_TRUE(scratch.AddFile(u"root/" + relative, "long"));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "short"));
+    fw::ProcessResult result = RunFernwick({Root()});
+    EXPECT_EQ(result.exitCode, fw::kErrorInvalidName);
+    EXPECT_EQ(StepLines(result.output), std::vector<std::string>{"  parking " + Shown(relative)})
+        << result.output;
+}
+
+} // namespace
+} // namespace fwtest
