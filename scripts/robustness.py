@@ -5,8 +5,9 @@ Usage: scripts/robustness.py PROGRAM CHECK [options]
   kill         kill -9 a parking and a restoring run at every call of each kind that changes
                the tree (strace fault injection), run the program again at most twice, and
                expect the tree exactly as it was before parking
-  disk-full    park on a small tmpfs until space or inodes run out; expect a clean list, code 28,
-               and a complete round trip once space is free (root only: private mount namespace)
+  disk-full    park and restore on a small tmpfs with space or inodes running out; expect a
+               clean list, code 28, and an exact tree once space is free (root only: it mounts
+               in a private mount namespace)
   concurrent   two runs started together on one root, many times: the loser changes nothing
                and says the folder is in use; the tree always comes back exact
   closed-pipe  a run whose standard output is closed early still does all of its work
@@ -417,10 +418,11 @@ def list_problems(root, program_bytes):
         if text and not text.endswith("\r\n"):
             problems.append(f"name list ends in half a line: {text[-60:]!r}")
         for line in text.split("\r\n")[1:]:
-            key = line.split("=", 1)[0]
-            if key.isdigit():
+            key = line.split("=", 1)[0].strip()
+            if key.isdigit() and "=" in line:
                 entries.add(int(key))
-            elif line:
+            elif line.strip() and not line.lstrip().startswith((";", "[")):
+                # Removed entries may stand blanked in place; anything else is damage.
                 problems.append(f"name list line {line!r} is no entry")
     placeholders = {int(name[3:]) for name in os.listdir(root)
                     if name.startswith(b"~~~") and name[3:].isdigit()}
@@ -467,11 +469,15 @@ def check_disk_full(program, base, args):
         starts, expected = prepare_starts(program, mount_point, bulk=600)
         page = os.statvfs(mount_point).f_frsize
         program_pages = (len(program_bytes) + page - 1) // page
-        cases = [("bytes", pages * page) for pages in range(0, program_pages + 8)]
-        cases += [("inodes", count) for count in range(0, 4)]
+        # Parking needs space for the list's entries and the program copy, and an inode for
+        # each; restoring needs inodes for the folders it creates again.
+        cases = [("parking", "bytes", pages * page) for pages in range(0, program_pages + 8)]
+        cases += [("parking", "inodes", count) for count in range(0, 4)]
+        cases += [("restoring", "bytes", pages * page) for pages in range(0, 3)]
+        cases += [("restoring", "inodes", count) for count in range(0, 10)]
         failures = 0
-        for resource, left in cases:
-            scene = Scene(program, mount_point, starts["parking"])
+        for phase, resource, left in cases:
+            scene = Scene(program, mount_point, starts[phase])
             filler = os.path.join(mount_point, "filler")
             os.makedirs(filler)
             fill(filler, resource, left)
@@ -481,9 +487,11 @@ def check_disk_full(program, base, args):
             problems += [f"reported {line!r}, expected code {ENOSPC}" for line in codes
                          if not line.startswith(f"Error Code: ({ENOSPC})")]
             has_list = os.path.exists(os.path.join(os.fsencode(scene.root), LIST))
-            if status == 0:
+            if status == 0 and phase == "parking":
                 problems += tree_differences(snapshot(scene.root), snapshot(starts["restoring"]))
-            elif status == 2 and not has_list:
+            elif status == 0:
+                problems += tree_differences(snapshot(scene.root), expected)
+            elif status == 2 and not has_list and phase == "parking":
                 # No list, so nothing parked; the tidy-up and the program copy still ran.
                 optional = TREE_EMPTY_FOLDERS + [os.fsencode(os.path.basename(program))]
                 problems += tree_differences(snapshot(scene.root), snapshot(starts["parking"]),
@@ -492,16 +500,17 @@ def check_disk_full(program, base, args):
                 problems.append(f"exit status {status}, expected {ENOSPC}: {brief(output)}")
             problems += list_problems(scene.root, program_bytes)
             shutil.rmtree(filler)
-            problems += settle(scene, expected, TREE_EMPTY_FOLDERS)
+            optional = TREE_EMPTY_FOLDERS if phase == "parking" else ()
+            problems += settle(scene, expected, optional)
             problems += scene.surroundings_differences()
             scene.remove()
             if problems:
                 failures += 1
-                print(f"FAIL: parking with {left} {resource} left (status {status}):")
+                print(f"FAIL: {phase} with {left} {resource} left (status {status}):")
                 for line in problems:
                     print(f"    {line}")
             elif args.verbose:
-                print(f"ok: parking with {left} {resource} left (status {status})")
+                print(f"ok: {phase} with {left} {resource} left (status {status})")
             sys.stdout.flush()
         print(f"{len(cases) - failures} of {len(cases)} runs out of space came back exact")
         return 1 if failures else 0
