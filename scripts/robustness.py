@@ -339,9 +339,10 @@ def check_concurrent(program, base, args):
                     lost += 1
                 elif run.returncode != 0 or "finished successfully" not in output:
                     problems.append(f"a run exited {run.returncode}: {brief(output)}")
-            if phase == "restoring" and first.returncode != second.returncode:
-                # One restoring run won: it alone must have finished the whole tree.
-                problems += tree_differences(snapshot(scene.root), expected)
+            if first.returncode != second.returncode:
+                # One run won: its work alone is in the tree, whole.
+                alone = snapshot(starts["restoring"]) if phase == "parking" else expected
+                problems += tree_differences(snapshot(scene.root), alone)
             else:
                 problems += settle(scene, expected, TREE_EMPTY_FOLDERS)
             problems += scene.surroundings_differences()
