@@ -21,6 +21,7 @@ enum class SysCall {
     ReadFile,
     WriteFile, // creating, appending to or overwriting part of a file
     ReplaceFile,
+    GetIdentity, // file stamp and file identity
     Count
 };
 

@@ -1,6 +1,7 @@
 // The platform calls the program is built on, one per Windows file function it uses.
 // Each reports success as a boolean and leaves the platform's last error on failure.
-// Every call first consults the fault table (fault_injection.h), so tests can make it fail.
+// Every call first passes the gate of call_gate.h: tests can make it fail, and no path holding
+// U+0000 reaches the platform.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "fs/fault_injection.h"
+#include "fs/call_gate.h"
 #include "fs/posix/posix_path.h"
 
 namespace fw {
@@ -41,7 +41,7 @@ bool WriteAllAt(int fd, const std::string& bytes, off_t offset, bool append) {
 // Opens, writes, stamps and closes; the file is always closed before returning.
 bool WriteToFile(const std::u16string& path, int flags, const std::string& bytes, off_t offset,
                  FileStamp* stamp) {
-    if (FaultTriggered(SysCall::WriteFile, path)) return false;
+    if (CallRefused(SysCall::WriteFile, path)) return false;
     int fd = open(NativePath(path).c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     bool ok = WriteAllAt(fd, bytes, offset, (flags & O_APPEND) != 0);
@@ -59,6 +59,7 @@ bool WriteToFile(const std::u16string& path, int flags, const std::string& bytes
 } // namespace
 
 bool GetFileStamp(const std::u16string& path, FileStamp& stamp) {
+    if (CallRefused(SysCall::GetIdentity, path)) return false;
     struct stat status;
     if (stat(NativePath(path).c_str(), &status) != 0) return false;
     FillStamp(status, stamp);
@@ -66,7 +67,7 @@ bool GetFileStamp(const std::u16string& path, FileStamp& stamp) {
 }
 
 bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* stamp) {
-    if (FaultTriggered(SysCall::ReadFile, path)) return false;
+    if (CallRefused(SysCall::ReadFile, path)) return false;
     int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat status;
@@ -106,7 +107,7 @@ bool OverwriteFileBytes(const std::u16string& path, uint64_t offset, const std::
 }
 
 bool ReplaceFileWith(const std::u16string& source, const std::u16string& target) {
-    if (FaultTriggered(SysCall::ReplaceFile, target)) return false;
+    if (CallRefused(SysCall::ReplaceFile, target, source)) return false;
     return rename(NativePath(source).c_str(), NativePath(target).c_str()) == 0;
 }
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "fs/attributes.h"
-#include "fs/fault_injection.h"
+#include "fs/call_gate.h"
 #include "fs/find.h"
 #include "fs/posix/posix_path.h"
 #include "fs/utf8.h"
@@ -46,7 +46,7 @@ bool ReadEntry(PosixFind& find, FindEntry& entry) {
 } // namespace
 
 bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
-    if (FaultTriggered(SysCall::FindFirst, pattern)) return false;
+    if (CallRefused(SysCall::FindFirst, pattern)) return false;
     size_t separator = pattern.find_last_of(u'/');
     std::u16string folder;
     if (separator == std::u16string::npos)
@@ -69,7 +69,7 @@ bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
 }
 
 bool FindNext(void* handle, FindEntry& entry) {
-    if (FaultTriggered(SysCall::FindNext, u"")) return false;
+    if (CallRefused(SysCall::FindNext, u"")) return false;
     return ReadEntry(*static_cast<PosixFind*>(handle), entry);
 }
 

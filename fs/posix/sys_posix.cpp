@@ -18,7 +18,7 @@
 #endif
 
 #include "fs/attributes.h"
-#include "fs/fault_injection.h"
+#include "fs/call_gate.h"
 #include "fs/platform.h"
 #include "fs/posix/posix_path.h"
 #include "fs/utf8.h"
@@ -153,7 +153,7 @@ bool IsAlreadyFullForm(const std::u16string& path) {
 } // namespace
 
 uint32_t GetAttributes(const std::u16string& path) {
-    if (FaultTriggered(SysCall::GetAttributes, path)) return kInvalidAttributes;
+    if (CallRefused(SysCall::GetAttributes, path)) return kInvalidAttributes;
     struct stat status;
     if (lstat(NativePath(path).c_str(), &status) != 0) return kInvalidAttributes;
     uint32_t attributes = 0;
@@ -166,7 +166,7 @@ uint32_t GetAttributes(const std::u16string& path) {
 }
 
 bool SetAttributes(const std::u16string& path, uint32_t attributes) {
-    if (FaultTriggered(SysCall::SetAttributes, path)) return false;
+    if (CallRefused(SysCall::SetAttributes, path)) return false;
     std::string native = NativePath(path);
     struct stat status;
     if (lstat(native.c_str(), &status) != 0) return false;
@@ -178,7 +178,7 @@ bool SetAttributes(const std::u16string& path, uint32_t attributes) {
 }
 
 bool MoveEntry(const std::u16string& from, const std::u16string& to) {
-    if (FaultTriggered(SysCall::MoveEntry, from)) return false;
+    if (CallRefused(SysCall::MoveEntry, from, to)) return false;
     std::string source = NativePath(from);
     std::string target = NativePath(to);
     if (RenameWithoutReplacing(source, target)) return true;
@@ -192,7 +192,7 @@ bool MoveEntry(const std::u16string& from, const std::u16string& to) {
 }
 
 bool CopyEntry(const std::u16string& from, const std::u16string& to, bool failIfExists) {
-    if (FaultTriggered(SysCall::CopyEntry, to)) return false;
+    if (CallRefused(SysCall::CopyEntry, to, from)) return false;
     std::string target = NativePath(to);
     int source = open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0) return false;
@@ -218,22 +218,22 @@ bool CopyEntry(const std::u16string& from, const std::u16string& to, bool failIf
 }
 
 bool MakeFolder(const std::u16string& path) {
-    if (FaultTriggered(SysCall::MakeFolder, path)) return false;
+    if (CallRefused(SysCall::MakeFolder, path)) return false;
     return mkdir(NativePath(path).c_str(), 0777) == 0;
 }
 
 bool RemoveFolder(const std::u16string& path) {
-    if (FaultTriggered(SysCall::RemoveFolder, path)) return false;
+    if (CallRefused(SysCall::RemoveFolder, path)) return false;
     return rmdir(NativePath(path).c_str()) == 0;
 }
 
 bool DeleteEntry(const std::u16string& path) {
-    if (FaultTriggered(SysCall::DeleteEntry, path)) return false;
+    if (CallRefused(SysCall::DeleteEntry, path)) return false;
     return unlink(NativePath(path).c_str()) == 0;
 }
 
 bool GetFullPathForm(const std::u16string& path, std::u16string& fullPath) {
-    if (FaultTriggered(SysCall::GetFullPathForm, path)) return false;
+    if (CallRefused(SysCall::GetFullPathForm, path)) return false;
     if (path.empty()) {
         errno = ENOENT;
         return false;
@@ -297,6 +297,7 @@ bool GetSystemMessage(int32_t code, std::u16string& text) {
 }
 
 bool GetFileIdentity(const std::u16string& path, FileIdentity& identity) {
+    if (CallRefused(SysCall::GetIdentity, path)) return false;
     struct stat status;
     if (stat(NativePath(path).c_str(), &status) != 0) return false;
     identity.volume = static_cast<uint64_t>(status.st_dev);

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "fs/fault_injection.h"
+#include "fs/call_gate.h"
 #include "fs/win32/wide.h"
 
 namespace fw {
@@ -62,7 +62,7 @@ enum class WriteAt { Truncated, End, Offset };
 // the modification time of a written file only when its handle is closed.
 bool WriteToFile(const std::u16string& path, DWORD disposition, WriteAt where, uint64_t offset,
                  const std::string& bytes, FileStamp* stamp) {
-    if (FaultTriggered(SysCall::WriteFile, path)) return false;
+    if (CallRefused(SysCall::WriteFile, path)) return false;
     HANDLE file = OpenShared(path, GENERIC_WRITE, disposition);
     if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER position;
@@ -83,6 +83,7 @@ bool WriteToFile(const std::u16string& path, DWORD disposition, WriteAt where, u
 } // namespace
 
 bool GetFileStamp(const std::u16string& path, FileStamp& stamp) {
+    if (CallRefused(SysCall::GetIdentity, path)) return false;
     HANDLE file = OpenShared(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = StampOfHandle(file, stamp);
@@ -91,7 +92,7 @@ bool GetFileStamp(const std::u16string& path, FileStamp& stamp) {
 }
 
 bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* stamp) {
-    if (FaultTriggered(SysCall::ReadFile, path)) return false;
+    if (CallRefused(SysCall::ReadFile, path)) return false;
     HANDLE file = OpenShared(path, GENERIC_READ, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) return false;
     FileStamp read;
@@ -130,7 +131,7 @@ bool OverwriteFileBytes(const std::u16string& path, uint64_t offset, const std::
 }
 
 bool ReplaceFileWith(const std::u16string& source, const std::u16string& target) {
-    if (FaultTriggered(SysCall::ReplaceFile, target)) return false;
+    if (CallRefused(SysCall::ReplaceFile, target, source)) return false;
     return ::MoveFileExW(Wide(source), Wide(target),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }

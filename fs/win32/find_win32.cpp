@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "fs/fault_injection.h"
+#include "fs/call_gate.h"
 #include "fs/win32/wide.h"
 
 namespace fw {
@@ -18,7 +18,7 @@ void FillEntry(const WIN32_FIND_DATAW& data, FindEntry& entry) {
 } // namespace
 
 bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
-    if (FaultTriggered(SysCall::FindFirst, pattern)) return false;
+    if (CallRefused(SysCall::FindFirst, pattern)) return false;
     WIN32_FIND_DATAW data;
     HANDLE search = ::FindFirstFileW(Wide(pattern), &data);
     if (search == INVALID_HANDLE_VALUE) return false;
@@ -28,7 +28,7 @@ bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
 }
 
 bool FindNext(void* handle, FindEntry& entry) {
-    if (FaultTriggered(SysCall::FindNext, u"")) return false;
+    if (CallRefused(SysCall::FindNext, u"")) return false;
     WIN32_FIND_DATAW data;
     if (!::FindNextFileW(static_cast<HANDLE>(handle), &data)) return false;
     FillEntry(data, entry);

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "fs/attributes.h"
-#include "fs/fault_injection.h"
+#include "fs/call_gate.h"
 #include "fs/win32/wide.h"
 
 namespace fw {
@@ -17,43 +17,43 @@ constexpr DWORD kModulePathBuffer = 260;
 } // namespace
 
 uint32_t GetAttributes(const std::u16string& path) {
-    if (FaultTriggered(SysCall::GetAttributes, path)) return kInvalidAttributes;
+    if (CallRefused(SysCall::GetAttributes, path)) return kInvalidAttributes;
     return ::GetFileAttributesW(Wide(path));
 }
 
 bool SetAttributes(const std::u16string& path, uint32_t attributes) {
-    if (FaultTriggered(SysCall::SetAttributes, path)) return false;
+    if (CallRefused(SysCall::SetAttributes, path)) return false;
     return ::SetFileAttributesW(Wide(path), attributes) != FALSE;
 }
 
 bool MoveEntry(const std::u16string& from, const std::u16string& to) {
-    if (FaultTriggered(SysCall::MoveEntry, from)) return false;
+    if (CallRefused(SysCall::MoveEntry, from, to)) return false;
     return ::MoveFileW(Wide(from), Wide(to)) != FALSE;
 }
 
 // CopyFileW itself refuses to copy a file onto itself (sharing violation or file exists).
 bool CopyEntry(const std::u16string& from, const std::u16string& to, bool failIfExists) {
-    if (FaultTriggered(SysCall::CopyEntry, to)) return false;
+    if (CallRefused(SysCall::CopyEntry, to, from)) return false;
     return ::CopyFileW(Wide(from), Wide(to), failIfExists ? TRUE : FALSE) != FALSE;
 }
 
 bool MakeFolder(const std::u16string& path) {
-    if (FaultTriggered(SysCall::MakeFolder, path)) return false;
+    if (CallRefused(SysCall::MakeFolder, path)) return false;
     return ::CreateDirectoryW(Wide(path), nullptr) != FALSE;
 }
 
 bool RemoveFolder(const std::u16string& path) {
-    if (FaultTriggered(SysCall::RemoveFolder, path)) return false;
+    if (CallRefused(SysCall::RemoveFolder, path)) return false;
     return ::RemoveDirectoryW(Wide(path)) != FALSE;
 }
 
 bool DeleteEntry(const std::u16string& path) {
-    if (FaultTriggered(SysCall::DeleteEntry, path)) return false;
+    if (CallRefused(SysCall::DeleteEntry, path)) return false;
     return ::DeleteFileW(Wide(path)) != FALSE;
 }
 
 bool GetFullPathForm(const std::u16string& path, std::u16string& fullPath) {
-    if (FaultTriggered(SysCall::GetFullPathForm, path)) return false;
+    if (CallRefused(SysCall::GetFullPathForm, path)) return false;
     std::wstring buffer(kModulePathBuffer, L'\0');
     for (;;) {
         DWORD length = ::GetFullPathNameW(Wide(path), static_cast<DWORD>(buffer.size()),
@@ -91,6 +91,7 @@ bool GetSystemMessage(int32_t code, std::u16string& text) {
 }
 
 bool GetFileIdentity(const std::u16string& path, FileIdentity& identity) {
+    if (CallRefused(SysCall::GetIdentity, path)) return false;
     // No access rights and backup semantics: folders open too, and nothing is locked.
     HANDLE file = ::CreateFileW(Wide(path), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -75,6 +75,16 @@ const FaultCase kCases[] = {
      [](const ScratchFolder& s) { return OverwriteFileBytes(s.PathOf(u"a.txt"), 0, "A", nullptr); }},
     {"ReplaceFileWith", SysCall::ReplaceFile,
      [](const ScratchFolder& s) { return ReplaceFileWith(s.PathOf(u"a.txt"), s.PathOf(u"b.txt")); }},
+    {"GetFileStamp", SysCall::GetIdentity,
+     [](const ScratchFolder& s) {
+         FileStamp stamp;
+         return GetFileStamp(s.PathOf(u"a.txt"), stamp);
+     }},
+    {"GetFileIdentity", SysCall::GetIdentity,
+     [](const ScratchFolder& s) {
+         FileIdentity identity;
+         return GetFileIdentity(s.PathOf(u"a.txt"), identity);
+     }},
 };
 
 class FaultInjection : public fwtest::ScratchTest {

@@ -1,0 +1,17 @@
+// The gate every platform call passes first, with every path it hands to the platform.
+#pragma once
+
+#include <string>
+
+#include "fs/fault_injection.h"
+
+namespace fw {
+
+// True when the call must not reach the platform; its reason is then the platform's last
+// error. A fault of the table that is due for the call wins (it is matched against the first
+// path); otherwise a path holding U+0000 is refused with kErrorInvalidName, since the
+// platform would read it only up to that character and act on another entry.
+bool CallRefused(SysCall call, const std::u16string& path);
+bool CallRefused(SysCall call, const std::u16string& path, const std::u16string& otherPath);
+
+} // namespace fw

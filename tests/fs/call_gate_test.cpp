@@ -1,0 +1,159 @@
+// No path holding U+0000 reaches the platform: every platform call refuses it with the
+// invalid-name code, whichever of its paths holds it, and changes nothing. Each path below,
+// cut at U+0000, names an entry the call would otherwise act on.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fs/attributes.h"
+#include "fs/call_gate.h"
+#include "fs/file_io.h"
+#include "fs/find.h"
+#include "fs/platform.h"
+#include "fs/sys.h"
+#include "tests/support/scratch_folder.h"
+
+namespace fw {
+namespace {
+
+using Tree = std::set<std::u16string>;
+using fwtest::ScratchFolder;
+
+const std::u16string kCut(u"\0x", 2);
+
+// The call's paths, each with its own tail: empty, or U+0000 and more.
+struct Tails {
+    std::u16string first;
+    std::u16string second;
+};
+
+struct GateCase {
+    const char* name;
+    int pathCount;
+    std::function<bool(const ScratchFolder&, const Tails&)> run; // true when the call succeeded
+};
+
+bool SearchFolder(const ScratchFolder& s, const Tails& t) {
+    void* handle = nullptr;
+    FindEntry entry;
+    if (!FindFirst(s.Path() + t.first + kPathSeparator + u"*.*", handle, entry)) return false;
+    FindClose(handle);
+    return true;
+}
+
+const GateCase kCases[] = {
+    {"GetAttributes", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         return GetAttributes(s.PathOf(u"a.txt") + t.first) != kInvalidAttributes;
+     }},
+    {"SetAttributes", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         return SetAttributes(s.PathOf(u"a.txt") + t.first, kAttrReadOnly);
+     }},
+    {"MoveEntry", 2,
+     [](const ScratchFolder& s, const Tails& t) {
+         return MoveEntry(s.PathOf(u"a.txt") + t.first, s.PathOf(u"b.txt") + t.second);
+     }},
+    {"CopyEntry", 2,
+     [](const ScratchFolder& s, const Tails& t) {
+         return CopyEntry(s.PathOf(u"a.txt") + t.first, s.PathOf(u"b.txt") + t.second, true);
+     }},
+    {"MakeFolder", 1,
+     [](const ScratchFolder& s, const Tails& t) { return MakeFolder(s.PathOf(u"new") + t.first); }},
+    {"RemoveFolder", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         return RemoveFolder(s.PathOf(u"empty") + t.first);
+     }},
+    {"DeleteEntry", 1,
+     [](const ScratchFolder& s, const Tails& t) { return DeleteEntry(s.PathOf(u"a.txt") + t.first); }},
+    {"GetFullPathForm", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         std::u16string full;
+         return GetFullPathForm(s.PathOf(u"a.txt") + t.first, full);
+     }},
+    {"FindFirst", 1, SearchFolder},
+    {"ReadFileBytes", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         std::string bytes;
+         return ReadFileBytes(s.PathOf(u"a.txt") + t.first, bytes, nullptr);
+     }},
+    {"WriteNewFile", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         return WriteNewFile(s.PathOf(u"a.txt") + t.first, "changed", nullptr);
+     }},
+    {"AppendFileBytes", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         return AppendFileBytes(s.PathOf(u"a.txt") + t.first, "+", nullptr);
+     }},
+    {"OverwriteFileBytes", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         return OverwriteFileBytes(s.PathOf(u"a.txt") + t.first, 0, "A", nullptr);
+     }},
+    {"ReplaceFileWith", 2,
+     [](const ScratchFolder& s, const Tails& t) {
+         return ReplaceFileWith(s.PathOf(u"a.txt") + t.first, s.PathOf(u"b.txt") + t.second);
+     }},
+    {"GetFileStamp", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         FileStamp stamp;
+         return GetFileStamp(s.PathOf(u"a.txt") + t.first, stamp);
+     }},
+    {"GetFileIdentity", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         FileIdentity identity;
+         return GetFileIdentity(s.PathOf(u"a.txt") + t.first, identity);
+     }},
+};
+
+class CallGate : public fwtest::ScratchTest {
+protected:
+    void AddStartingTree() {
+        ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
+        ASSERT_TRUE(scratch.AddFolder(u"empty"));
+    }
+    void StartAfresh() {
+        ASSERT_TRUE(fwtest::RemoveTree(scratch.Path()));
+        ASSERT_TRUE(MakeFolder(scratch.Path()));
+        ASSERT_NO_FATAL_FAILURE(AddStartingTree());
+    }
+};
+
+TEST_F(CallGate, APathHoldingNulIsRefusedByEveryCallAndChangesNothing) {
+    for (const GateCase& c : kCases) {
+        for (int cutPath = 0; cutPath < c.pathCount; ++cutPath) {
+            SCOPED_TRACE(std::string(c.name) + " with U+0000 in path " +
+                         std::to_string(cutPath + 1));
+            ASSERT_NO_FATAL_FAILURE(StartAfresh());
+            const Tree before = scratch.ListTree();
+            Tails tails;
+            (cutPath == 0 ? tails.first : tails.second) = kCut;
+
+            SetLastErrorCode(0);
+            EXPECT_FALSE(c.run(scratch, tails));
+            EXPECT_EQ(GetLastErrorCode(), kErrorInvalidName);
+            EXPECT_EQ(scratch.ListTree(), before);
+            EXPECT_EQ(scratch.ReadBytes(u"a.txt"), "alpha");
+            EXPECT_EQ(GetAttributes(scratch.PathOf(u"a.txt")) & kAttrReadOnly, 0u);
+        }
+        // Without U+0000 the same call goes through: the refusal above was the gate's.
+        ASSERT_NO_FATAL_FAILURE(StartAfresh());
+        EXPECT_TRUE(c.run(scratch, Tails())) << c.name << ": error " << GetLastErrorCode();
+        SetAttributes(scratch.PathOf(u"a.txt"), kAttrNormal);
+    }
+}
+
+TEST_F(CallGate, AnInjectedFaultComesBeforeTheNameCheck) {
+    constexpr ErrorCode kInjected = 1234;
+    InjectFault({SysCall::DeleteEntry, kInjected, u""});
+    EXPECT_TRUE(CallRefused(SysCall::DeleteEntry, u"a" + kCut));
+    EXPECT_EQ(GetLastErrorCode(), kInjected);
+    ClearInjectedFaults();
+    EXPECT_TRUE(CallRefused(SysCall::DeleteEntry, u"a", u"b" + kCut));
+    EXPECT_EQ(GetLastErrorCode(), kErrorInvalidName);
+    SetLastErrorCode(0);
+    EXPECT_FALSE(CallRefused(SysCall::DeleteEntry, u"a", u"b"));
+    EXPECT_EQ(GetLastErrorCode(), 0);
+}
+
+} // namespace
+} // namespace fw
