@@ -2,5 +2,6 @@
 #include "fs/console.h"
 
 int main(int argc, char** argv) {
+    fw::PrepareStandardStreams();
     return fw::RunProgram(fw::GetCommandLineArguments(argc, argv));
 }

@@ -48,6 +48,10 @@ void WriteUtf8(HANDLE output, const std::u16string& text) {
 
 } // namespace
 
+// Windows sends no signal for a broken pipe, and a missing standard handle is checked at each
+// write.
+void PrepareStandardStreams() {}
+
 void WriteOutput(const std::u16string& text) {
     if (text.empty()) return;
     DWORD saved = ::GetLastError(); // printing must not disturb the last error that follows it
