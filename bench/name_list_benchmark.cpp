@@ -9,9 +9,9 @@
 #include "app/decimal_text.h"
 #include "app/run_state.h"
 #include "fs/file_ops.h"
-#include "fs/process.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
+#include "tests/support/process.h"
 
 namespace {
 

@@ -5,7 +5,7 @@ if(benchmark_FOUND)
   foreach(source ${FERNWICK_BENCH_SOURCES})
     get_filename_component(name ${source} NAME_WE)
     add_executable(${name} ${source})
-    target_link_libraries(${name} PRIVATE fernwick_lib benchmark::benchmark)
+    target_link_libraries(${name} PRIVATE fernwick_test_support benchmark::benchmark)
   endforeach()
 endif()
 # The floors the runs are measured against, and the launcher that measures them

@@ -9,9 +9,9 @@
 #include "app/run_state.h"
 #include "fs/fault_injection.h"
 #include "fs/platform.h"
-#include "fs/process.h"
 #include "fs/utf8.h"
 #include "tests/support/name_list_reader.h"
+#include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
 

@@ -6,9 +6,9 @@
 #include "fs/attributes.h"
 #include "fs/file_io.h"
 #include "fs/platform.h"
-#include "fs/process.h"
 #include "fs/sys.h"
 #include "tests/support/name_list_reader.h"
+#include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
 

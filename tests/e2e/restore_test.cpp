@@ -5,10 +5,10 @@
 
 #include "fs/attributes.h"
 #include "fs/platform.h"
-#include "fs/process.h"
 #include "fs/sys.h"
 #include "fs/utf8.h"
 #include "tests/support/name_list_reader.h"
+#include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
 

@@ -6,8 +6,8 @@
 #include "fs/file_ops.h"
 #include "fs/platform.h"
 #include "fs/probes.h"
-#include "fs/process.h"
 #include "fs/sys.h"
+#include "tests/support/process.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fwtest {

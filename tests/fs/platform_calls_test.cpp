@@ -7,8 +7,8 @@
 #include "fs/attributes.h"
 #include "fs/file_io.h"
 #include "fs/platform.h"
-#include "fs/process.h"
 #include "fs/sys.h"
+#include "tests/support/process.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fw {

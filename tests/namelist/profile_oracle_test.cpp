@@ -6,12 +6,12 @@
 #include "app/run_state.h"
 #include "fs/file_io.h"
 #include "fs/platform.h"
-#include "fs/profile_oracle.h"
 #include "fs/program_location.h"
 #include "namelist/name_list.h"
 #include "namelist/profile_encoding.h"
 #include "namelist/profile_text.h"
 #include "tests/namelist/profile_cases.h"
+#include "tests/support/profile_oracle.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fw {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fs/process.h"
+#include "tests/support/process.h"
 
 namespace fwtest {
 

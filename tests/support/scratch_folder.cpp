@@ -9,9 +9,9 @@
 #include "fs/file_io.h"
 #include "fs/find.h"
 #include "fs/platform.h"
-#include "fs/process.h"
 #include "fs/sys.h"
 #include "fs/utf8.h"
+#include "tests/support/process.h"
 
 namespace fwtest {
 

@@ -9,9 +9,9 @@
 #include "fs/attributes.h"
 #include "fs/console.h"
 #include "fs/platform.h"
-#include "fs/process.h"
 #include "fs/sys.h"
 #include "fs/utf8.h"
+#include "tests/support/process.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fw {

@@ -1,5 +1,5 @@
-// POSIX has no private-profile functions: only the "not available" answers live here.
-#include "fs/profile_oracle.h"
+// POSIX half of the test-support profile oracle: POSIX has no private-profile functions, so only the "not available" answers live here.
+#include "tests/support/profile_oracle.h"
 
 namespace fw {
 

@@ -1,4 +1,4 @@
-// Starting a child program and collecting its output; used by the end-to-end tests.
+// Starting a child program and collecting its output, and scratch-folder support; test-support code, never shipped.
 #pragma once
 
 #include <string>

@@ -1,11 +1,11 @@
-// Win32 implementation of child processes and test scratch support: only code that needs <windows.h> lives here.
+// Win32 half of the test-support library (child processes, scratch folders, links): only code that needs <windows.h> lives here.
 #include <windows.h>
 
 // <windows.h> maps this name onto CreateSymbolicLinkW; ours must keep its own name.
 #undef CreateSymbolicLink
 
-#include "fs/process.h"
 #include "fs/win32/wide.h"
+#include "tests/support/process.h"
 
 namespace fw {
 

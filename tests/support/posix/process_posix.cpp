@@ -1,5 +1,5 @@
-// POSIX implementation of child processes and test scratch support: only POSIX calls live here.
-#include "fs/process.h"
+// POSIX half of the test-support library (child processes, scratch folders, links): only POSIX calls live here.
+#include "tests/support/process.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

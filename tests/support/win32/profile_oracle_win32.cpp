@@ -1,5 +1,5 @@
-// Win32 private-profile functions as a reference for tests: only <windows.h> calls live here.
-#include "fs/profile_oracle.h"
+// Win32 half of the test-support profile oracle: the platform's private-profile functions as a reference; only <windows.h> calls live here.
+#include "tests/support/profile_oracle.h"
 
 #include <windows.h>
 
