@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "fs/platform.h"
-#include "fs/process.h"
 #include "fs/sys.h"
+#include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
 
