@@ -39,12 +39,21 @@ if(CMAKE_CROSSCOMPILING)
   add_test(NAME ImportTable.OnlyWindowsSystemDlls
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/check-imports.sh $<TARGET_FILE:fernwick>)
 
+  # The manifest and version resource read back from the built file, and its size.
+  add_test(NAME WindowsProgram.ManifestVersionResourceAndSize
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/check-exe-resources.py
+                   $<TARGET_FILE:fernwick> ${PROJECT_VERSION})
+
   # Trees cross between the builds: parked by one, restored by the other.
   add_test(NAME CrossBuild.ParkedByOneRestoredByTheOther
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/cross-roundtrip.sh
                    ${CMAKE_CURRENT_LIST_DIR}/../build/native/fernwick $<TARGET_FILE:fernwick>)
   set_tests_properties(CrossBuild.ParkedByOneRestoredByTheOther PROPERTIES
                        SKIP_RETURN_CODE 77 FIXTURES_REQUIRED wine TIMEOUT 300)
+else()
+  add_test(NAME ManualPage.CleanRoffSayingWhatTheReadmeSays
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/check-manual.sh
+                   ${CMAKE_BINARY_DIR}/fernwick.1 ${CMAKE_CURRENT_LIST_DIR}/../README.md)
 endif()
 
 gtest_discover_tests(fernwick_tests

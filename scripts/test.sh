@@ -17,4 +17,7 @@ scripts/wine-run.sh --start-server
 status=0
 ctest --preset windows || status=$?
 scripts/wine-run.sh --stop-server
+
+# The release packages, built into dist/ and checked as a user would install them.
+scripts/package.sh && scripts/check-packages.sh || status=$?
 exit $status
