@@ -56,6 +56,21 @@ else()
                    ${CMAKE_BINARY_DIR}/fernwick.1 ${CMAKE_CURRENT_LIST_DIR}/../README.md)
 endif()
 
+if(NOT CMAKE_CROSSCOMPILING)
+  # Whatever happens to a run, every file comes home: the built program under a closed or full
+  # output (scripts/robustness.py; a check skips when a tool or privilege it needs is missing).
+  find_program(FERNWICK_PYTHON python3)
+  set(FERNWICK_ROBUSTNESS_CHECKS closed-pipe)
+  foreach(check ${FERNWICK_ROBUSTNESS_CHECKS})
+    if(FERNWICK_PYTHON)
+      add_test(NAME Robustness.${check}
+               COMMAND ${FERNWICK_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/../scripts/robustness.py
+                       $<TARGET_FILE:fernwick> ${check})
+      set_tests_properties(Robustness.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+    endif()
+  endforeach()
+endif()
+
 gtest_discover_tests(fernwick_tests
   DISCOVERY_MODE PRE_TEST
   DISCOVERY_TIMEOUT 120
