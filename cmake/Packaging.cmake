@@ -52,8 +52,11 @@ name (~~~1, ~~~2, ...) and records where each came from in a name list, so
 the tree can pass through tools that only cope with ASCII names. A later
 restoring run puts every file back where it was. Trees parked by the Windows
 build can be restored by this one and the other way round.")
-  # Debian wants manual pages compressed; a plain install keeps them as written.
-  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb-compress-manual.cmake)
+  # Debian wants manual pages compressed and a changelog; a plain install keeps the page as
+  # written and has no changelog. (CPack hands only CPACK_ variables to its scripts.)
+  set(CPACK_FERNWICK_DEBIAN_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/debian-changelog)
+  configure_file(packaging/debian-changelog.in ${CPACK_FERNWICK_DEBIAN_CHANGELOG} @ONLY)
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb-finish.cmake)
 endif()
 
 set(CPACK_PACKAGE_NAME Fernwick)

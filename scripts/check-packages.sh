@@ -29,17 +29,26 @@ field Depends | grep -q 'libc6 (>= ' || fail "Depends '$(field Depends)' lacks a
 
 expected="./usr/bin/fernwick
 ./usr/share/doc/fernwick/README.md
+./usr/share/doc/fernwick/changelog.gz
 ./usr/share/doc/fernwick/copyright
 ./usr/share/man/man1/fernwick.1.gz"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$files" = "$expected" ] || fail "the package holds:
 $files"
 
+# Debian's own package checker, where it is installed: no errors or warnings.
+if command -v lintian >/dev/null; then
+  findings=$(lintian --fail-on error,warning "$deb" 2>&1) ||
+    fail "lintian: $(echo "$findings" | grep -v 'root privileges')"
+fi
+
 # Unpacked into a scratch root, as dpkg would install it.
 dpkg -x "$deb" "$work/root"
 program="$work/root/usr/bin/fernwick"
 file "$program" | grep -q ', stripped' || fail "the program is not stripped"
 cmp -s "$work/root/usr/share/doc/fernwick/copyright" "$top/LICENSE" || fail "copyright is not LICENSE"
+gzip -dc "$work/root/usr/share/doc/fernwick/changelog.gz" | head -1 | grep -q "^fernwick ($version) " ||
+  fail "changelog does not start with version $version"
 gzip -dc "$work/root/usr/share/man/man1/fernwick.1.gz" > "$work/fernwick.1"
 grep -q "\"Fernwick $version\"" "$work/fernwick.1" || fail "manual page does not say version $version"
 "$top/scripts/check-manual.sh" "$work/fernwick.1" "$top/README.md" >/dev/null || fail "installed manual page"
