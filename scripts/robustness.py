@@ -2,9 +2,10 @@
 """End-to-end checks that a native run never loses or strands a file, whatever happens to it.
 
 Usage: scripts/robustness.py PROGRAM CHECK [options]
-  kill         kill -9 a parking and a restoring run at every call of each kind that changes
-               the tree (strace fault injection), run the program again at most twice, and
-               expect the tree exactly as it was before parking
+  kill         kill -9 a parking run, a restoring run, and a restoring run that cannot finish
+               (one file away, so it compacts the list), at every call of each kind that
+               changes the tree (strace fault injection); run the program again at most twice
+               and expect the tree exactly as it was before parking
   disk-full    park and restore on a small tmpfs with space or inodes running out; expect a
                clean list, code 28, and an exact tree once space is free (root only: it mounts
                in a private mount namespace)
@@ -282,9 +283,30 @@ def check_kill(program, base, kinds_filter, verbose):
         return SKIP
     started = time.time()
     starts, expected = prepare_starts(program, base)
-    # A run killed before its tidy-up may leave the folders that were empty before parking.
-    optional = {"parking": TREE_EMPTY_FOLDERS, "restoring": ()}
+    # A restoring run that cannot finish: one placeholder is away (as if on another disk), so
+    # its entry stays, the others are removed and the list is compacted. After the kill the
+    # placeholder comes back before the runs that must finish the work.
+    away = os.path.join(os.fsencode(base), b"away")
+    os.makedirs(away)
+    starts["compacting"] = os.path.join(base, "compacting")
+    copy_tree(starts["restoring"], starts["compacting"])
+    os.rename(os.path.join(os.fsencode(starts["compacting"]), b"~~~1"),
+              os.path.join(away, b"~~~1"))
     failures = total = 0
+    scene = Scene(program, base, starts["compacting"])
+    status, output = scene.run()
+    if status == 0:
+        failures += 1
+        print(f"FAIL: a restoring run that found no file for entry 1 and nothing at its place "
+              f"exited 0: {brief(output)}")
+    scene.remove()
+
+    def come_back(scene, phase):
+        if phase == "compacting":
+            shutil.copy2(os.path.join(away, b"~~~1"), os.path.join(os.fsencode(scene.root), b"~~~1"))
+
+    # A run killed before its tidy-up may leave the folders that were empty before parking.
+    optional = {"parking": TREE_EMPTY_FOLDERS, "restoring": (), "compacting": ()}
     for phase, start in starts.items():
         scene = Scene(program, base, start)
         counts = count_calls(scene)
@@ -298,7 +320,9 @@ def check_kill(program, base, kinds_filter, verbose):
                 subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", f"trace={kind}",
                                 "-e", f"inject={kind}:signal=SIGKILL:when={n}",
                                 scene.program, scene.root], capture_output=True, timeout=60)
-                problems = settle(scene, expected, optional[phase]) + scene.surroundings_differences()
+                come_back(scene, phase)
+                problems = settle(scene, expected, optional[phase])
+                problems += scene.surroundings_differences()
                 scene.remove()
                 if problems:
                     failures += 1
