@@ -7,7 +7,7 @@ page="$1"; readme="$2"
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-for device in utf8 latin1 ascii; do
+for device in ps utf8 latin1 ascii; do
   warnings=$(groff -man -ww -z -T"$device" "$page" 2>&1)
   [ -z "$warnings" ] || fail "groff -T$device: $warnings"
 done
