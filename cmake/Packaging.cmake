@@ -20,7 +20,9 @@ if(WIN32)
 
   # The zip holds the program, its README and its licence side by side.
   install(TARGETS fernwick RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
+  install(CODE "set(FERNWICK_CRLF_FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md
+                                        ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)")
+  install(SCRIPT packaging/windows/install-crlf.cmake)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "Fernwick-${PROJECT_VERSION}-win64")

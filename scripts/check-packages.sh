@@ -82,8 +82,11 @@ entries=$(unzip -Z1 "$zip" | sort)
 [ "$entries" = "$(printf '%s\n' Fernwick.exe LICENSE README.md | sed "s|^|$top_folder/|")" ] ||
   fail "the zip holds: $entries"
 unzip -q "$zip" -d "$work/zip"
-cmp -s "$work/zip/$top_folder/README.md" "$top/README.md" || fail "README in the zip differs"
-cmp -s "$work/zip/$top_folder/LICENSE" "$top/LICENSE" || fail "LICENSE in the zip differs"
+# Text files in the zip have CR LF line ends, for Notepad before Windows 10.
+for text in README.md LICENSE; do
+  sed 's/$/\r/' "$top/$text" | cmp -s - "$work/zip/$top_folder/$text" ||
+    fail "$text in the zip is not the source's $text with CR LF line ends"
+done
 "$top/scripts/check-exe-resources.py" "$work/zip/$top_folder/Fernwick.exe" "$version" >/dev/null ||
   fail "Fernwick.exe in the zip: $("$top/scripts/check-exe-resources.py" "$work/zip/$top_folder/Fernwick.exe" "$version" | grep FAIL)"
 "$top/scripts/check-imports.sh" "$work/zip/$top_folder/Fernwick.exe" >/dev/null ||
