@@ -109,11 +109,14 @@ def main():
             parked = os.path.exists(os.path.join(root, LIST))
             if parked != (label == "parking"):
                 sys.exit(f"{who} {label} run left the tree {'parked' if parked else 'restored'}")
+            if parked:
+                list_sizes.append(os.path.getsize(os.path.join(root, LIST)))
             if label == "restoring" and os.path.exists(copy):
                 os.remove(copy)  # the floor leaves the program's copy; the program deletes it
             return figures
 
         results = {(label, who): [] for label in floors for who in ("program", "floor")}
+        list_sizes = []
         for r in range(rounds):
             # Each parking run is followed by the other side's restoring run, so each restore
             # reads a list the other one wrote; the order alternates from round to round.
@@ -136,6 +139,7 @@ def main():
         if remaining != total:
             sys.exit(f"{remaining} files in the tree after the rounds, {total} before")
 
+        print(f"name list after parking: {max(list_sizes) / 1048576:.1f} MB")
         print(f"{'':20}{'CPU ms':>10}{'wall ms':>10}{'peak MB':>10}{'calls/file':>12}")
         for label in floors:
             medians = {}
