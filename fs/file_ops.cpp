@@ -2,7 +2,6 @@
 
 #include "fs/attributes.h"
 #include "fs/platform.h"
-#include "fs/probes.h"
 #include "fs/sys.h"
 
 namespace fw {
@@ -23,8 +22,18 @@ bool CreateFolderTree(const std::u16string& path) {
     std::u16string folder = WithoutTrailingSeparators(path);
     bool retried = false;
     for (;;) {
-        if (DirectoryExists(folder) || MakeFolder(folder)) return true;
+        // Creating first and asking only when that meets an entry costs one call for a
+        // missing folder, and sees folders beyond the status query's length limit.
+        if (MakeFolder(folder)) return true;
         ErrorCode error = GetLastErrorCode();
+        if (error == kErrorAlreadyExists) {
+            uint32_t attributes = GetAttributes(folder);
+            if (attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0 &&
+                (attributes & kAttrReparsePoint) == 0)
+                return true;
+            SetLastErrorCode(error);
+            return false;
+        }
         if (retried || error != kErrorPathNotFound) return false;
         size_t separator = folder.find_last_of(kPathSeparator);
         if (separator == std::u16string::npos) return false;

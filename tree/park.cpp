@@ -51,10 +51,13 @@ bool ParkFile(const std::u16string& path, int32_t& counter) {
     // A move never replaces a file, so an old placeholder only needs deleting when the move
     // meets one; asking first would cost a lookup for every file parked.
     bool moved = MoveEntry(path, placeholder);
-    if (!moved && GetLastErrorCode() == kErrorAlreadyExists && ForceDelete(placeholder))
+    ErrorCode code = GetLastErrorCode();
+    if (!moved && code == kErrorAlreadyExists && ForceDelete(placeholder)) {
         moved = MoveEntry(path, placeholder);
+        code = GetLastErrorCode();
+    }
+    // A placeholder that could not be deleted (a folder) is reported as the move met it.
     if (!moved) {
-        ErrorCode code = GetLastErrorCode();
         RemoveListEntry(DecimalText(number)); // the number stays used
         SetLastErrorCode(code);
         ReportError(code, DescribeStep(u"moving", path, placeholder));

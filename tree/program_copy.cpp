@@ -22,10 +22,11 @@ std::u16string ProgramCopyPath() {
 }
 
 // The root can name the program's folder by another text; then the copy's place is the
-// running program file, which must be neither truncated nor deleted.
+// running program file, which must be neither truncated nor deleted. A link standing there
+// is not the program file: it is replaced or deleted itself.
 bool IsRunningProgramFile(const std::u16string& path) {
     FileIdentity program, other;
-    return GetFileIdentity(GetProgramPath(), program) && GetFileIdentity(path, other) &&
+    return GetFileIdentity(GetProgramPath(), program) && GetEntryIdentity(path, other) &&
            program == other;
 }
 
@@ -42,10 +43,12 @@ void CopyProgramIntoRoot() {
 
 void DeleteRunFilesWhenListIsEmpty() {
     if (!ListIsEmpty()) return;
-    ForceDelete(NameListPath());
-    ForceDelete(UpdateSettingsPath());
+    // The name list goes last: a run cut short before it is again a restoring run that
+    // finishes the tidy-up, never a parking run of the whole tree.
     std::u16string copy = ProgramCopyPath();
     if (!copy.empty() && !IsRunningProgramFile(copy)) ForceDelete(copy);
+    ForceDelete(UpdateSettingsPath());
+    ForceDelete(NameListPath());
 }
 
 } // namespace fw

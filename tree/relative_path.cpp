@@ -52,7 +52,9 @@ bool ListCanHoldPath(const std::u16string& relativePath) {
 }
 
 bool IsPlainRelativePath(const std::u16string& entry) {
-    if (entry.empty() || IsPathSeparator(entry[0])) return false;
+    // The platform would end the path at a U+0000: "..\0x" names the parent.
+    if (entry.empty() || IsPathSeparator(entry[0]) || entry.find(u'\0') != std::u16string::npos)
+        return false;
     if (kPathsHaveDrives && entry.find(u':') != std::u16string::npos) return false;
     size_t start = 0;
     for (;;) {
@@ -66,7 +68,7 @@ bool IsPlainRelativePath(const std::u16string& entry) {
 
 bool IsPlainFolderName(const std::u16string& name) {
     for (char16_t c : name)
-        if (IsPathSeparator(c) || (kPathsHaveDrives && c == u':')) return false;
+        if (IsPathSeparator(c) || c == u'\0' || (kPathsHaveDrives && c == u':')) return false;
     return !(name == u"." || name == u"..");
 }
 

@@ -22,11 +22,13 @@ std::u16string FromListForm(const std::u16string& entry);
 // is not '\', no '\' of its own.
 bool ListCanHoldPath(const std::u16string& relativePath);
 
-// True for a plain relative entry: not empty, no leading separator, no empty, "." or ".."
-// part, and where paths have drives no colon and no part made only of dots and spaces.
+// True for a plain relative entry: not empty, no U+0000, no leading separator, no empty,
+// "." or ".." part, and where paths have drives no colon and no part made only of dots and
+// spaces.
 bool IsPlainRelativePath(const std::u16string& entry);
 
-// True for a backup suffix that forms one plain folder-name part after the root's name.
+// True for a backup suffix that forms one plain folder-name part after the root's name,
+// without U+0000.
 bool IsPlainFolderName(const std::u16string& name);
 
 } // namespace fw

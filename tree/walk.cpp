@@ -9,6 +9,7 @@
 #include "tree/park.h"
 #include "tree/program_copy.h"
 #include "tree/restore.h"
+#include "tree/restore_memory.h"
 
 namespace fw {
 
@@ -45,6 +46,8 @@ bool WalkFolder(const std::u16string& folder, bool parking, int32_t& counter) {
                     RestoreFile(entry.path);
                 }
             }
+        } else if (!parking) {
+            NoteFolderNotEnumerated();
         }
     }
     if (run.TestMode) return false;
@@ -70,7 +73,9 @@ void ProcessFile(const std::u16string& path, bool parking, int32_t& counter) {
 }
 
 void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter) {
+    if (!parking) StartRestoreMemory();
     WalkFolder(folder, parking, counter);
+    if (!parking) FinishRestoringRun();
 }
 
 } // namespace fw

@@ -59,10 +59,11 @@ bool CopyContents(int from, int to) {
     }
 }
 
-// Copies an open source into a new or truncated target, with permissions and times.
-bool CopyOpenFile(int source, const struct stat& sourceStat, const std::string& target,
-                  int openFlags) {
-    int destination = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | openFlags, 0600);
+// Copies an open source into a target it creates itself, never through a link, with
+// permissions and times. A copy that fails part-way is removed.
+bool CopyOpenFile(int source, const struct stat& sourceStat, const std::string& target) {
+    int destination =
+        open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (destination < 0) return false;
     bool copied = CopyContents(source, destination) &&
                   fchmod(destination, sourceStat.st_mode & 07777) == 0;
@@ -71,7 +72,20 @@ bool CopyOpenFile(int source, const struct stat& sourceStat, const std::string& 
         futimens(destination, times);
     }
     if (close(destination) != 0) copied = false;
+    if (!copied) {
+        ErrnoKeeper keep;
+        unlink(target.c_str());
+    }
     return copied;
+}
+
+// A symbolic link copied as the link itself; an existing target is an error.
+bool CopyLink(const std::string& from, const std::string& to) {
+    std::vector<char> target(PATH_MAX + 1);
+    ssize_t length = readlink(from.c_str(), target.data(), PATH_MAX);
+    if (length < 0) return false;
+    target[static_cast<size_t>(length)] = '\0';
+    return symlink(target.data(), to.c_str()) == 0;
 }
 
 // MoveFileW across file systems: files are copied and the source removed; folders are not.
@@ -79,21 +93,14 @@ bool MoveAcrossFileSystems(const std::string& from, const std::string& to) {
     struct stat sourceStat;
     if (lstat(from.c_str(), &sourceStat) != 0) return false;
     if (S_ISLNK(sourceStat.st_mode)) {
-        std::vector<char> target(PATH_MAX + 1);
-        ssize_t length = readlink(from.c_str(), target.data(), PATH_MAX);
-        if (length < 0) return false;
-        target[static_cast<size_t>(length)] = '\0';
-        if (symlink(target.data(), to.c_str()) != 0) return false;
+        if (!CopyLink(from, to)) return false;
     } else if (S_ISREG(sourceStat.st_mode)) {
         int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
         if (source < 0) return false;
-        bool copied = CopyOpenFile(source, sourceStat, to, O_EXCL);
+        bool copied = CopyOpenFile(source, sourceStat, to);
         ErrnoKeeper keep;
         close(source);
-        if (!copied) {
-            unlink(to.c_str());
-            return false;
-        }
+        if (!copied) return false;
     } else {
         errno = EXDEV;
         return false;
@@ -191,27 +198,55 @@ bool MoveEntry(const std::u16string& from, const std::u16string& to) {
     return MoveAcrossFileSystems(source, target);
 }
 
+bool ReplaceEntry(const std::u16string& from, const std::u16string& to) {
+    if (CallRefused(SysCall::MoveEntry, from, to)) return false;
+    // rename() refuses a folder target by itself (EISDIR, or ENOTEMPTY for a folder source).
+    return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
 bool CopyEntry(const std::u16string& from, const std::u16string& to, bool failIfExists) {
     if (CallRefused(SysCall::CopyEntry, to, from)) return false;
     std::string target = NativePath(to);
     int source = open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0) return false;
     struct stat sourceStat;
+    struct stat targetStat;
     bool copied = false;
     if (fstat(source, &sourceStat) != 0) {
         // errno set by fstat
     } else if (S_ISDIR(sourceStat.st_mode)) {
         errno = EISDIR;
+    } else if (!failIfExists && lstat(target.c_str(), &targetStat) == 0 &&
+               targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino) {
+        // Replacing the target would destroy the source: refuse, as Windows does.
+        errno = EBUSY;
+    } else if (!failIfExists && unlink(target.c_str()) != 0 && errno != ENOENT) {
+        // errno set by unlink: a folder, or a file that may not be removed
     } else {
-        struct stat targetStat;
-        if (!failIfExists && stat(target.c_str(), &targetStat) == 0 &&
-            targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino) {
-            // Truncating the target would destroy the source: refuse, as Windows does.
-            errno = EBUSY;
-        } else {
-            copied = CopyOpenFile(source, sourceStat, target, failIfExists ? O_EXCL : O_TRUNC);
-        }
+        // Whatever stood at the target is gone; the copy is created afresh, so it can
+        // neither follow a link planted there nor truncate a file linked elsewhere.
+        copied = CopyOpenFile(source, sourceStat, target);
     }
+    ErrnoKeeper keep;
+    close(source);
+    return copied;
+}
+
+bool CopyEntryAsIs(const std::u16string& from, const std::u16string& to) {
+    if (CallRefused(SysCall::CopyEntry, to, from)) return false;
+    std::string sourcePath = NativePath(from);
+    std::string target = NativePath(to);
+    struct stat sourceStat;
+    if (lstat(sourcePath.c_str(), &sourceStat) != 0) return false;
+    if (S_ISLNK(sourceStat.st_mode)) return CopyLink(sourcePath, target);
+    if (!S_ISREG(sourceStat.st_mode)) {
+        // A folder, or a pipe or device whose contents are no file's to keep.
+        errno = S_ISDIR(sourceStat.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    int source = open(sourcePath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0) return false;
+    bool copied = fstat(source, &sourceStat) == 0 && CopyOpenFile(source, sourceStat, target);
     ErrnoKeeper keep;
     close(source);
     return copied;
@@ -296,13 +331,27 @@ bool GetSystemMessage(int32_t code, std::u16string& text) {
     return true;
 }
 
-bool GetFileIdentity(const std::u16string& path, FileIdentity& identity) {
-    if (CallRefused(SysCall::GetIdentity, path)) return false;
+namespace {
+
+bool IdentityOf(const std::string& path, bool followLink, FileIdentity& identity) {
     struct stat status;
-    if (stat(NativePath(path).c_str(), &status) != 0) return false;
+    if ((followLink ? stat(path.c_str(), &status) : lstat(path.c_str(), &status)) != 0)
+        return false;
     identity.volume = static_cast<uint64_t>(status.st_dev);
     identity.index = static_cast<uint64_t>(status.st_ino);
     return true;
+}
+
+} // namespace
+
+bool GetFileIdentity(const std::u16string& path, FileIdentity& identity) {
+    if (CallRefused(SysCall::GetIdentity, path)) return false;
+    return IdentityOf(NativePath(path), true, identity);
+}
+
+bool GetEntryIdentity(const std::u16string& path, FileIdentity& identity) {
+    if (CallRefused(SysCall::GetIdentity, path)) return false;
+    return IdentityOf(NativePath(path), false, identity);
 }
 
 } // namespace fw

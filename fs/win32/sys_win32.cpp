@@ -31,10 +31,72 @@ bool MoveEntry(const std::u16string& from, const std::u16string& to) {
     return ::MoveFileW(Wide(from), Wide(to)) != FALSE;
 }
 
-// CopyFileW itself refuses to copy a file onto itself (sharing violation or file exists).
+bool ReplaceEntry(const std::u16string& from, const std::u16string& to) {
+    if (CallRefused(SysCall::MoveEntry, from, to)) return false;
+    DWORD attributes = ::GetFileAttributesW(Wide(to));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        ::SetLastError(ERROR_ALREADY_EXISTS);
+        return false;
+    }
+    // MoveFileExW refuses to replace a read-only file.
+    bool cleared = attributes != INVALID_FILE_ATTRIBUTES &&
+                   (attributes & FILE_ATTRIBUTE_READONLY) &&
+                   ::SetFileAttributesW(Wide(to), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (::MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING)) return true;
+    DWORD error = ::GetLastError();
+    if (cleared) ::SetFileAttributesW(Wide(to), attributes);
+    ::SetLastError(error);
+    return false;
+}
+
+namespace {
+
+bool SameEntry(const std::u16string& a, const std::u16string& b) {
+    FileIdentity first, second;
+    return GetEntryIdentity(a, first) && GetEntryIdentity(b, second) && first == second;
+}
+
+// Removes what a failed copy may have left, keeping the copy's error.
+void RemoveLeftover(const std::u16string& to) {
+    DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) ::DeleteFileW(Wide(to));
+    ::SetLastError(error);
+}
+
+} // namespace
+
 bool CopyEntry(const std::u16string& from, const std::u16string& to, bool failIfExists) {
     if (CallRefused(SysCall::CopyEntry, to, from)) return false;
-    return ::CopyFileW(Wide(from), Wide(to), failIfExists ? TRUE : FALSE) != FALSE;
+    if (!failIfExists) {
+        // Replacing the target would destroy the source: refuse, as CopyFileW does.
+        if (SameEntry(from, to)) {
+            ::SetLastError(ERROR_SHARING_VIOLATION);
+            return false;
+        }
+        // The copy is created afresh, so it can neither follow a link standing at the
+        // target nor write into a file linked elsewhere.
+        if (!::DeleteFileW(Wide(to))) {
+            DWORD error = ::GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND) return false;
+        }
+    }
+    if (::CopyFileW(Wide(from), Wide(to), TRUE)) return true;
+    RemoveLeftover(to);
+    return false;
+}
+
+#ifndef COPY_FILE_COPY_SYMLINK
+#define COPY_FILE_COPY_SYMLINK 0x00000800
+#endif
+
+bool CopyEntryAsIs(const std::u16string& from, const std::u16string& to) {
+    if (CallRefused(SysCall::CopyEntry, to, from)) return false;
+    if (::CopyFileExW(Wide(from), Wide(to), nullptr, nullptr, nullptr,
+                      COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK))
+        return true;
+    RemoveLeftover(to);
+    return false;
 }
 
 bool MakeFolder(const std::u16string& path) {
@@ -90,12 +152,13 @@ bool GetSystemMessage(int32_t code, std::u16string& text) {
     return true;
 }
 
-bool GetFileIdentity(const std::u16string& path, FileIdentity& identity) {
-    if (CallRefused(SysCall::GetIdentity, path)) return false;
-    // No access rights and backup semantics: folders open too, and nothing is locked.
+namespace {
+
+// No access rights and backup semantics: folders open too, and nothing is locked.
+bool IdentityOf(const std::u16string& path, DWORD flags, FileIdentity& identity) {
     HANDLE file = ::CreateFileW(Wide(path), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION information;
     bool ok = ::GetFileInformationByHandle(file, &information) != FALSE;
@@ -111,4 +174,17 @@ bool GetFileIdentity(const std::u16string& path, FileIdentity& identity) {
     return true;
 }
 
+} // namespace
+
+bool GetFileIdentity(const std::u16string& path, FileIdentity& identity) {
+    if (CallRefused(SysCall::GetIdentity, path)) return false;
+    return IdentityOf(path, 0, identity);
+}
+
+bool GetEntryIdentity(const std::u16string& path, FileIdentity& identity) {
+    if (CallRefused(SysCall::GetIdentity, path)) return false;
+    return IdentityOf(path, FILE_FLAG_OPEN_REPARSE_POINT, identity);
+}
+
 } // namespace fw
+

@@ -85,7 +85,10 @@ TEST_F(Restoring, PlaceholderSpellingsAndOverflowingNumbers) {
     ASSERT_TRUE(scratch.AddFile(u"root/~~~-7", "minus"));
     ASSERT_TRUE(scratch.AddFile(u"root/~~~8", "no entry"));
     fw::ProcessResult result = RunOnRoot();
-    EXPECT_EQ(result.output, kCleanRunOutput);
+    // Entry 1 has no placeholder and no file at its place: that file is missing.
+    EXPECT_EQ(result.exitCode, fw::kErrorFileNotFound);
+    EXPECT_NE(result.output.find("Error Code: (" + std::to_string(fw::kErrorFileNotFound) + ")"),
+              std::string::npos);
     EXPECT_EQ(scratch.ReadBytes(u"root/seven\u00e9.txt"), "seven");
     EXPECT_EQ(scratch.ReadBytes(u"root/minus\u00e9.txt"), "minus");
     EXPECT_FALSE(scratch.Exists(u"root/one\u00e9.txt"));
@@ -163,7 +166,8 @@ TEST_F(Restoring, TestModeTouchesNothingAndPrintsZero) {
 TEST_F(Restoring, InterruptedRunIsFinishedByTheNextOne) {
     WriteList({u"1=a\\\u00e9.txt", u"2=b\\\u00fc.txt"});
     ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "one"));
-    EXPECT_EQ(RunOnRoot().output, kCleanRunOutput);
+    // Entry 2's placeholder is nowhere yet and its file is not home: reported, and kept.
+    EXPECT_EQ(RunOnRoot().exitCode, fw::kErrorFileNotFound);
     EXPECT_EQ(scratch.ReadBytes(u"root/~FileList~.txt"),
               Utf16LeFile({u"[" + ProgramSection() + u"]", u"2=b\\\u00fc.txt"}));
     ASSERT_TRUE(scratch.AddFile(u"root/~~~2", "two"));

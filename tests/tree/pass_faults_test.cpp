@@ -106,18 +106,21 @@ TEST_F(PassFaults, BackupThatCannotBeMadeKeepsTheTarget) {
     EXPECT_EQ(scratch.ReadBytes(u"root_old/\u00e9.txt"), "standing");
 }
 
-TEST_F(PassFaults, TargetInUseIsNotReplacedAndTheMoveFailureReported) {
+TEST_F(PassFaults, FailedReplacementLeavesTheOldFileUntouched) {
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "parked"));
     ASSERT_EQ(RunInProcess(), 0);
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "in use"));
-    // A file another program holds open cannot be deleted; the move then meets it.
+    // The first move, which never replaces, meets the file; the replacing move then fails
+    // as it does for a file another program holds open.
     const fw::ErrorCode kSharingViolation = 32;
-    fw::InjectFault({fw::SysCall::DeleteEntry, kSharingViolation, u"\u00e9.txt", 0, -1});
-    EXPECT_EQ(RunInProcess(), fw::kErrorAlreadyExists);
-    EXPECT_NE(output.find(ErrorLine(fw::kErrorAlreadyExists)), std::u16string::npos);
+    fw::InjectFault({fw::SysCall::MoveEntry, kSharingViolation, u"~~~1", 1, -1});
+    EXPECT_EQ(RunInProcess(), kSharingViolation);
+    EXPECT_NE(output.find(ErrorLine(kSharingViolation)), std::u16string::npos);
     EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "in use");
     EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "parked");
     EXPECT_EQ(ListBytes(), ExpectedList({u"1=\u00e9.txt"}));
+    EXPECT_EQ(RunInProcess(), 0);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "parked");
 }
 
 } // namespace
