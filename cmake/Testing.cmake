@@ -21,6 +21,9 @@ file(GLOB_RECURSE FERNWICK_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
 list(FILTER FERNWICK_TEST_SOURCES EXCLUDE REGEX "/tests/support/(posix|win32)/")
 add_executable(fernwick_tests ${FERNWICK_TEST_SOURCES})
 target_link_libraries(fernwick_tests PRIVATE fernwick_test_support ${FERNWICK_GTEST})
+# Inputs that once broke the program, kept as regression cases.
+target_compile_definitions(fernwick_tests PRIVATE
+  FERNWICK_REGRESSIONS_DIR="${CMAKE_CURRENT_LIST_DIR}/../tests/regressions")
 add_dependencies(fernwick_tests fernwick)
 if(WIN32)
   target_link_options(fernwick_tests PRIVATE -static -static-libgcc -static-libstdc++)

@@ -199,5 +199,19 @@ TEST_F(Parking, SymbolicLinksAreMovedNotFollowed) {
     EXPECT_TRUE(scratch.Exists(u"root/link"));
 }
 
+TEST_F(Parking, ALinkWhereTheProgramCopyGoesIsReplacedNotWrittenThrough) {
+    ASSERT_TRUE(scratch.AddFile(u"outside/victim.txt", "outside"));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
+    if (!fw::CreateSymbolicLink(scratch.PathOf(u"outside/victim.txt"),
+                                scratch.PathOf(ProgramCopyName()), false))
+        GTEST_SKIP() << "this platform or user cannot create symbolic links";
+    EXPECT_EQ(Park().output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ReadBytes(u"outside/victim.txt"), "outside");
+    EXPECT_EQ(fw::GetAttributes(scratch.PathOf(ProgramCopyName())) & fw::kAttrReparsePoint, 0u);
+    std::string program;
+    ASSERT_TRUE(fw::ReadFileBytes(ProgramUnderTest(), program, nullptr));
+    EXPECT_EQ(scratch.ReadBytes(ProgramCopyName()), program);
+}
+
 } // namespace
 } // namespace fwtest

@@ -30,6 +30,12 @@ protected:
     void WriteSettings(const std::string& text) {
         ASSERT_TRUE(scratch.AddFile(u"root/~SP-Update~.txt", text));
     }
+    std::map<std::u16string, std::u16string> Entries() {
+        return ListEntries(Utf16LeLines(scratch.ReadBytes(u"root/~FileList~.txt")));
+    }
+    static std::string ErrorLine(fw::ErrorCode code) {
+        return "Error Code: (" + std::to_string(code) + ")";
+    }
     // Everything below the root, with every file's bytes.
     std::map<std::u16string, std::string> Snapshot() const {
         std::map<std::u16string, std::string> snapshot;
@@ -182,8 +188,8 @@ TEST_F(Restoring, TargetThatCannotBeReplacedKeepsPlaceholderAndEntry) {
     ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "x"));
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9/inside.txt", "a folder stands at the target"));
     fw::ProcessResult result = RunOnRoot();
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_NE(result.output.find("Error Code: ("), std::string::npos);
+    EXPECT_EQ(result.exitCode, fw::kErrorAlreadyExists);
+    EXPECT_NE(result.output.find(ErrorLine(fw::kErrorAlreadyExists)), std::string::npos);
     EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "x");
     EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9/inside.txt"), "a folder stands at the target");
     EXPECT_EQ(ListEntries(Utf16LeLines(scratch.ReadBytes(u"root/~FileList~.txt"))).size(), 1u);
@@ -257,6 +263,151 @@ TEST_F(Restoring, SuffixThatIsNotAPlainFolderNameRestoresNothing) {
         EXPECT_TRUE(scratch.Exists(u"root/~FileList~.txt"));
         EXPECT_EQ(RunFernwick({u"-test", Root()}).output, "0") << "test mode ignores the suffix";
     }
+}
+
+TEST_F(Restoring, EntriesWhoseFileCameHomeAreDroppedAndMissingFilesReported) {
+    // A run cut short after moving a file home but before removing its entry left entry 1.
+    WriteList({u"1=a\\\u00e9.txt", u"2=b\\\u00fc.txt"});
+    ASSERT_TRUE(scratch.AddFile(u"root/a/\u00e9.txt", "home"));
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~2", "two"));
+    ASSERT_TRUE(scratch.AddFile(u"root/~SP-Update~.txt", "[update]\r\nbackup=old\r\n"));
+    EXPECT_EQ(RunOnRoot().output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ReadBytes(u"root/a/\u00e9.txt"), "home");
+    EXPECT_EQ(scratch.ReadBytes(u"root/b/\u00fc.txt"), "two");
+    EXPECT_EQ(scratch.ListTree(), (std::set<std::u16string>{u"root/", u"root/a/", u"root/a/\u00e9.txt",
+                                                            u"root/b/", u"root/b/\u00fc.txt"}));
+
+    // A file neither parked nor home is missing: its entry stays and the run says so.
+    WriteList({u"1=gone\u00e9.txt", u"2=here\u00e9.txt"});
+    ASSERT_TRUE(scratch.AddFile(u"root/here\u00e9.txt", "here"));
+    fw::ProcessResult result = RunOnRoot();
+    EXPECT_EQ(result.exitCode, fw::kErrorFileNotFound);
+    EXPECT_NE(result.output.find(ErrorLine(fw::kErrorFileNotFound)), std::string::npos);
+    EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{{u"1", u"gone\u00e9.txt"}}));
+}
+
+TEST_F(Restoring, AnEntryNamingItsOwnPlaceholderIsRefused) {
+    WriteList({u"1=~~~1", u"2=\u00e9.txt"});
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "only copy"));
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~2", "two"));
+    fw::ProcessResult result = RunOnRoot();
+    EXPECT_EQ(result.exitCode, fw::kErrorInvalidName);
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "only copy");
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "two");
+    EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{{u"1", u"~~~1"}}));
+}
+
+TEST_F(Restoring, ATargetRestoredInThisRunIsNeverReplaced) {
+    // Two entries naming one path, and two names that differ only in letter case: on a file
+    // system that ignores case, as under Windows, the second of each pair is one file too.
+    ASSERT_TRUE(scratch.AddFile(u"root/probe-case", "p"));
+    bool ignoresCase = scratch.Exists(u"root/PROBE-CASE");
+    ASSERT_TRUE(fw::DeleteEntry(scratch.PathOf(u"root/probe-case")));
+    WriteList({u"1=d\\dup\u00e9.txt", u"2=d\\dup\u00e9.txt", u"3=c\\Twin\u00c9.txt",
+               u"4=c\\twin\u00e9.txt"});
+    for (const char16_t* n : {u"1", u"2", u"3", u"4"})
+        ASSERT_TRUE(scratch.AddFile(u"root/~~~" + std::u16string(n), Printable(n)));
+    fw::ProcessResult result = RunOnRoot();
+    EXPECT_EQ(result.exitCode, fw::kErrorAlreadyExists);
+    EXPECT_NE(result.output.find(ErrorLine(fw::kErrorAlreadyExists)), std::string::npos);
+    EXPECT_EQ(scratch.ReadBytes(u"root/d/dup\u00e9.txt"), "1");
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~2"), "2");
+    EXPECT_EQ(scratch.ReadBytes(u"root/c/Twin\u00c9.txt"), "3");
+    if (ignoresCase) {
+        EXPECT_EQ(scratch.ReadBytes(u"root/~~~4"), "4");
+        EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{
+                                 {u"2", u"d\\dup\u00e9.txt"}, {u"4", u"c\\twin\u00e9.txt"}}));
+    } else {
+        EXPECT_EQ(scratch.ReadBytes(u"root/c/twin\u00e9.txt"), "4");
+        EXPECT_EQ(Entries(),
+                  (std::map<std::u16string, std::u16string>{{u"2", u"d\\dup\u00e9.txt"}}));
+    }
+}
+
+TEST_F(Restoring, OnlyTheRootsPlaceholderIsTakenForItsNumber) {
+    WriteList({u"1=\u00e9.txt", u"2=\u00fc.txt"});
+    ASSERT_TRUE(scratch.AddFile(u"root/docs/~~~1.bak", "user's own"));
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~001", "user's too"));
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "parked"));
+    // Entry 2's file came home in a run cut short; a file spelled like its placeholder
+    // elsewhere must not be moved over it.
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "home"));
+    ASSERT_TRUE(scratch.AddFile(u"root/docs/~~~2.bak", "user's third"));
+    EXPECT_EQ(RunOnRoot().output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "parked");
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00fc.txt"), "home");
+    EXPECT_EQ(scratch.ReadBytes(u"root/docs/~~~1.bak"), "user's own");
+    EXPECT_EQ(scratch.ReadBytes(u"root/docs/~~~2.bak"), "user's third");
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~001"), "user's too");
+    EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+}
+
+TEST_F(Restoring, ReplacesReadOnlyAndDeeplyPlacedTargetsKeepingTheirBackups) {
+    WriteSettings("[update]\r\nbackup=old\r\n");
+    // Beyond 260 code units in full, though the entry itself fits the list.
+    std::u16string folder = std::u16string(100, u'f') + u"/" + std::u16string(100, u'g');
+    std::u16string deep = folder + u"/deep\u00e9-" + std::u16string(40, u'h') + u".txt";
+    ASSERT_GT(scratch.PathOf(u"root/" + deep).size(), 260u);
+    std::u16string deepEntry = deep;
+    for (char16_t& c : deepEntry)
+        if (c == u'/') c = u'\\';
+    WriteList({u"1=ro\u00e9.txt", u"2=" + deepEntry});
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "new ro"));
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~2", "new deep"));
+    ASSERT_TRUE(scratch.AddFile(u"root/ro\u00e9.txt", "old ro"));
+    ASSERT_TRUE(scratch.AddFile(u"root/" + deep, "old deep"));
+    std::u16string readOnly = scratch.PathOf(u"root/ro\u00e9.txt");
+    ASSERT_TRUE(fw::SetAttributes(readOnly, fw::GetAttributes(readOnly) | fw::kAttrReadOnly));
+    EXPECT_EQ(RunOnRoot().output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ReadBytes(u"root/ro\u00e9.txt"), "new ro");
+    EXPECT_EQ(scratch.ReadBytes(u"root_old/ro\u00e9.txt"), "old ro");
+    EXPECT_EQ(scratch.ReadBytes(u"root/" + deep), "new deep");
+    EXPECT_EQ(scratch.ReadBytes(u"root_old/" + deep), "old deep");
+}
+
+TEST_F(Restoring, ALinkAtTheTargetIsBackedUpAsTheLinkAndReplaced) {
+    ASSERT_TRUE(scratch.AddFile(u"outside/kept.txt", "outside"));
+    ASSERT_TRUE(scratch.AddFolder(u"root"));
+    if (!fw::CreateSymbolicLink(scratch.PathOf(u"outside/kept.txt"),
+                                scratch.PathOf(u"root/linked\u00e9.txt"), false) ||
+        !fw::CreateSymbolicLink(scratch.PathOf(u"outside/nothing.txt"),
+                                scratch.PathOf(u"root/dangling\u00e9.txt"), false))
+        GTEST_SKIP() << "this platform or user cannot create symbolic links";
+    WriteSettings("[update]\r\nbackup=old\r\n");
+    WriteList({u"1=linked\u00e9.txt", u"2=dangling\u00e9.txt"});
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "one"));
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~2", "two"));
+    EXPECT_EQ(RunOnRoot().output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ReadBytes(u"root/linked\u00e9.txt"), "one");
+    EXPECT_EQ(scratch.ReadBytes(u"root/dangling\u00e9.txt"), "two");
+    EXPECT_EQ(scratch.ReadBytes(u"outside/kept.txt"), "outside");
+    EXPECT_FALSE(scratch.Exists(u"outside/nothing.txt"));
+    // The backups are links to the same places, not copies of what they point to.
+    for (const char16_t* name : {u"root_old/linked\u00e9.txt", u"root_old/dangling\u00e9.txt"})
+        EXPECT_NE(fw::GetAttributes(scratch.PathOf(name)) & fw::kAttrReparsePoint, 0u)
+            << Printable(name);
+    fw::FileIdentity kept, backup;
+    ASSERT_TRUE(fw::GetFileIdentity(scratch.PathOf(u"outside/kept.txt"), kept));
+    ASSERT_TRUE(fw::GetFileIdentity(scratch.PathOf(u"root_old/linked\u00e9.txt"), backup));
+    EXPECT_TRUE(kept == backup);
+}
+
+TEST_F(Restoring, AnEntryHoldingANulNeverReachesThePlatform) {
+    ASSERT_TRUE(scratch.AddFile(u"parent/root/~~~1", "p"));
+    ASSERT_TRUE(scratch.AddFile(u"parent/sibling.txt", "s"));
+    std::u16string parent = scratch.PathOf(u"parent");
+    ASSERT_TRUE(fw::SetAttributes(parent, fw::GetAttributes(parent) | fw::kAttrReadOnly));
+    std::u16string entry = u"1=..";
+    entry.push_back(u'\0');
+    ASSERT_TRUE(scratch.AddFile(u"parent/root/~FileList~.txt",
+                                Utf16LeFile({u"[" + ProgramSection() + u"]", entry})));
+    auto before = Snapshot();
+    fw::ProcessResult result = RunFernwick({scratch.PathOf(u"parent/root")});
+    uint32_t parentAttributes = fw::GetAttributes(parent);
+    fw::SetAttributes(parent, parentAttributes & ~fw::kAttrReadOnly);
+    EXPECT_EQ(result.exitCode, fw::kErrorInvalidName) << result.output;
+    EXPECT_NE(parentAttributes & fw::kAttrReadOnly, 0u);
+    EXPECT_EQ(Snapshot(), before);
 }
 
 } // namespace

@@ -136,6 +136,117 @@ TEST_F(CopyEntryCall, MissingSourceCreatesNothing) {
     EXPECT_EQ(scratch.ListTree(), Tree{});
 }
 
+// Links are planted by the test; a platform or user that cannot create them skips.
+#define CREATE_LINK_OR_SKIP(target, link)                                                   \
+    if (!CreateSymbolicLink(scratch.PathOf(target), scratch.PathOf(link), false))           \
+    GTEST_SKIP() << "this platform or user cannot create symbolic links"
+
+bool IsLink(const std::u16string& path) {
+    uint32_t attributes = GetAttributes(path);
+    return attributes != kInvalidAttributes && (attributes & kAttrReparsePoint) != 0;
+}
+
+TEST_F(CopyEntryCall, ALinkAtTheTargetIsReplacedNeverWrittenThrough) {
+    ASSERT_TRUE(scratch.AddFile(u"a.txt", "new"));
+    ASSERT_TRUE(scratch.AddFile(u"outside.txt", "outside"));
+    CREATE_LINK_OR_SKIP(u"outside.txt", u"link.txt");
+    ASSERT_TRUE(CreateSymbolicLink(scratch.PathOf(u"nowhere.txt"), scratch.PathOf(u"dangling.txt"),
+                                   false));
+    EXPECT_FALSE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"link.txt"), true));
+    EXPECT_FALSE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"dangling.txt"), true));
+    EXPECT_FALSE(scratch.Exists(u"nowhere.txt"));
+    EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
+
+    EXPECT_TRUE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"link.txt"), false));
+    EXPECT_TRUE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"dangling.txt"), false));
+    EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
+    EXPECT_FALSE(scratch.Exists(u"nowhere.txt"));
+    for (const char16_t* name : {u"link.txt", u"dangling.txt"}) {
+        EXPECT_FALSE(IsLink(scratch.PathOf(name))) << Printable(name);
+        EXPECT_EQ(scratch.ReadBytes(name), "new");
+    }
+}
+
+class CopyEntryAsIsCall : public fwtest::ScratchTest {};
+
+TEST_F(CopyEntryAsIsCall, CopiesAFileAndNeverAnExistingTarget) {
+    ASSERT_TRUE(scratch.AddFile(u"a.txt", std::string("al\0pha", 6)));
+    ASSERT_TRUE(CopyEntryAsIs(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt")));
+    EXPECT_EQ(scratch.ReadBytes(u"b.txt"), std::string("al\0pha", 6));
+    ASSERT_TRUE(scratch.AddFile(u"c.txt", "older"));
+    SetLastErrorCode(0);
+    EXPECT_FALSE(CopyEntryAsIs(scratch.PathOf(u"a.txt"), scratch.PathOf(u"c.txt")));
+    EXPECT_NE(GetLastErrorCode(), 0);
+    EXPECT_EQ(scratch.ReadBytes(u"c.txt"), "older");
+}
+
+TEST_F(CopyEntryAsIsCall, ALinkIsCopiedAsTheLink) {
+    ASSERT_TRUE(scratch.AddFile(u"outside.txt", "outside"));
+    CREATE_LINK_OR_SKIP(u"outside.txt", u"link.txt");
+    ASSERT_TRUE(CreateSymbolicLink(scratch.PathOf(u"nowhere.txt"), scratch.PathOf(u"dangling.txt"),
+                                   false));
+    ASSERT_TRUE(CopyEntryAsIs(scratch.PathOf(u"link.txt"), scratch.PathOf(u"link-copy.txt")));
+    ASSERT_TRUE(CopyEntryAsIs(scratch.PathOf(u"dangling.txt"), scratch.PathOf(u"dangling-copy.txt")));
+    EXPECT_TRUE(IsLink(scratch.PathOf(u"link-copy.txt")));
+    EXPECT_TRUE(IsLink(scratch.PathOf(u"dangling-copy.txt")));
+    FileIdentity outside, copy;
+    ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"outside.txt"), outside));
+    ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"link-copy.txt"), copy));
+    EXPECT_TRUE(outside == copy);
+    // An existing link at the target is an existing target: nothing is written through it.
+    ASSERT_TRUE(scratch.AddFile(u"a.txt", "new"));
+    EXPECT_FALSE(CopyEntryAsIs(scratch.PathOf(u"a.txt"), scratch.PathOf(u"link.txt")));
+    EXPECT_FALSE(CopyEntryAsIs(scratch.PathOf(u"a.txt"), scratch.PathOf(u"dangling.txt")));
+    EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
+    EXPECT_FALSE(scratch.Exists(u"nowhere.txt"));
+}
+
+class ReplaceEntryCall : public fwtest::ScratchTest {};
+
+TEST_F(ReplaceEntryCall, ReplacesAFileOrLinkInOneStep) {
+    ASSERT_TRUE(scratch.AddFile(u"new.txt", "new"));
+    ASSERT_TRUE(scratch.AddFile(u"old.txt", "old"));
+    std::u16string old = scratch.PathOf(u"old.txt");
+    ASSERT_TRUE(SetAttributes(old, GetAttributes(old) | kAttrReadOnly));
+    FileIdentity before, after;
+    ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"new.txt"), before));
+    ASSERT_TRUE(ReplaceEntry(scratch.PathOf(u"new.txt"), old));
+    ASSERT_TRUE(GetFileIdentity(old, after));
+    EXPECT_TRUE(before == after);
+    EXPECT_EQ(scratch.ListTree(), (Tree{u"old.txt"}));
+    EXPECT_EQ(scratch.ReadBytes(u"old.txt"), "new");
+
+    ASSERT_TRUE(scratch.AddFile(u"outside.txt", "outside"));
+    CREATE_LINK_OR_SKIP(u"outside.txt", u"link.txt");
+    ASSERT_TRUE(ReplaceEntry(old, scratch.PathOf(u"link.txt")));
+    EXPECT_FALSE(IsLink(scratch.PathOf(u"link.txt")));
+    EXPECT_EQ(scratch.ReadBytes(u"link.txt"), "new");
+    EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
+}
+
+TEST_F(ReplaceEntryCall, AFailedReplacementChangesNothing) {
+    ASSERT_TRUE(scratch.AddFile(u"new.txt", "new"));
+    ASSERT_TRUE(scratch.AddFile(u"folder/inside.txt", "inside"));
+    ASSERT_TRUE(scratch.AddFile(u"old.txt", "old"));
+    const Tree before = scratch.ListTree();
+    struct Case {
+        const char16_t* from;
+        const char16_t* to;
+    } cases[] = {
+        {u"new.txt", u"folder"},          // a folder is never replaced
+        {u"missing.txt", u"old.txt"},     // nothing to move: the old file stays
+        {u"new.txt", u"nowhere/old.txt"}, // no folder to move into
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Printable(c.from) + " -> " + Printable(c.to));
+        SetLastErrorCode(0);
+        EXPECT_FALSE(ReplaceEntry(scratch.PathOf(c.from), scratch.PathOf(c.to)));
+        EXPECT_NE(GetLastErrorCode(), 0);
+        EXPECT_EQ(scratch.ListTree(), before);
+    }
+    EXPECT_EQ(scratch.ReadBytes(u"old.txt"), "old");
+}
+
 class FolderCalls : public fwtest::ScratchTest {};
 
 TEST_F(FolderCalls, MakeFolderCreatesOneLevel) {

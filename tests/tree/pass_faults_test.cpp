@@ -8,6 +8,7 @@
 #include "fs/fault_injection.h"
 #include "fs/platform.h"
 #include "fs/program_location.h"
+#include "fs/sys.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/scratch_folder.h"
 
@@ -121,6 +122,29 @@ TEST_F(PassFaults, FailedReplacementLeavesTheOldFileUntouched) {
     EXPECT_EQ(ListBytes(), ExpectedList({u"1=\u00e9.txt"}));
     EXPECT_EQ(RunInProcess(), 0);
     EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "parked");
+}
+
+TEST_F(PassFaults, AFolderTheWalkCannotEnumerateDropsNoEntry) {
+    ASSERT_TRUE(scratch.AddFile(u"root/a/\u00e9.txt", "e"));
+    ASSERT_TRUE(scratch.AddFile(u"root/sealed/x.txt", "x"));
+    ASSERT_EQ(RunInProcess(), 0);
+    // The placeholder may sit in the folder the walk could not see, so its entry stays.
+    ASSERT_TRUE(fw::MoveEntry(scratch.PathOf(u"root/~~~1"), scratch.PathOf(u"root/sealed/~~~1")));
+    fw::InjectFault({fw::SysCall::FindFirst, fw::kErrorAccessDenied, u"sealed", 0, -1});
+    EXPECT_EQ(RunInProcess(), 0);
+    EXPECT_EQ(ListBytes(), ExpectedList({u"1=a\\\u00e9.txt"}));
+    EXPECT_EQ(RunInProcess(), 0);
+    EXPECT_EQ(scratch.ReadBytes(u"root/a/\u00e9.txt"), "e");
+    EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+}
+
+TEST_F(PassFaults, AParkingMoveThatMeetsAFolderReportsTheMovesCode) {
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~1/inside.txt", "old placeholder folder"));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
+    EXPECT_EQ(RunInProcess(), fw::kErrorAlreadyExists);
+    EXPECT_NE(output.find(ErrorLine(fw::kErrorAlreadyExists)), std::u16string::npos);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1/inside.txt"), "old placeholder folder");
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "fs/platform.h"
 #include "tree/relative_path.h"
 #include "tree/restore.h"
@@ -76,6 +79,37 @@ TEST(ListEntries, OnlyPlainRelativePathsAreRestored) {
         std::u16string entry = c.entry;
         EXPECT_EQ(IsPlainRelativePath(entry), kPathsHaveDrives ? c.plainWhereDrives : c.plain)
             << std::string(entry.begin(), entry.end());
+    }
+}
+
+// The platform ends a path at U+0000: "..\0" would name the root's parent, "\0x" the root.
+TEST(ListEntries, AnEntryHoldingANulIsRefused) {
+    for (std::u16string entry : {u"..", u"x", u"a\\b", u""}) {
+        for (size_t at = 0; at <= entry.size(); ++at) {
+            std::u16string withNul = entry;
+            withNul.insert(at, 1, u'\0');
+            EXPECT_FALSE(IsPlainRelativePath(withNul)) << at;
+            EXPECT_FALSE(IsPlainFolderName(withNul)) << at;
+        }
+    }
+}
+
+// Each file is an input the fuzzer found: its first byte is the harness's own, and every
+// further byte is one code unit of the entry.
+TEST(ListEntries, FuzzerFindingsAreRefused) {
+    for (const char* name : {"relpath-nul-leaves-root.bin", "relpath-nul-names-root-itself.bin"}) {
+        std::ifstream file(std::string(FERNWICK_REGRESSIONS_DIR) + "/" + name, std::ios::binary);
+        ASSERT_TRUE(file) << name;
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 1u) << name;
+        std::u16string entry;
+        for (size_t i = 1; i < bytes.size(); ++i)
+            entry.push_back(static_cast<unsigned char>(bytes[i]));
+        ASSERT_NE(entry.find(u'\0'), std::u16string::npos) << name;
+        EXPECT_FALSE(IsPlainRelativePath(entry)) << name;
+        // Without its U+0000 parts the same text is what the platform would have seen.
+        std::u16string cut = entry.substr(0, entry.find(u'\0'));
+        EXPECT_FALSE(IsPlainRelativePath(cut)) << name;
     }
 }
 
