@@ -1,13 +1,16 @@
-// The program's own file in the root folder: copied there while parking, deleted once
-// restoring is complete. Neither ever touches the running program's own file.
+// The program's own file in the root folder: copied there while parking,
+// deleted once restoring is complete. Neither ever touches the running
+// program's own file.
 #pragma once
 
 namespace fw {
 
-// Copies the program into the root folder unless it lives there or a copy was made this run.
+// Copies the program into the root folder unless it lives there or a copy was
+// made this run.
 void CopyProgramIntoRoot();
 
-// When the name list is empty: deletes it, the update settings and the program's copy.
+// When the name list is empty: deletes it, the update settings and the
+// program's copy.
 void DeleteRunFilesWhenListIsEmpty();
 
 } // namespace fw

@@ -1,6 +1,7 @@
-// What a restoring run remembers from one file to the next: the placeholder numbers it met,
-// the targets it restored, the folders it found free of links, and whether the walk could
-// enumerate every folder. Kept small: a few bytes per file, not its path.
+// What a restoring run remembers from one file to the next: the placeholder
+// numbers it met, the targets it restored, the folders it found free of links,
+// and whether the walk could enumerate every folder. Kept small: a few bytes
+// per file, not its path.
 #pragma once
 
 #include <cstdint>
@@ -17,18 +18,19 @@ bool EveryFolderEnumerated();
 void NotePlaceholderMet(int32_t number);
 bool PlaceholderMet(int32_t number);
 
-// Targets are remembered by a hash of their path with letter case folded, so a target that
-// differs from one restored earlier only in case (one file on a case-insensitive file system)
-// or names it again is recognized.
-void NoteTargetRestored(const std::u16string& target);
-bool TargetRestoredThisRun(const std::u16string& target);
+// Targets are remembered by a hash of their path with letter case folded, so a
+// target that differs from one restored earlier only in case (one file on a
+// case-insensitive file system) or names it again is recognized.
+void NoteTargetRestored(const std::u16string &target);
+bool TargetRestoredThisRun(const std::u16string &target);
 
-// Folders found to be real folders, each with every folder above it up to the root.
-void NoteFolderFreeOfLinks(const std::u16string& folder);
-bool FolderKnownFreeOfLinks(const std::u16string& folder);
+// Folders found to be real folders, each with every folder above it up to the
+// root.
+void NoteFolderFreeOfLinks(const std::u16string &folder);
+bool FolderKnownFreeOfLinks(const std::u16string &folder);
 
-// The code unit with the simple case folding of the common alphabets (Latin, Greek,
-// Cyrillic) applied; other code units are returned unchanged.
+// The code unit with the simple case folding of the common alphabets (Latin,
+// Greek, Cyrillic) applied; other code units are returned unchanged.
 char16_t FoldLetterCase(char16_t c);
 
 } // namespace fw

@@ -1,4 +1,5 @@
-// The depth-first walk of the root folder's tree and the tidy-up at the end of each folder.
+// The depth-first walk of the root folder's tree and the tidy-up at the end of
+// each folder.
 #pragma once
 
 #include <cstdint>
@@ -6,10 +7,12 @@
 
 namespace fw {
 
-// Walks the folder and everything below it, handing each file to the pass of the run.
-void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter);
+// Walks the folder and everything below it, handing each file to the pass of
+// the run.
+void ProcessFolder(const std::u16string &folder, bool parking,
+                   int32_t &counter);
 
 // Parks or restores one file.
-void ProcessFile(const std::u16string& path, bool parking, int32_t& counter);
+void ProcessFile(const std::u16string &path, bool parking, int32_t &counter);
 
 } // namespace fw
