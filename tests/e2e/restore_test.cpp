@@ -440,6 +440,9 @@ TEST_F(Restoring, AnEntryHoldingANulNeverReachesThePlatform) {
   std::u16string parent = scratch.PathOf(u"parent");
   ASSERT_TRUE(
       fw::SetAttributes(parent, fw::GetAttributes(parent) | fw::kAttrReadOnly));
+  // Wine keeps no read-only attribute on a folder; the snapshot below still
+  // holds there.
+  bool parentMarked = (fw::GetAttributes(parent) & fw::kAttrReadOnly) != 0;
   std::u16string entry = u"1=..";
   entry.push_back(u'\0');
   ASSERT_TRUE(
@@ -450,7 +453,8 @@ TEST_F(Restoring, AnEntryHoldingANulNeverReachesThePlatform) {
   uint32_t parentAttributes = fw::GetAttributes(parent);
   fw::SetAttributes(parent, parentAttributes & ~fw::kAttrReadOnly);
   EXPECT_EQ(result.exitCode, fw::kErrorInvalidName) << result.output;
-  EXPECT_NE(parentAttributes & fw::kAttrReadOnly, 0u);
+  if (parentMarked)
+    EXPECT_NE(parentAttributes & fw::kAttrReadOnly, 0u);
   EXPECT_EQ(Snapshot(), before);
 }
 
