@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "app/decimal_text.h"
-#include "app/run_state.h"
 #include "app/output.h"
+#include "app/run_state.h"
 #include "fs/platform.h"
 #include "fs/probes.h"
 #include "fs/program_location.h"

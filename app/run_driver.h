@@ -15,5 +15,4 @@ int RunProgram(const std::vector<std::u16string>& arguments);
 // path separator (every absolute POSIX path begins with '/').
 bool IsSwitchArgument(const std::u16string& argument);
 
-
 } // namespace fw

@@ -11,7 +11,7 @@ struct RunState {
     int TestMode = 0;
     int LocalizedNameFound = 0;
     bool BackupEnabled = false;
-    std::u16string RootFolder;         // as given, without trailing separators
+    std::u16string RootFolder; // as given, without trailing separators
     std::u16string BackupSuffix;
     std::u16string RootFolderFullForm; // RootFolder in the platform's full form
     bool ProgramCopyMade = false;      // the program file has been copied into the root

@@ -5,7 +5,7 @@
 
 namespace fw {
 
-constexpr uint32_t kAttrReadOnly = 0x1;       // POSIX: the owner has no write permission
+constexpr uint32_t kAttrReadOnly = 0x1; // POSIX: the owner has no write permission
 constexpr uint32_t kAttrHidden = 0x2;
 constexpr uint32_t kAttrDirectory = 0x10;
 constexpr uint32_t kAttrNormal = 0x80;

@@ -7,15 +7,15 @@ namespace fw {
 
 // Clears the read-only attribute; false when the attributes cannot be read or
 // written.
-bool MakeWritable(const std::u16string &path);
+bool MakeWritable(const std::u16string& path);
 
 // Makes the file writable and deletes it. Never raises; a missing file is a
 // false result.
-bool ForceDelete(const std::u16string &path);
+bool ForceDelete(const std::u16string& path);
 
 // Creates the folder and every missing folder above it, top down; an existing
 // folder is success, a link or file standing there is not. On failure the
 // platform's last error is that of the failing creation.
-bool CreateFolderTree(const std::u16string &path);
+bool CreateFolderTree(const std::u16string& path);
 
 } // namespace fw

@@ -8,7 +8,7 @@ namespace fw {
 namespace {
 // The class library's finder refuses patterns (and their full forms) above this length.
 constexpr size_t kMaxPatternLength = 259;
-}
+} // namespace
 
 FolderFind::~FolderFind() { CloseFolderFind(*this); }
 

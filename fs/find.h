@@ -33,9 +33,7 @@ bool NextFolderEntry(FolderFind& find, FindEntry& entry);
 
 void CloseFolderFind(FolderFind& find);
 
-inline bool IsDotOrDotDot(const std::u16string& name) {
-    return name == u"." || name == u"..";
-}
+inline bool IsDotOrDotDot(const std::u16string& name) { return name == u"." || name == u".."; }
 
 // Raw platform search, used by the functions above; pattern ends in "*.*".
 bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry);

@@ -11,48 +11,47 @@ namespace fw {
 
 // GetFileAttributesW; kInvalidAttributes when the entry cannot be read. Never
 // follows a final symbolic link on POSIX.
-uint32_t GetAttributes(const std::u16string &path);
+uint32_t GetAttributes(const std::u16string& path);
 
 // SetFileAttributesW; on POSIX only the read-only bit has an effect.
-bool SetAttributes(const std::u16string &path, uint32_t attributes);
+bool SetAttributes(const std::u16string& path, uint32_t attributes);
 
 // MoveFileW: never replaces an existing target; a file moved to another file
 // system is copied with its permissions and times, then the source is removed.
-bool MoveEntry(const std::u16string &from, const std::u16string &to);
+bool MoveEntry(const std::u16string& from, const std::u16string& to);
 
 // MoveFileExW with MOVEFILE_REPLACE_EXISTING: the file or link at the target is
 // replaced in one step, so a failed move leaves it untouched. A folder at the
 // target is refused. On Windows a read-only attribute of the target is cleared
 // first and put back on failure.
-bool ReplaceEntry(const std::u16string &from, const std::u16string &to);
+bool ReplaceEntry(const std::u16string& from, const std::u16string& to);
 
 // CopyFileW: copies contents, permissions and modification time. With
 // failIfExists an existing target is an error; without it, a file or link
 // standing at the target is replaced, never written through. A copy that fails
 // part-way leaves no target behind. Copying a file onto itself fails and leaves
 // it intact.
-bool CopyEntry(const std::u16string &from, const std::u16string &to,
-               bool failIfExists);
+bool CopyEntry(const std::u16string& from, const std::u16string& to, bool failIfExists);
 
 // CopyFileExW with COPY_FILE_COPY_SYMLINK and COPY_FILE_FAIL_IF_EXISTS: a link
 // is copied as the link, never as what it points to; an existing target is an
 // error and is never written through. A copy that fails part-way leaves no
 // target behind.
-bool CopyEntryAsIs(const std::u16string &from, const std::u16string &to);
+bool CopyEntryAsIs(const std::u16string& from, const std::u16string& to);
 
 // CreateDirectoryW with default security.
-bool MakeFolder(const std::u16string &path);
+bool MakeFolder(const std::u16string& path);
 
 // RemoveDirectoryW: removes an empty folder only.
-bool RemoveFolder(const std::u16string &path);
+bool RemoveFolder(const std::u16string& path);
 
 // DeleteFileW: removes a file (or symbolic link), never a folder.
-bool DeleteEntry(const std::u16string &path);
+bool DeleteEntry(const std::u16string& path);
 
 // GetFullPathNameW: the absolute form with "." and ".." resolved as text. On
 // POSIX the current folder is prepended to a relative path and symbolic links
 // are not resolved.
-bool GetFullPathForm(const std::u16string &path, std::u16string &fullPath);
+bool GetFullPathForm(const std::u16string& path, std::u16string& fullPath);
 
 // GetModuleFileNameW for the running program, limited to 259 code units as a
 // 260-character buffer would be; empty on failure.
@@ -60,20 +59,20 @@ std::u16string GetModulePath();
 
 // FormatMessageW (FROM_SYSTEM | IGNORE_INSERTS) on Windows, strerror on POSIX.
 // False when the platform has no text for the code.
-bool GetSystemMessage(int32_t code, std::u16string &text);
+bool GetSystemMessage(int32_t code, std::u16string& text);
 
 // Identity of the entry a path names (volume and file index / st_dev and
 // st_ino), following symbolic links as opening the file would.
 struct FileIdentity {
-  uint64_t volume = 0;
-  uint64_t index = 0;
-  bool operator==(const FileIdentity &other) const {
-    return volume == other.volume && index == other.index;
-  }
+    uint64_t volume = 0;
+    uint64_t index = 0;
+    bool operator==(const FileIdentity& other) const {
+        return volume == other.volume && index == other.index;
+    }
 };
-bool GetFileIdentity(const std::u16string &path, FileIdentity &identity);
+bool GetFileIdentity(const std::u16string& path, FileIdentity& identity);
 
 // The identity of the entry itself: a final symbolic link is not followed.
-bool GetEntryIdentity(const std::u16string &path, FileIdentity &identity);
+bool GetEntryIdentity(const std::u16string& path, FileIdentity& identity);
 
 } // namespace fw

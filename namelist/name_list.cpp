@@ -106,9 +106,8 @@ void VisitListEntries(
 }
 
 bool RemoveListEntry(const std::u16string& key) {
-    return OnCurrentList([&](ProfileFile& list) {
-        return RemoveProfileKey(list, GetProgramBaseName(), key);
-    });
+    return OnCurrentList(
+        [&](ProfileFile& list) { return RemoveProfileKey(list, GetProgramBaseName(), key); });
 }
 
 bool ListIsEmpty() {

@@ -61,8 +61,7 @@ void KeepStampAfterWrite(ProfileFile& file, uint64_t newSize) {
 }
 
 bool IsStateWeKnow(const FileStamp& known, const FileStamp& now) {
-    if (known.modified == kOwnWriteTime)
-        return SameFile(known, now) && known.size == now.size;
+    if (known.modified == kOwnWriteTime) return SameFile(known, now) && known.size == now.size;
     return known == now;
 }
 
@@ -180,8 +179,8 @@ bool CreateProfileFile(ProfileFile& file, const std::u16string& path, const std:
     return true;
 }
 
-bool WriteProfileString(ProfileFile& file, const std::u16string& section,
-                        const std::u16string& key, const std::u16string& value) {
+bool WriteProfileString(ProfileFile& file, const std::u16string& section, const std::u16string& key,
+                        const std::u16string& value) {
     if (!IsUsableSectionName(section)) return false;
     const ProfileDocument& document = file.document;
     const ProfileSection* found = FindProfileSection(document, section);
@@ -205,15 +204,14 @@ bool WriteProfileString(ProfileFile& file, const std::u16string& section,
     return RewriteProfileFile(file, ProfileEdit{InsertionPointOf(*found), false, line});
 }
 
-bool RemoveProfileKey(ProfileFile& file, const std::u16string& section,
-                      const std::u16string& key) {
+bool RemoveProfileKey(ProfileFile& file, const std::u16string& section, const std::u16string& key) {
     const ProfileSection* found = FindProfileSection(file.document, section);
     const size_t index = found != nullptr ? FindProfileKey(*found, key) : kNoProfileLine;
     if (index == kNoProfileLine) return true;
     const ProfileLine& line = file.document.lines[index];
     const std::u16string end = LineEndText(line.end);
-    const uint64_t blankLength =
-        (line.byteLength - ProfileByteCount(file.encoding, end)) / ProfileUnitSize(file.encoding);
+    const uint64_t blankLength = (line.byteLength - ProfileByteCount(file.encoding, end)) /
+                                 ProfileUnitSize(file.encoding);
     std::string bytes;
     EncodeProfileText(file.encoding, std::u16string(blankLength, u' ') + end, bytes);
     if (!OverwriteLineBytes(file, line, bytes)) return false;

@@ -36,13 +36,12 @@ bool CreateProfileFile(ProfileFile& file, const std::u16string& path, const std:
 // Sets key=value in the first section of that name. An existing line is overwritten in
 // place when the new one is as long, a new line is appended when its section is the last
 // one; anything else writes the file anew. False when the file was not changed.
-bool WriteProfileString(ProfileFile& file, const std::u16string& section,
-                        const std::u16string& key, const std::u16string& value);
+bool WriteProfileString(ProfileFile& file, const std::u16string& section, const std::u16string& key,
+                        const std::u16string& value);
 
 // Overwrites the key's line with blanks of the same length, which every reader skips. True
 // when the key is gone afterwards, also when it was never there.
-bool RemoveProfileKey(ProfileFile& file, const std::u16string& section,
-                      const std::u16string& key);
+bool RemoveProfileKey(ProfileFile& file, const std::u16string& section, const std::u16string& key);
 
 // Writes the file anew without blank lines when it has any.
 bool CompactProfileFile(ProfileFile& file);

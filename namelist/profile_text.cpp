@@ -76,8 +76,8 @@ void UnindexKey(ProfileSection& section, const std::u16string& text, size_t line
 bool IsProfileSpace(char16_t c) { return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x1A; }
 
 bool IsUnicodeSpace(char16_t c) {
-    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::u16string TrimProfileSpace(const std::u16string& text) {
@@ -94,10 +94,14 @@ std::u16string FoldProfileName(const std::u16string& name) {
 
 std::u16string LineEndText(ProfileLineEnd end) {
     switch (end) {
-    case ProfileLineEnd::CrLf: return u"\r\n";
-    case ProfileLineEnd::Lf: return u"\n";
-    case ProfileLineEnd::Cr: return u"\r";
-    case ProfileLineEnd::None: break;
+    case ProfileLineEnd::CrLf:
+        return u"\r\n";
+    case ProfileLineEnd::Lf:
+        return u"\n";
+    case ProfileLineEnd::Cr:
+        return u"\r";
+    case ProfileLineEnd::None:
+        break;
     }
     return std::u16string();
 }

@@ -55,7 +55,7 @@ struct ProfileKeyLines {
 
 struct ProfileSection {
     std::u16string name;
-    size_t headerLine = kNoProfileLine;  // none for the lines before the first header
+    size_t headerLine = kNoProfileLine;      // none for the lines before the first header
     size_t lastContentLine = kNoProfileLine; // last non-blank line that belongs to it
     size_t entryCount = 0;
     std::unordered_map<std::u16string, ProfileKeyLines> keys; // by folded key

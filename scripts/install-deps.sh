@@ -8,6 +8,7 @@ want() { dpkg -s "$1" >/dev/null 2>&1 || missing="$missing $1"; }
 want cmake; want ninja-build; want g++
 if [ "$scope" = all ]; then
   want libgtest-dev; want googletest; want libbenchmark-dev; want python3; want strace
+  want clang-format; want clang; want libclang-rt-14-dev
   want g++-mingw-w64-x86-64-posix; want binutils-mingw-w64-x86-64; want wine64
   # Sanitizer and fuzzing builds: clang and its runtime (libclang_rt.asan, .ubsan, .fuzzer).
   want clang; want libclang-rt-14-dev

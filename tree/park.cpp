@@ -11,67 +11,63 @@
 
 namespace fw {
 
-bool HasNonAsciiChar(const std::u16string &text) {
-  for (char16_t c : text) {
-    if (c > 0x7F) {
-      Run().LocalizedNameFound = 1;
-      return true;
+bool HasNonAsciiChar(const std::u16string& text) {
+    for (char16_t c : text) {
+        if (c > 0x7F) {
+            Run().LocalizedNameFound = 1;
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
-bool ParkFile(const std::u16string &path, int32_t &counter) {
-  RunState &run = Run();
-  std::u16string part = RelativePartOf(path); // with its leading separator
-  if (!HasNonAsciiChar(part))
-    return false;
-  if (run.TestMode)
-    return false;
+bool ParkFile(const std::u16string& path, int32_t& counter) {
+    RunState& run = Run();
+    std::u16string part = RelativePartOf(path); // with its leading separator
+    if (!HasNonAsciiChar(part)) return false;
+    if (run.TestMode) return false;
 
-  std::u16string relativePath = part.substr(1);
-  if (!ListCanHoldPath(relativePath)) {
-    // Parked under a name the list cannot give back, the file could never
-    // return.
-    SetLastErrorCode(kErrorInvalidName);
-    ReportError(kErrorInvalidName, DescribeStep(u"parking", path));
-    return false;
-  }
-  if (counter == 0)
-    CreateNameList();
-  if (!NameListExists()) {
-    run.ExitStatus = 2;
-    return false;
-  }
-  int32_t number = ++counter;
-  std::u16string placeholder =
-      run.RootFolder + kPathSeparator + u"~~~" + DecimalText(number);
+    std::u16string relativePath = part.substr(1);
+    if (!ListCanHoldPath(relativePath)) {
+        // Parked under a name the list cannot give back, the file could never
+        // return.
+        SetLastErrorCode(kErrorInvalidName);
+        ReportError(kErrorInvalidName, DescribeStep(u"parking", path));
+        return false;
+    }
+    if (counter == 0) CreateNameList();
+    if (!NameListExists()) {
+        run.ExitStatus = 2;
+        return false;
+    }
+    int32_t number = ++counter;
+    std::u16string placeholder = run.RootFolder + kPathSeparator + u"~~~" + DecimalText(number);
 
-  // The entry is written before the move, so no parked file is ever without its
-  // entry.
-  if (!AddListEntry(number, ToListForm(relativePath))) {
-    ReportLastError(kErrorInvalidName, u"adding " + PathForReport(path) +
-                                           u" to the name list as " +
-                                           PathForReport(placeholder));
-    return false;
-  }
-  // A move never replaces a file, so an old placeholder only needs deleting
-  // when the move meets one; asking first would cost a lookup for every file
-  // parked.
-  bool moved = MoveEntry(path, placeholder);
-  ErrorCode code = GetLastErrorCode();
-  if (!moved && code == kErrorAlreadyExists && ForceDelete(placeholder)) {
-    moved = MoveEntry(path, placeholder);
-    code = GetLastErrorCode();
-  }
-  // A placeholder that could not be deleted (a folder) is reported as the move
-  // met it.
-  if (!moved) {
-    RemoveListEntry(DecimalText(number)); // the number stays used
-    SetLastErrorCode(code);
-    ReportError(code, DescribeStep(u"moving", path, placeholder));
-  }
-  return moved;
+    // The entry is written before the move, so no parked file is ever without its
+    // entry.
+    if (!AddListEntry(number, ToListForm(relativePath))) {
+        ReportLastError(kErrorInvalidName, u"adding " + PathForReport(path) +
+                                               u" to the name list as " +
+                                               PathForReport(placeholder));
+        return false;
+    }
+    // A move never replaces a file, so an old placeholder only needs deleting
+    // when the move meets one; asking first would cost a lookup for every file
+    // parked.
+    bool moved = MoveEntry(path, placeholder);
+    ErrorCode code = GetLastErrorCode();
+    if (!moved && code == kErrorAlreadyExists && ForceDelete(placeholder)) {
+        moved = MoveEntry(path, placeholder);
+        code = GetLastErrorCode();
+    }
+    // A placeholder that could not be deleted (a folder) is reported as the move
+    // met it.
+    if (!moved) {
+        RemoveListEntry(DecimalText(number)); // the number stays used
+        SetLastErrorCode(code);
+        ReportError(code, DescribeStep(u"moving", path, placeholder));
+    }
+    return moved;
 }
 
 } // namespace fw

@@ -9,10 +9,10 @@ namespace fw {
 
 // True when the text holds a code unit above 0x7F; then also sets
 // LocalizedNameFound.
-bool HasNonAsciiChar(const std::u16string &text);
+bool HasNonAsciiChar(const std::u16string& text);
 
 // Parks the file when its relative path is localized; counter is the last
 // number handed out. True when the file has left its folder.
-bool ParkFile(const std::u16string &path, int32_t &counter);
+bool ParkFile(const std::u16string& path, int32_t& counter);
 
 } // namespace fw

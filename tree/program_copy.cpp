@@ -17,45 +17,40 @@ namespace {
 // The copy's place in the root, or empty when the program lives in the root
 // folder itself.
 std::u16string ProgramCopyPath() {
-  const std::u16string &root = Run().RootFolder;
-  if (EqualsIgnoringAsciiCase(root, GetProgramFolder()))
-    return std::u16string();
-  return root + kPathSeparator + GetProgramFileName();
+    const std::u16string& root = Run().RootFolder;
+    if (EqualsIgnoringAsciiCase(root, GetProgramFolder())) return std::u16string();
+    return root + kPathSeparator + GetProgramFileName();
 }
 
 // The root can name the program's folder by another text; then the copy's place
 // is the running program file, which must be neither truncated nor deleted. A
 // link standing there is not the program file: it is replaced or deleted
 // itself.
-bool IsRunningProgramFile(const std::u16string &path) {
-  FileIdentity program, other;
-  return GetFileIdentity(GetProgramPath(), program) &&
-         GetEntryIdentity(path, other) && program == other;
+bool IsRunningProgramFile(const std::u16string& path) {
+    FileIdentity program, other;
+    return GetFileIdentity(GetProgramPath(), program) && GetEntryIdentity(path, other) &&
+           program == other;
 }
 
 } // namespace
 
 void CopyProgramIntoRoot() {
-  RunState &run = Run();
-  if (run.ProgramCopyMade)
-    return;
-  std::u16string target = ProgramCopyPath();
-  if (target.empty() || IsRunningProgramFile(target))
-    return;
-  // Every copy would write the same file again; one that succeeded is enough.
-  run.ProgramCopyMade = CopyEntry(GetProgramPath(), target, false);
+    RunState& run = Run();
+    if (run.ProgramCopyMade) return;
+    std::u16string target = ProgramCopyPath();
+    if (target.empty() || IsRunningProgramFile(target)) return;
+    // Every copy would write the same file again; one that succeeded is enough.
+    run.ProgramCopyMade = CopyEntry(GetProgramPath(), target, false);
 }
 
 void DeleteRunFilesWhenListIsEmpty() {
-  if (!ListIsEmpty())
-    return;
-  // The name list goes last: a run cut short before it is again a restoring run
-  // that finishes the tidy-up, never a parking run of the whole tree.
-  std::u16string copy = ProgramCopyPath();
-  if (!copy.empty() && !IsRunningProgramFile(copy))
-    ForceDelete(copy);
-  ForceDelete(UpdateSettingsPath());
-  ForceDelete(NameListPath());
+    if (!ListIsEmpty()) return;
+    // The name list goes last: a run cut short before it is again a restoring run
+    // that finishes the tidy-up, never a parking run of the whole tree.
+    std::u16string copy = ProgramCopyPath();
+    if (!copy.empty() && !IsRunningProgramFile(copy)) ForceDelete(copy);
+    ForceDelete(UpdateSettingsPath());
+    ForceDelete(NameListPath());
 }
 
 } // namespace fw

@@ -7,83 +7,70 @@ namespace fw {
 
 namespace {
 
-bool IsDotsAndSpacesOnly(const std::u16string &part) {
-  for (char16_t c : part)
-    if (c != u'.' && c != u' ')
-      return false;
-  return true;
+bool IsDotsAndSpacesOnly(const std::u16string& part) {
+    for (char16_t c : part)
+        if (c != u'.' && c != u' ') return false;
+    return true;
 }
 
 // A part that the platform would read as the folder itself or its parent.
-bool IsSpecialPart(const std::u16string &part) {
-  if (part.empty() || part == u"." || part == u"..")
-    return true;
-  // Windows drops trailing dots and spaces, so ". ." or "..." can name a parent
-  // too.
-  return kPathsHaveDrives && IsDotsAndSpacesOnly(part);
+bool IsSpecialPart(const std::u16string& part) {
+    if (part.empty() || part == u"." || part == u"..") return true;
+    // Windows drops trailing dots and spaces, so ". ." or "..." can name a parent
+    // too.
+    return kPathsHaveDrives && IsDotsAndSpacesOnly(part);
 }
 
 } // namespace
 
-std::u16string RelativePartOf(const std::u16string &path) {
-  size_t rootLength = Run().RootFolderFullForm.size();
-  return path.size() > rootLength ? path.substr(rootLength) : std::u16string();
+std::u16string RelativePartOf(const std::u16string& path) {
+    size_t rootLength = Run().RootFolderFullForm.size();
+    return path.size() > rootLength ? path.substr(rootLength) : std::u16string();
 }
 
-std::u16string ToListForm(const std::u16string &relativePath) {
-  std::u16string entry = relativePath;
-  if (kPathSeparator != u'\\')
-    for (char16_t &c : entry)
-      if (c == kPathSeparator)
-        c = u'\\';
-  return entry;
+std::u16string ToListForm(const std::u16string& relativePath) {
+    std::u16string entry = relativePath;
+    if (kPathSeparator != u'\\')
+        for (char16_t& c : entry)
+            if (c == kPathSeparator) c = u'\\';
+    return entry;
 }
 
-std::u16string FromListForm(const std::u16string &entry) {
-  std::u16string path = entry;
-  for (char16_t &c : path)
-    if (IsPathSeparator(c))
-      c = kPathSeparator;
-  return path;
+std::u16string FromListForm(const std::u16string& entry) {
+    std::u16string path = entry;
+    for (char16_t& c : path)
+        if (IsPathSeparator(c)) c = kPathSeparator;
+    return path;
 }
 
-bool ListCanHoldPath(const std::u16string &relativePath) {
-  if (relativePath.size() > kMaxListValueLength)
-    return false;
-  for (char16_t c : relativePath) {
-    if (c == u'\r' || c == u'\n')
-      return false;
-    if (c == u'\\' && kPathSeparator != u'\\')
-      return false;
-  }
-  return true;
+bool ListCanHoldPath(const std::u16string& relativePath) {
+    if (relativePath.size() > kMaxListValueLength) return false;
+    for (char16_t c : relativePath) {
+        if (c == u'\r' || c == u'\n') return false;
+        if (c == u'\\' && kPathSeparator != u'\\') return false;
+    }
+    return true;
 }
 
-bool IsPlainRelativePath(const std::u16string &entry) {
-  // The platform would end the path at a U+0000: "..\0x" names the parent.
-  if (entry.empty() || IsPathSeparator(entry[0]) ||
-      entry.find(u'\0') != std::u16string::npos)
-    return false;
-  if (kPathsHaveDrives && entry.find(u':') != std::u16string::npos)
-    return false;
-  size_t start = 0;
-  for (;;) {
-    size_t end = start;
-    while (end < entry.size() && !IsPathSeparator(entry[end]))
-      ++end;
-    if (IsSpecialPart(entry.substr(start, end - start)))
-      return false;
-    if (end == entry.size())
-      return true;
-    start = end + 1;
-  }
+bool IsPlainRelativePath(const std::u16string& entry) {
+    // The platform would end the path at a U+0000: "..\0x" names the parent.
+    if (entry.empty() || IsPathSeparator(entry[0]) || entry.find(u'\0') != std::u16string::npos)
+        return false;
+    if (kPathsHaveDrives && entry.find(u':') != std::u16string::npos) return false;
+    size_t start = 0;
+    for (;;) {
+        size_t end = start;
+        while (end < entry.size() && !IsPathSeparator(entry[end])) ++end;
+        if (IsSpecialPart(entry.substr(start, end - start))) return false;
+        if (end == entry.size()) return true;
+        start = end + 1;
+    }
 }
 
-bool IsPlainFolderName(const std::u16string &name) {
-  for (char16_t c : name)
-    if (IsPathSeparator(c) || c == u'\0' || (kPathsHaveDrives && c == u':'))
-      return false;
-  return !(name == u"." || name == u"..");
+bool IsPlainFolderName(const std::u16string& name) {
+    for (char16_t c : name)
+        if (IsPathSeparator(c) || c == u'\0' || (kPathsHaveDrives && c == u':')) return false;
+    return !(name == u"." || name == u"..");
 }
 
 } // namespace fw

@@ -12,27 +12,27 @@ constexpr size_t kMaxListValueLength = 259;
 
 // The part of a walk path behind the root's full form, with its leading
 // separator.
-std::u16string RelativePartOf(const std::u16string &path);
+std::u16string RelativePartOf(const std::u16string& path);
 
 // The name list stores '\' between the parts on every platform.
-std::u16string ToListForm(const std::u16string &relativePath);
+std::u16string ToListForm(const std::u16string& relativePath);
 
 // A stored entry with each '\' or '/' turned into this platform's separator.
-std::u16string FromListForm(const std::u16string &entry);
+std::u16string FromListForm(const std::u16string& entry);
 
 // True when the relative path (without leading separator) reads back from the
 // list as the same path: it fits the value length, holds no line end, and on a
 // platform whose separator is not '\', no '\' of its own.
-bool ListCanHoldPath(const std::u16string &relativePath);
+bool ListCanHoldPath(const std::u16string& relativePath);
 
 // True for a plain relative entry: not empty, no U+0000, no leading separator,
 // no empty,
 // "." or ".." part, and where paths have drives no colon and no part made only
 // of dots and spaces.
-bool IsPlainRelativePath(const std::u16string &entry);
+bool IsPlainRelativePath(const std::u16string& entry);
 
 // True for a backup suffix that forms one plain folder-name part after the
 // root's name, without U+0000.
-bool IsPlainFolderName(const std::u16string &name);
+bool IsPlainFolderName(const std::u16string& name);
 
 } // namespace fw

@@ -20,289 +20,244 @@ namespace fw {
 
 namespace {
 
-bool IsFormattedInputSpace(char16_t c) {
-  return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
+bool IsFormattedInputSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
-void ReportCode(ErrorCode code, const std::u16string &step) {
-  SetLastErrorCode(code);
-  ReportError(code, step);
+void ReportCode(ErrorCode code, const std::u16string& step) {
+    SetLastErrorCode(code);
+    ReportError(code, step);
 }
 
 bool IsRealFolder(uint32_t attributes) {
-  return attributes != kInvalidAttributes &&
-         (attributes & kAttrDirectory) != 0 &&
-         (attributes & kAttrReparsePoint) == 0;
+    return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0 &&
+           (attributes & kAttrReparsePoint) == 0;
 }
 
 // True when an existing folder on the way from base down to the relative path's
 // last part is a link or junction: writing through it could land outside the
 // tree.
-bool PassesThroughLink(const std::u16string &base,
-                       const std::u16string &relativePath) {
-  std::u16string path = base;
-  size_t start = 0;
-  for (;;) {
-    size_t end = relativePath.find(kPathSeparator, start);
-    if (end == std::u16string::npos)
-      return false; // the last part is the file itself
-    path += kPathSeparator;
-    path.append(relativePath, start, end - start);
-    uint32_t attributes = GetAttributes(path);
-    if (attributes == kInvalidAttributes)
-      return false; // created fresh below here
-    if (attributes & kAttrReparsePoint)
-      return true;
-    start = end + 1;
-  }
+bool PassesThroughLink(const std::u16string& base, const std::u16string& relativePath) {
+    std::u16string path = base;
+    size_t start = 0;
+    for (;;) {
+        size_t end = relativePath.find(kPathSeparator, start);
+        if (end == std::u16string::npos) return false; // the last part is the file itself
+        path += kPathSeparator;
+        path.append(relativePath, start, end - start);
+        uint32_t attributes = GetAttributes(path);
+        if (attributes == kInvalidAttributes) return false; // created fresh below here
+        if (attributes & kAttrReparsePoint) return true;
+        start = end + 1;
+    }
 }
 
 // PassesThroughLink for a target below the root, remembering the folders found
 // plain, so that the many files of one folder cost one lookup instead of a
 // status query per level.
-bool TargetPassesThroughLink(const std::u16string &target) {
-  const std::u16string &root = Run().RootFolder;
-  size_t lastSeparator = target.find_last_of(kPathSeparator);
-  if (lastSeparator <= root.size())
-    return false; // directly in the root
-  std::u16string folder = target.substr(0, lastSeparator);
-  if (FolderKnownFreeOfLinks(folder))
+bool TargetPassesThroughLink(const std::u16string& target) {
+    const std::u16string& root = Run().RootFolder;
+    size_t lastSeparator = target.find_last_of(kPathSeparator);
+    if (lastSeparator <= root.size()) return false; // directly in the root
+    std::u16string folder = target.substr(0, lastSeparator);
+    if (FolderKnownFreeOfLinks(folder)) return false;
+    size_t end = root.size();
+    while (end < lastSeparator) {
+        end = target.find(kPathSeparator, end + 1);
+        std::u16string level = target.substr(0, end);
+        if (FolderKnownFreeOfLinks(level)) continue;
+        uint32_t attributes = GetAttributes(level);
+        if (attributes == kInvalidAttributes) return false; // created fresh below here
+        if (attributes & kAttrReparsePoint) return true;
+        // A file in the way makes the move fail; only real folders are remembered.
+        if (!IsRealFolder(attributes)) return false;
+        NoteFolderFreeOfLinks(level);
+    }
     return false;
-  size_t end = root.size();
-  while (end < lastSeparator) {
-    end = target.find(kPathSeparator, end + 1);
-    std::u16string level = target.substr(0, end);
-    if (FolderKnownFreeOfLinks(level))
-      continue;
-    uint32_t attributes = GetAttributes(level);
-    if (attributes == kInvalidAttributes)
-      return false; // created fresh below here
-    if (attributes & kAttrReparsePoint)
-      return true;
-    // A file in the way makes the move fail; only real folders are remembered.
-    if (!IsRealFolder(attributes))
-      return false;
-    NoteFolderFreeOfLinks(level);
-  }
-  return false;
 }
 
 // Keeps a copy of the file about to be replaced in the backup tree, never
 // overwriting an older backup; a link is kept as the link. False when no backup
 // exists afterwards.
-bool BackUpReplacedFile(const std::u16string &target,
-                        const std::u16string &relativePath) {
-  const RunState &run = Run();
-  std::u16string backupRoot = run.RootFolderFullForm + u"_" + run.BackupSuffix;
-  if (PassesThroughLink(backupRoot, relativePath)) {
-    SetLastErrorCode(kErrorInvalidName);
+bool BackUpReplacedFile(const std::u16string& target, const std::u16string& relativePath) {
+    const RunState& run = Run();
+    std::u16string backupRoot = run.RootFolderFullForm + u"_" + run.BackupSuffix;
+    if (PassesThroughLink(backupRoot, relativePath)) {
+        SetLastErrorCode(kErrorInvalidName);
+        return false;
+    }
+    CreateFolderTree(backupRoot);
+    std::u16string backupFile = backupRoot + kPathSeparator + relativePath;
+    CreateFolderTree(FolderOfPath(backupFile));
+    if (CopyEntryAsIs(target, backupFile)) return true;
+    ErrorCode code = GetLastErrorCode();
+    if (GetAttributes(backupFile) != kInvalidAttributes) return true; // the oldest one stays
+    SetLastErrorCode(code);
     return false;
-  }
-  CreateFolderTree(backupRoot);
-  std::u16string backupFile = backupRoot + kPathSeparator + relativePath;
-  CreateFolderTree(FolderOfPath(backupFile));
-  if (CopyEntryAsIs(target, backupFile))
-    return true;
-  ErrorCode code = GetLastErrorCode();
-  if (GetAttributes(backupFile) != kInvalidAttributes)
-    return true; // the oldest one stays
-  SetLastErrorCode(code);
-  return false;
 }
 
 // The move that restores a file where nothing stands: folders are created only
 // when the move reports one missing. Never replaces anything.
-bool MoveIntoFreePlace(const std::u16string &placeholder,
-                       const std::u16string &target) {
-  if (MoveEntry(placeholder, target))
-    return true;
-  if (GetLastErrorCode() != kErrorPathNotFound)
-    return false;
-  if (!CreateFolderTree(FolderOfPath(target)))
-    return false;
-  return MoveEntry(placeholder, target);
+bool MoveIntoFreePlace(const std::u16string& placeholder, const std::u16string& target) {
+    if (MoveEntry(placeholder, target)) return true;
+    if (GetLastErrorCode() != kErrorPathNotFound) return false;
+    if (!CreateFolderTree(FolderOfPath(target))) return false;
+    return MoveEntry(placeholder, target);
 }
 
-bool SameEntry(const std::u16string &a, const std::u16string &b) {
-  FileIdentity first, second;
-  return GetEntryIdentity(a, first) && GetEntryIdentity(b, second) &&
-         first == second;
+bool SameEntry(const std::u16string& a, const std::u16string& b) {
+    FileIdentity first, second;
+    return GetEntryIdentity(a, first) && GetEntryIdentity(b, second) && first == second;
 }
 
 // The placeholder replaces the file or link standing at the target in one step,
 // after its backup when backups are on. False, with the code to report, when
 // the target must stay.
-bool ReplaceTarget(const std::u16string &placeholder,
-                   const std::u16string &target,
-                   const std::u16string &relativePath) {
-  uint32_t attributes = GetAttributes(target);
-  // A folder is never replaced, nor a target the status query cannot see.
-  if (attributes == kInvalidAttributes || IsRealFolder(attributes)) {
-    SetLastErrorCode(kErrorAlreadyExists);
-    return false;
-  }
-  if (SameEntry(placeholder, target)) {
-    SetLastErrorCode(kErrorInvalidName);
-    return false;
-  }
-  // A file this run put there (a letter-case twin, a second entry for one path)
-  // stays.
-  if (TargetRestoredThisRun(target)) {
-    SetLastErrorCode(kErrorAlreadyExists);
-    return false;
-  }
-  if (Run().BackupEnabled && !BackUpReplacedFile(target, relativePath))
-    return false;
-  return ReplaceEntry(placeholder, target);
+bool ReplaceTarget(const std::u16string& placeholder, const std::u16string& target,
+                   const std::u16string& relativePath) {
+    uint32_t attributes = GetAttributes(target);
+    // A folder is never replaced, nor a target the status query cannot see.
+    if (attributes == kInvalidAttributes || IsRealFolder(attributes)) {
+        SetLastErrorCode(kErrorAlreadyExists);
+        return false;
+    }
+    if (SameEntry(placeholder, target)) {
+        SetLastErrorCode(kErrorInvalidName);
+        return false;
+    }
+    // A file this run put there (a letter-case twin, a second entry for one path)
+    // stays.
+    if (TargetRestoredThisRun(target)) {
+        SetLastErrorCode(kErrorAlreadyExists);
+        return false;
+    }
+    if (Run().BackupEnabled && !BackUpReplacedFile(target, relativePath)) return false;
+    return ReplaceEntry(placeholder, target);
 }
 
 // True for the placeholder the root folder holds under the name parking gave
 // it.
-bool IsRootPlaceholder(const std::u16string &path, const std::u16string &key) {
-  const std::u16string &root = Run().RootFolderFullForm;
-  return path.size() == root.size() + 4 + key.size() &&
-         path.compare(0, root.size(), root) == 0 &&
-         IsPathSeparator(path[root.size()]) &&
-         path.compare(root.size() + 1, 3, u"~~~") == 0 &&
-         path.compare(root.size() + 4, key.size(), key) == 0;
+bool IsRootPlaceholder(const std::u16string& path, const std::u16string& key) {
+    const std::u16string& root = Run().RootFolderFullForm;
+    return path.size() == root.size() + 4 + key.size() && path.compare(0, root.size(), root) == 0 &&
+           IsPathSeparator(path[root.size()]) && path.compare(root.size() + 1, 3, u"~~~") == 0 &&
+           path.compare(root.size() + 4, key.size(), key) == 0;
 }
 
-std::u16string RootPlaceholderPath(const std::u16string &key) {
-  return Run().RootFolderFullForm + kPathSeparator + u"~~~" + key;
+std::u16string RootPlaceholderPath(const std::u16string& key) {
+    return Run().RootFolderFullForm + kPathSeparator + u"~~~" + key;
 }
 
 // The key's number when it is written as parking writes numbers; false
 // otherwise.
-bool ReadKeyNumber(const std::u16string &key, int32_t &number) {
-  return ReadPlaceholderNumber(u"~~~" + key, number) &&
-         DecimalText(number) == key;
+bool ReadKeyNumber(const std::u16string& key, int32_t& number) {
+    return ReadPlaceholderNumber(u"~~~" + key, number) && DecimalText(number) == key;
 }
 
 } // namespace
 
-bool ReadPlaceholderNumber(const std::u16string &fileName, int32_t &number) {
-  if (fileName.compare(0, 3, u"~~~") != 0)
-    return false;
-  size_t i = 3;
-  while (i < fileName.size() && IsFormattedInputSpace(fileName[i]))
-    ++i;
-  bool negative = false;
-  if (i < fileName.size() && (fileName[i] == u'+' || fileName[i] == u'-')) {
-    negative = fileName[i] == u'-';
-    ++i;
-  }
-  size_t firstDigit = i;
-  int64_t magnitude = 0;
-  const int64_t limit = negative ? 2147483648LL : 2147483647LL;
-  while (i < fileName.size() && fileName[i] >= u'0' && fileName[i] <= u'9') {
-    magnitude = magnitude * 10 + (fileName[i] - u'0');
-    if (magnitude > limit)
-      return false; // no placeholder; never another entry's number
-    ++i;
-  }
-  if (i == firstDigit)
-    return false;
-  number = static_cast<int32_t>(negative ? -magnitude : magnitude);
-  return true;
+bool ReadPlaceholderNumber(const std::u16string& fileName, int32_t& number) {
+    if (fileName.compare(0, 3, u"~~~") != 0) return false;
+    size_t i = 3;
+    while (i < fileName.size() && IsFormattedInputSpace(fileName[i])) ++i;
+    bool negative = false;
+    if (i < fileName.size() && (fileName[i] == u'+' || fileName[i] == u'-')) {
+        negative = fileName[i] == u'-';
+        ++i;
+    }
+    size_t firstDigit = i;
+    int64_t magnitude = 0;
+    const int64_t limit = negative ? 2147483648LL : 2147483647LL;
+    while (i < fileName.size() && fileName[i] >= u'0' && fileName[i] <= u'9') {
+        magnitude = magnitude * 10 + (fileName[i] - u'0');
+        if (magnitude > limit) return false; // no placeholder; never another entry's number
+        ++i;
+    }
+    if (i == firstDigit) return false;
+    number = static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return true;
 }
 
 bool BackupSuffixIsUsable() {
-  const RunState &run = Run();
-  if (run.BackupSuffix.empty() || IsPlainFolderName(run.BackupSuffix))
-    return true;
-  PrintOutput(u"Fernwick: Backup suffix '" + run.BackupSuffix +
-              u"' is not a plain folder name.\n");
-  Run().ExitStatus = kErrorInvalidName;
-  return false;
+    const RunState& run = Run();
+    if (run.BackupSuffix.empty() || IsPlainFolderName(run.BackupSuffix)) return true;
+    PrintOutput(u"Fernwick: Backup suffix '" + run.BackupSuffix +
+                u"' is not a plain folder name.\n");
+    Run().ExitStatus = kErrorInvalidName;
+    return false;
 }
 
-void RestoreFile(const std::u16string &path) {
-  const RunState &run = Run();
-  if (run.TestMode)
-    return;
-  int32_t number;
-  if (!ReadPlaceholderNumber(path.substr(path.find_last_of(kPathSeparator) + 1),
-                             number))
-    return;
-  std::u16string key = DecimalText(number);
-  std::u16string entry = GetListEntry(key);
-  if (entry.empty())
-    return;
+void RestoreFile(const std::u16string& path) {
+    const RunState& run = Run();
+    if (run.TestMode) return;
+    int32_t number;
+    if (!ReadPlaceholderNumber(path.substr(path.find_last_of(kPathSeparator) + 1), number)) return;
+    std::u16string key = DecimalText(number);
+    std::u16string entry = GetListEntry(key);
+    if (entry.empty()) return;
 
-  // Another file whose name reads as the number (docs/~~~1.bak, ~~~001) is only
-  // taken when the root holds no placeholder of that number, and never replaces
-  // anything.
-  bool rootPlaceholder = IsRootPlaceholder(path, key);
-  if (!rootPlaceholder &&
-      GetAttributes(RootPlaceholderPath(key)) != kInvalidAttributes)
-    return;
+    // Another file whose name reads as the number (docs/~~~1.bak, ~~~001) is only
+    // taken when the root holds no placeholder of that number, and never replaces
+    // anything.
+    bool rootPlaceholder = IsRootPlaceholder(path, key);
+    if (!rootPlaceholder && GetAttributes(RootPlaceholderPath(key)) != kInvalidAttributes) return;
 
-  // The list is outside input: an entry may only name a place inside the root
-  // folder.
-  if (!IsPlainRelativePath(entry)) {
-    NotePlaceholderMet(number);
-    ReportCode(kErrorInvalidName, DescribeStep(u"restoring", path));
-    return;
-  }
-  std::u16string relativePath = FromListForm(entry);
-  std::u16string target = run.RootFolder + kPathSeparator + relativePath;
-  if (TargetPassesThroughLink(target) ||
-      run.RootFolderFullForm + kPathSeparator + relativePath == path) {
-    NotePlaceholderMet(number);
-    ReportCode(kErrorInvalidName, DescribeStep(u"restoring", path, target));
-    return;
-  }
-  if (!MoveIntoFreePlace(path, target)) {
-    ErrorCode code = GetLastErrorCode();
-    if (code == kErrorAlreadyExists && !rootPlaceholder)
-      return; // left alone, not met
-    NotePlaceholderMet(number);
-    if (code != kErrorAlreadyExists ||
-        !ReplaceTarget(path, target, relativePath)) {
-      ReportLastError(kErrorInvalidName,
-                      DescribeStep(u"restoring", path, target));
-      return;
+    // The list is outside input: an entry may only name a place inside the root
+    // folder.
+    if (!IsPlainRelativePath(entry)) {
+        NotePlaceholderMet(number);
+        ReportCode(kErrorInvalidName, DescribeStep(u"restoring", path));
+        return;
     }
-  }
-  NotePlaceholderMet(number);
-  NoteTargetRestored(target);
-  // A stale entry would keep the list from ever emptying; say so.
-  if (!RemoveListEntry(key))
-    ReportLastError(kErrorInvalidName,
-                    u"removing entry " + key + u" from the name list");
+    std::u16string relativePath = FromListForm(entry);
+    std::u16string target = run.RootFolder + kPathSeparator + relativePath;
+    if (TargetPassesThroughLink(target) ||
+        run.RootFolderFullForm + kPathSeparator + relativePath == path) {
+        NotePlaceholderMet(number);
+        ReportCode(kErrorInvalidName, DescribeStep(u"restoring", path, target));
+        return;
+    }
+    if (!MoveIntoFreePlace(path, target)) {
+        ErrorCode code = GetLastErrorCode();
+        if (code == kErrorAlreadyExists && !rootPlaceholder) return; // left alone, not met
+        NotePlaceholderMet(number);
+        if (code != kErrorAlreadyExists || !ReplaceTarget(path, target, relativePath)) {
+            ReportLastError(kErrorInvalidName, DescribeStep(u"restoring", path, target));
+            return;
+        }
+    }
+    NotePlaceholderMet(number);
+    NoteTargetRestored(target);
+    // A stale entry would keep the list from ever emptying; say so.
+    if (!RemoveListEntry(key))
+        ReportLastError(kErrorInvalidName, u"removing entry " + key + u" from the name list");
 }
 
 void FinishRestoringRun() {
-  const RunState &run = Run();
-  if (run.TestMode)
-    return;
-  // Only a walk that saw every folder knows that a placeholder it did not meet
-  // is gone.
-  if (EveryFolderEnumerated()) {
-    std::vector<std::u16string> stale;
-    std::vector<std::u16string> missing;
-    VisitListEntries(
-        [&](const std::u16string &key, const std::u16string &value) {
-          int32_t number;
-          if (ReadKeyNumber(key, number) && PlaceholderMet(number))
-            return;
-          // Its placeholder is gone: the file is home when its target exists,
-          // else lost.
-          if (IsPlainRelativePath(value) &&
-              GetAttributes(run.RootFolder + kPathSeparator +
-                            FromListForm(value)) != kInvalidAttributes)
-            stale.push_back(key);
-          else
-            missing.push_back(u"looking for ~~~" + key);
+    const RunState& run = Run();
+    if (run.TestMode) return;
+    // Only a walk that saw every folder knows that a placeholder it did not meet
+    // is gone.
+    if (EveryFolderEnumerated()) {
+        std::vector<std::u16string> stale;
+        std::vector<std::u16string> missing;
+        VisitListEntries([&](const std::u16string& key, const std::u16string& value) {
+            int32_t number;
+            if (ReadKeyNumber(key, number) && PlaceholderMet(number)) return;
+            // Its placeholder is gone: the file is home when its target exists,
+            // else lost.
+            if (IsPlainRelativePath(value) &&
+                GetAttributes(run.RootFolder + kPathSeparator + FromListForm(value)) !=
+                    kInvalidAttributes)
+                stale.push_back(key);
+            else
+                missing.push_back(u"looking for ~~~" + key);
         });
-    for (const std::u16string &key : stale)
-      if (!RemoveListEntry(key))
-        ReportLastError(kErrorInvalidName,
-                        u"removing entry " + key + u" from the name list");
-    for (const std::u16string &step : missing)
-      ReportCode(kErrorFileNotFound, step);
-  }
-  DeleteRunFilesWhenListIsEmpty();
+        for (const std::u16string& key : stale)
+            if (!RemoveListEntry(key))
+                ReportLastError(kErrorInvalidName,
+                                u"removing entry " + key + u" from the name list");
+        for (const std::u16string& step : missing) ReportCode(kErrorFileNotFound, step);
+    }
+    DeleteRunFilesWhenListIsEmpty();
 }
 
 } // namespace fw

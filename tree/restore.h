@@ -11,13 +11,13 @@ namespace fw {
 // white space after the tildes skipped, an optional sign, at least one digit,
 // the rest ignored. False when the name is no placeholder, including numbers
 // outside the signed 32-bit range.
-bool ReadPlaceholderNumber(const std::u16string &fileName, int32_t &number);
+bool ReadPlaceholderNumber(const std::u16string& fileName, int32_t& number);
 
 // Restores one file when it is a placeholder with an entry. A placeholder is
 // the root's
 // "~~~N"; another file whose name reads as N is only taken when the root holds
 // no "~~~N" and its target is free.
-void RestoreFile(const std::u16string &path);
+void RestoreFile(const std::u16string& path);
 
 // The end of a restoring walk. When the walk enumerated every folder, an entry
 // whose placeholder it met nowhere is removed when its target exists (the file

@@ -21,13 +21,13 @@ bool PlaceholderMet(int32_t number);
 // Targets are remembered by a hash of their path with letter case folded, so a
 // target that differs from one restored earlier only in case (one file on a
 // case-insensitive file system) or names it again is recognized.
-void NoteTargetRestored(const std::u16string &target);
-bool TargetRestoredThisRun(const std::u16string &target);
+void NoteTargetRestored(const std::u16string& target);
+bool TargetRestoredThisRun(const std::u16string& target);
 
 // Folders found to be real folders, each with every folder above it up to the
 // root.
-void NoteFolderFreeOfLinks(const std::u16string &folder);
-bool FolderKnownFreeOfLinks(const std::u16string &folder);
+void NoteFolderFreeOfLinks(const std::u16string& folder);
+bool FolderKnownFreeOfLinks(const std::u16string& folder);
 
 // The code unit with the simple case folding of the common alphabets (Latin,
 // Greek, Cyrillic) applied; other code units are returned unchanged.

@@ -17,74 +17,67 @@ namespace {
 
 // Only real folders are walked into or removed: a link or junction is an entry
 // like a file, so the walk never leaves the tree through one.
-bool IsWalkableFolder(const FindEntry &entry) {
-  return (entry.attributes & kAttrDirectory) != 0 &&
-         (entry.attributes & kAttrReparsePoint) == 0;
+bool IsWalkableFolder(const FindEntry& entry) {
+    return (entry.attributes & kAttrDirectory) != 0 && (entry.attributes & kAttrReparsePoint) == 0;
 }
 
 // Walks one folder; true unless the folder is known to hold something still: an
 // entry that stayed, or a subfolder that could not be removed. Only such
 // folders are handed to the platform for removal, so the tidy-up costs nothing
 // for the many folders that stay.
-bool WalkFolder(const std::u16string &folder, bool parking, int32_t &counter) {
-  const RunState &run = Run();
-  bool leftEmpty = true;
-  std::vector<std::u16string> emptiedSubfolders;
-  {
-    FolderFind find;
-    if (StartFolderFind(find, folder)) {
-      FindEntry entry;
-      // A test run stops at the first localized name, in every level on its way
-      // back up.
-      while (!(run.TestMode && run.LocalizedNameFound) &&
-             NextFolderEntry(find, entry)) {
-        if (IsDotOrDotDot(entry.name))
-          continue;
-        if (IsWalkableFolder(entry)) {
-          if (WalkFolder(entry.path, parking, counter))
-            emptiedSubfolders.push_back(std::move(entry.path));
-          else
-            leftEmpty = false;
-        } else if (parking) {
-          leftEmpty = ParkFile(entry.path, counter) && leftEmpty;
-        } else {
-          RestoreFile(entry.path);
+bool WalkFolder(const std::u16string& folder, bool parking, int32_t& counter) {
+    const RunState& run = Run();
+    bool leftEmpty = true;
+    std::vector<std::u16string> emptiedSubfolders;
+    {
+        FolderFind find;
+        if (StartFolderFind(find, folder)) {
+            FindEntry entry;
+            // A test run stops at the first localized name, in every level on its way
+            // back up.
+            while (!(run.TestMode && run.LocalizedNameFound) && NextFolderEntry(find, entry)) {
+                if (IsDotOrDotDot(entry.name)) continue;
+                if (IsWalkableFolder(entry)) {
+                    if (WalkFolder(entry.path, parking, counter))
+                        emptiedSubfolders.push_back(std::move(entry.path));
+                    else
+                        leftEmpty = false;
+                } else if (parking) {
+                    leftEmpty = ParkFile(entry.path, counter) && leftEmpty;
+                } else {
+                    RestoreFile(entry.path);
+                }
+            }
+        } else if (!parking) {
+            NoteFolderNotEnumerated();
         }
-      }
-    } else if (!parking) {
-      NoteFolderNotEnumerated();
     }
-  }
-  if (run.TestMode)
-    return false;
-  if (parking) {
-    // Removes the subfolders that are empty by now, from the bottom up;
-    // failures are ignored.
-    for (const std::u16string &subfolder : emptiedSubfolders)
-      leftEmpty = RemoveFolder(subfolder) && leftEmpty;
-    CopyProgramIntoRoot();
-  } else {
-    DeleteRunFilesWhenListIsEmpty();
-  }
-  return leftEmpty;
+    if (run.TestMode) return false;
+    if (parking) {
+        // Removes the subfolders that are empty by now, from the bottom up;
+        // failures are ignored.
+        for (const std::u16string& subfolder : emptiedSubfolders)
+            leftEmpty = RemoveFolder(subfolder) && leftEmpty;
+        CopyProgramIntoRoot();
+    } else {
+        DeleteRunFilesWhenListIsEmpty();
+    }
+    return leftEmpty;
 }
 
 } // namespace
 
-void ProcessFile(const std::u16string &path, bool parking, int32_t &counter) {
-  if (parking)
-    ParkFile(path, counter);
-  else
-    RestoreFile(path);
+void ProcessFile(const std::u16string& path, bool parking, int32_t& counter) {
+    if (parking)
+        ParkFile(path, counter);
+    else
+        RestoreFile(path);
 }
 
-void ProcessFolder(const std::u16string &folder, bool parking,
-                   int32_t &counter) {
-  if (!parking)
-    StartRestoreMemory();
-  WalkFolder(folder, parking, counter);
-  if (!parking)
-    FinishRestoringRun();
+void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter) {
+    if (!parking) StartRestoreMemory();
+    WalkFolder(folder, parking, counter);
+    if (!parking) FinishRestoringRun();
 }
 
 } // namespace fw

@@ -37,7 +37,7 @@ bool ReadEntry(PosixFind& find, FindEntry& entry) {
         }
     }
     // A symbolic link is never a folder to the walk, whatever it points to.
-    entry.attributes = type == DT_DIR ? kAttrDirectory
+    entry.attributes = type == DT_DIR   ? kAttrDirectory
                        : type == DT_LNK ? kAttrReparsePoint
                                         : kAttrNormal;
     return true;

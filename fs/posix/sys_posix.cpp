@@ -30,393 +30,334 @@ namespace {
 
 // Keeps errno of a failure across the clean-up calls that follow it.
 struct ErrnoKeeper {
-  int saved = errno;
-  ~ErrnoKeeper() { errno = saved; }
+    int saved = errno;
+    ~ErrnoKeeper() { errno = saved; }
 };
 
-bool WriteAll(int fd, const char *data, size_t size) {
-  while (size > 0) {
-    ssize_t written = write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
     }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
+    return true;
 }
 
 bool CopyContents(int from, int to) {
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    ssize_t got = read(from, buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        ssize_t got = read(from, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        if (!WriteAll(to, buffer.data(), static_cast<size_t>(got))) return false;
     }
-    if (got == 0)
-      return true;
-    if (!WriteAll(to, buffer.data(), static_cast<size_t>(got)))
-      return false;
-  }
 }
 
 // Copies an open source into a target it creates itself, never through a link,
 // with permissions and times. A copy that fails part-way is removed.
-bool CopyOpenFile(int source, const struct stat &sourceStat,
-                  const std::string &target) {
-  int destination =
-      open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-           0600);
-  if (destination < 0)
-    return false;
-  bool copied = CopyContents(source, destination) &&
-                fchmod(destination, sourceStat.st_mode & 07777) == 0;
-  if (copied) {
-    struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
-    futimens(destination, times);
-  }
-  if (close(destination) != 0)
-    copied = false;
-  if (!copied) {
-    ErrnoKeeper keep;
-    unlink(target.c_str());
-  }
-  return copied;
+bool CopyOpenFile(int source, const struct stat& sourceStat, const std::string& target) {
+    int destination = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           0600);
+    if (destination < 0) return false;
+    bool copied = CopyContents(source, destination) &&
+                  fchmod(destination, sourceStat.st_mode & 07777) == 0;
+    if (copied) {
+        struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+        futimens(destination, times);
+    }
+    if (close(destination) != 0) copied = false;
+    if (!copied) {
+        ErrnoKeeper keep;
+        unlink(target.c_str());
+    }
+    return copied;
 }
 
 // A symbolic link copied as the link itself; an existing target is an error.
-bool CopyLink(const std::string &from, const std::string &to) {
-  std::vector<char> target(PATH_MAX + 1);
-  ssize_t length = readlink(from.c_str(), target.data(), PATH_MAX);
-  if (length < 0)
-    return false;
-  target[static_cast<size_t>(length)] = '\0';
-  return symlink(target.data(), to.c_str()) == 0;
+bool CopyLink(const std::string& from, const std::string& to) {
+    std::vector<char> target(PATH_MAX + 1);
+    ssize_t length = readlink(from.c_str(), target.data(), PATH_MAX);
+    if (length < 0) return false;
+    target[static_cast<size_t>(length)] = '\0';
+    return symlink(target.data(), to.c_str()) == 0;
 }
 
 // MoveFileW across file systems: files are copied and the source removed;
 // folders are not.
-bool MoveAcrossFileSystems(const std::string &from, const std::string &to) {
-  struct stat sourceStat;
-  if (lstat(from.c_str(), &sourceStat) != 0)
-    return false;
-  if (S_ISLNK(sourceStat.st_mode)) {
-    if (!CopyLink(from, to))
-      return false;
-  } else if (S_ISREG(sourceStat.st_mode)) {
-    int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0)
-      return false;
-    bool copied = CopyOpenFile(source, sourceStat, to);
-    ErrnoKeeper keep;
-    close(source);
-    if (!copied)
-      return false;
-  } else {
-    errno = EXDEV;
-    return false;
-  }
-  if (unlink(from.c_str()) != 0) {
-    ErrnoKeeper keep;
-    unlink(to.c_str());
-    return false;
-  }
-  return true;
+bool MoveAcrossFileSystems(const std::string& from, const std::string& to) {
+    struct stat sourceStat;
+    if (lstat(from.c_str(), &sourceStat) != 0) return false;
+    if (S_ISLNK(sourceStat.st_mode)) {
+        if (!CopyLink(from, to)) return false;
+    } else if (S_ISREG(sourceStat.st_mode)) {
+        int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+        if (source < 0) return false;
+        bool copied = CopyOpenFile(source, sourceStat, to);
+        ErrnoKeeper keep;
+        close(source);
+        if (!copied) return false;
+    } else {
+        errno = EXDEV;
+        return false;
+    }
+    if (unlink(from.c_str()) != 0) {
+        ErrnoKeeper keep;
+        unlink(to.c_str());
+        return false;
+    }
+    return true;
 }
 
-bool RenameWithoutReplacing(const std::string &from, const std::string &to) {
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
 #if defined(SYS_renameat2)
-  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-              1 /* NOREPLACE */) == 0)
-    return true;
-  if (errno != ENOSYS && errno != EINVAL)
-    return false;
-#endif
-  // Without an atomic no-replace rename: a hard link fails on an existing
-  // target.
-  struct stat sourceStat;
-  if (lstat(from.c_str(), &sourceStat) != 0)
-    return false;
-  if (!S_ISDIR(sourceStat.st_mode)) {
-    if (link(from.c_str(), to.c_str()) == 0) {
-      if (unlink(from.c_str()) == 0)
+    if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /* NOREPLACE */) ==
+        0)
         return true;
-      ErrnoKeeper keep;
-      unlink(to.c_str());
-      return false;
+    if (errno != ENOSYS && errno != EINVAL) return false;
+#endif
+    // Without an atomic no-replace rename: a hard link fails on an existing
+    // target.
+    struct stat sourceStat;
+    if (lstat(from.c_str(), &sourceStat) != 0) return false;
+    if (!S_ISDIR(sourceStat.st_mode)) {
+        if (link(from.c_str(), to.c_str()) == 0) {
+            if (unlink(from.c_str()) == 0) return true;
+            ErrnoKeeper keep;
+            unlink(to.c_str());
+            return false;
+        }
+        if (errno == EEXIST || errno == EXDEV || errno == ENOENT) return false;
     }
-    if (errno == EEXIST || errno == EXDEV || errno == ENOENT)
-      return false;
-  }
-  struct stat targetStat;
-  if (lstat(to.c_str(), &targetStat) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return rename(from.c_str(), to.c_str()) == 0;
+    struct stat targetStat;
+    if (lstat(to.c_str(), &targetStat) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(from.c_str(), to.c_str()) == 0;
 }
 
 // An absolute path without empty, "." or ".." parts is its own full form; the
 // walk's paths all are, and probing them should not cost a rebuild.
-bool IsAlreadyFullForm(const std::u16string &path) {
-  if (path.empty() || path[0] != u'/')
-    return false;
-  size_t start = 1;
-  while (start < path.size()) {
-    size_t end = path.find(u'/', start);
-    if (end == std::u16string::npos)
-      end = path.size();
-    size_t length = end - start;
-    if (length == 0 && end != path.size())
-      return false;
-    if (length == 1 && path[start] == u'.')
-      return false;
-    if (length == 2 && path[start] == u'.' && path[start + 1] == u'.')
-      return false;
-    start = end + 1;
-  }
-  return true;
+bool IsAlreadyFullForm(const std::u16string& path) {
+    if (path.empty() || path[0] != u'/') return false;
+    size_t start = 1;
+    while (start < path.size()) {
+        size_t end = path.find(u'/', start);
+        if (end == std::u16string::npos) end = path.size();
+        size_t length = end - start;
+        if (length == 0 && end != path.size()) return false;
+        if (length == 1 && path[start] == u'.') return false;
+        if (length == 2 && path[start] == u'.' && path[start + 1] == u'.') return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 } // namespace
 
-uint32_t GetAttributes(const std::u16string &path) {
-  if (CallRefused(SysCall::GetAttributes, path))
-    return kInvalidAttributes;
-  struct stat status;
-  if (lstat(NativePath(path).c_str(), &status) != 0)
-    return kInvalidAttributes;
-  uint32_t attributes = 0;
-  if (S_ISDIR(status.st_mode))
-    attributes |= kAttrDirectory;
-  if (S_ISLNK(status.st_mode))
-    attributes |= kAttrReparsePoint;
-  else if ((status.st_mode & S_IWUSR) == 0)
-    attributes |= kAttrReadOnly;
-  return attributes == 0 ? kAttrNormal : attributes;
+uint32_t GetAttributes(const std::u16string& path) {
+    if (CallRefused(SysCall::GetAttributes, path)) return kInvalidAttributes;
+    struct stat status;
+    if (lstat(NativePath(path).c_str(), &status) != 0) return kInvalidAttributes;
+    uint32_t attributes = 0;
+    if (S_ISDIR(status.st_mode)) attributes |= kAttrDirectory;
+    if (S_ISLNK(status.st_mode))
+        attributes |= kAttrReparsePoint;
+    else if ((status.st_mode & S_IWUSR) == 0)
+        attributes |= kAttrReadOnly;
+    return attributes == 0 ? kAttrNormal : attributes;
 }
 
-bool SetAttributes(const std::u16string &path, uint32_t attributes) {
-  if (CallRefused(SysCall::SetAttributes, path))
-    return false;
-  std::string native = NativePath(path);
-  struct stat status;
-  if (lstat(native.c_str(), &status) != 0)
-    return false;
-  if (S_ISLNK(status.st_mode))
-    return true; // a link has no permissions of its own
-  mode_t mode = status.st_mode & 07777;
-  mode = (attributes & kAttrReadOnly)
-             ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH))
-             : (mode | S_IWUSR);
-  return chmod(native.c_str(), mode) == 0;
+bool SetAttributes(const std::u16string& path, uint32_t attributes) {
+    if (CallRefused(SysCall::SetAttributes, path)) return false;
+    std::string native = NativePath(path);
+    struct stat status;
+    if (lstat(native.c_str(), &status) != 0) return false;
+    if (S_ISLNK(status.st_mode)) return true; // a link has no permissions of its own
+    mode_t mode = status.st_mode & 07777;
+    mode = (attributes & kAttrReadOnly) ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH))
+                                        : (mode | S_IWUSR);
+    return chmod(native.c_str(), mode) == 0;
 }
 
-bool MoveEntry(const std::u16string &from, const std::u16string &to) {
-  if (CallRefused(SysCall::MoveEntry, from, to))
-    return false;
-  std::string source = NativePath(from);
-  std::string target = NativePath(to);
-  if (RenameWithoutReplacing(source, target))
-    return true;
-  if (errno != EXDEV)
-    return false;
-  struct stat targetStat;
-  if (lstat(target.c_str(), &targetStat) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return MoveAcrossFileSystems(source, target);
-}
-
-bool ReplaceEntry(const std::u16string &from, const std::u16string &to) {
-  if (CallRefused(SysCall::MoveEntry, from, to))
-    return false;
-  // rename() refuses a folder target by itself (EISDIR, or ENOTEMPTY for a
-  // folder source).
-  return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
-}
-
-bool CopyEntry(const std::u16string &from, const std::u16string &to,
-               bool failIfExists) {
-  if (CallRefused(SysCall::CopyEntry, to, from))
-    return false;
-  std::string target = NativePath(to);
-  int source = open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
-  if (source < 0)
-    return false;
-  struct stat sourceStat;
-  struct stat targetStat;
-  bool copied = false;
-  if (fstat(source, &sourceStat) != 0) {
-    // errno set by fstat
-  } else if (S_ISDIR(sourceStat.st_mode)) {
-    errno = EISDIR;
-  } else if (!failIfExists && lstat(target.c_str(), &targetStat) == 0 &&
-             targetStat.st_dev == sourceStat.st_dev &&
-             targetStat.st_ino == sourceStat.st_ino) {
-    // Replacing the target would destroy the source: refuse, as Windows does.
-    errno = EBUSY;
-  } else if (!failIfExists && unlink(target.c_str()) != 0 && errno != ENOENT) {
-    // errno set by unlink: a folder, or a file that may not be removed
-  } else {
-    // Whatever stood at the target is gone; the copy is created afresh, so it
-    // can neither follow a link planted there nor truncate a file linked
-    // elsewhere.
-    copied = CopyOpenFile(source, sourceStat, target);
-  }
-  ErrnoKeeper keep;
-  close(source);
-  return copied;
-}
-
-bool CopyEntryAsIs(const std::u16string &from, const std::u16string &to) {
-  if (CallRefused(SysCall::CopyEntry, to, from))
-    return false;
-  std::string sourcePath = NativePath(from);
-  std::string target = NativePath(to);
-  struct stat sourceStat;
-  if (lstat(sourcePath.c_str(), &sourceStat) != 0)
-    return false;
-  if (S_ISLNK(sourceStat.st_mode))
-    return CopyLink(sourcePath, target);
-  if (!S_ISREG(sourceStat.st_mode)) {
-    // A folder, or a pipe or device whose contents are no file's to keep.
-    errno = S_ISDIR(sourceStat.st_mode) ? EISDIR : EINVAL;
-    return false;
-  }
-  int source = open(sourcePath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (source < 0)
-    return false;
-  bool copied = fstat(source, &sourceStat) == 0 &&
-                CopyOpenFile(source, sourceStat, target);
-  ErrnoKeeper keep;
-  close(source);
-  return copied;
-}
-
-bool MakeFolder(const std::u16string &path) {
-  if (CallRefused(SysCall::MakeFolder, path))
-    return false;
-  return mkdir(NativePath(path).c_str(), 0777) == 0;
-}
-
-bool RemoveFolder(const std::u16string &path) {
-  if (CallRefused(SysCall::RemoveFolder, path))
-    return false;
-  return rmdir(NativePath(path).c_str()) == 0;
-}
-
-bool DeleteEntry(const std::u16string &path) {
-  if (CallRefused(SysCall::DeleteEntry, path))
-    return false;
-  return unlink(NativePath(path).c_str()) == 0;
-}
-
-bool GetFullPathForm(const std::u16string &path, std::u16string &fullPath) {
-  if (CallRefused(SysCall::GetFullPathForm, path))
-    return false;
-  if (path.empty()) {
-    errno = ENOENT;
-    return false;
-  }
-  if (IsAlreadyFullForm(path)) {
-    fullPath = path;
-    return true;
-  }
-  std::u16string absolute = path;
-  if (path[0] != u'/') {
-    std::vector<char> buffer(PATH_MAX);
-    if (getcwd(buffer.data(), buffer.size()) == nullptr)
-      return false;
-    absolute = Utf8ToUtf16(buffer.data()) + u'/' + path;
-  }
-  // Resolve "." and ".." as text; symbolic links stay as they are.
-  std::vector<std::u16string> parts;
-  size_t start = 0;
-  while (start <= absolute.size()) {
-    size_t end = absolute.find(u'/', start);
-    if (end == std::u16string::npos)
-      end = absolute.size();
-    std::u16string part = absolute.substr(start, end - start);
-    if (part == u"..") {
-      if (!parts.empty())
-        parts.pop_back();
-    } else if (!part.empty() && part != u".") {
-      parts.push_back(std::move(part));
+bool MoveEntry(const std::u16string& from, const std::u16string& to) {
+    if (CallRefused(SysCall::MoveEntry, from, to)) return false;
+    std::string source = NativePath(from);
+    std::string target = NativePath(to);
+    if (RenameWithoutReplacing(source, target)) return true;
+    if (errno != EXDEV) return false;
+    struct stat targetStat;
+    if (lstat(target.c_str(), &targetStat) == 0) {
+        errno = EEXIST;
+        return false;
     }
-    start = end + 1;
-  }
-  fullPath.clear();
-  for (const std::u16string &part : parts)
-    fullPath += u'/' + part;
-  if (fullPath.empty() || absolute.back() == u'/')
-    fullPath += u'/';
-  return true;
+    return MoveAcrossFileSystems(source, target);
+}
+
+bool ReplaceEntry(const std::u16string& from, const std::u16string& to) {
+    if (CallRefused(SysCall::MoveEntry, from, to)) return false;
+    // rename() refuses a folder target by itself (EISDIR, or ENOTEMPTY for a
+    // folder source).
+    return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
+bool CopyEntry(const std::u16string& from, const std::u16string& to, bool failIfExists) {
+    if (CallRefused(SysCall::CopyEntry, to, from)) return false;
+    std::string target = NativePath(to);
+    int source = open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return false;
+    struct stat sourceStat;
+    struct stat targetStat;
+    bool copied = false;
+    if (fstat(source, &sourceStat) != 0) {
+        // errno set by fstat
+    } else if (S_ISDIR(sourceStat.st_mode)) {
+        errno = EISDIR;
+    } else if (!failIfExists && lstat(target.c_str(), &targetStat) == 0 &&
+               targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino) {
+        // Replacing the target would destroy the source: refuse, as Windows does.
+        errno = EBUSY;
+    } else if (!failIfExists && unlink(target.c_str()) != 0 && errno != ENOENT) {
+        // errno set by unlink: a folder, or a file that may not be removed
+    } else {
+        // Whatever stood at the target is gone; the copy is created afresh, so it
+        // can neither follow a link planted there nor truncate a file linked
+        // elsewhere.
+        copied = CopyOpenFile(source, sourceStat, target);
+    }
+    ErrnoKeeper keep;
+    close(source);
+    return copied;
+}
+
+bool CopyEntryAsIs(const std::u16string& from, const std::u16string& to) {
+    if (CallRefused(SysCall::CopyEntry, to, from)) return false;
+    std::string sourcePath = NativePath(from);
+    std::string target = NativePath(to);
+    struct stat sourceStat;
+    if (lstat(sourcePath.c_str(), &sourceStat) != 0) return false;
+    if (S_ISLNK(sourceStat.st_mode)) return CopyLink(sourcePath, target);
+    if (!S_ISREG(sourceStat.st_mode)) {
+        // A folder, or a pipe or device whose contents are no file's to keep.
+        errno = S_ISDIR(sourceStat.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    int source = open(sourcePath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0) return false;
+    bool copied = fstat(source, &sourceStat) == 0 && CopyOpenFile(source, sourceStat, target);
+    ErrnoKeeper keep;
+    close(source);
+    return copied;
+}
+
+bool MakeFolder(const std::u16string& path) {
+    if (CallRefused(SysCall::MakeFolder, path)) return false;
+    return mkdir(NativePath(path).c_str(), 0777) == 0;
+}
+
+bool RemoveFolder(const std::u16string& path) {
+    if (CallRefused(SysCall::RemoveFolder, path)) return false;
+    return rmdir(NativePath(path).c_str()) == 0;
+}
+
+bool DeleteEntry(const std::u16string& path) {
+    if (CallRefused(SysCall::DeleteEntry, path)) return false;
+    return unlink(NativePath(path).c_str()) == 0;
+}
+
+bool GetFullPathForm(const std::u16string& path, std::u16string& fullPath) {
+    if (CallRefused(SysCall::GetFullPathForm, path)) return false;
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (IsAlreadyFullForm(path)) {
+        fullPath = path;
+        return true;
+    }
+    std::u16string absolute = path;
+    if (path[0] != u'/') {
+        std::vector<char> buffer(PATH_MAX);
+        if (getcwd(buffer.data(), buffer.size()) == nullptr) return false;
+        absolute = Utf8ToUtf16(buffer.data()) + u'/' + path;
+    }
+    // Resolve "." and ".." as text; symbolic links stay as they are.
+    std::vector<std::u16string> parts;
+    size_t start = 0;
+    while (start <= absolute.size()) {
+        size_t end = absolute.find(u'/', start);
+        if (end == std::u16string::npos) end = absolute.size();
+        std::u16string part = absolute.substr(start, end - start);
+        if (part == u"..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != u".") {
+            parts.push_back(std::move(part));
+        }
+        start = end + 1;
+    }
+    fullPath.clear();
+    for (const std::u16string& part : parts) fullPath += u'/' + part;
+    if (fullPath.empty() || absolute.back() == u'/') fullPath += u'/';
+    return true;
 }
 
 std::u16string GetModulePath() {
-  // The running program's path is fixed for the life of the process; reading
-  // the link again on every call would cost a system call per name-list
-  // operation.
-  static const std::u16string path = [] {
-    std::vector<char> buffer(PATH_MAX + 1, '\0');
+    // The running program's path is fixed for the life of the process; reading
+    // the link again on every call would cost a system call per name-list
+    // operation.
+    static const std::u16string path = [] {
+        std::vector<char> buffer(PATH_MAX + 1, '\0');
 #if defined(__APPLE__)
-    uint32_t size = static_cast<uint32_t>(buffer.size());
-    if (_NSGetExecutablePath(buffer.data(), &size) != 0)
-      return std::u16string();
+        uint32_t size = static_cast<uint32_t>(buffer.size());
+        if (_NSGetExecutablePath(buffer.data(), &size) != 0) return std::u16string();
 #else
-    ssize_t length = readlink("/proc/self/exe", buffer.data(), PATH_MAX);
-    if (length < 0)
-      return std::u16string();
-    buffer[static_cast<size_t>(length)] = '\0';
+        ssize_t length = readlink("/proc/self/exe", buffer.data(), PATH_MAX);
+        if (length < 0) return std::u16string();
+        buffer[static_cast<size_t>(length)] = '\0';
 #endif
-    std::u16string text = Utf8ToUtf16(buffer.data());
-    // A 260-character buffer holds 259 characters and the terminator.
-    if (text.size() > 259)
-      text.resize(259);
-    return text;
-  }();
-  return path;
+        std::u16string text = Utf8ToUtf16(buffer.data());
+        // A 260-character buffer holds 259 characters and the terminator.
+        if (text.size() > 259) text.resize(259);
+        return text;
+    }();
+    return path;
 }
 
-bool GetSystemMessage(int32_t code, std::u16string &text) {
-  const char *message = strerror(code);
-  if (message == nullptr || strncmp(message, "Unknown error", 13) == 0)
-    return false;
-  text = Utf8ToUtf16(message);
-  return true;
+bool GetSystemMessage(int32_t code, std::u16string& text) {
+    const char* message = strerror(code);
+    if (message == nullptr || strncmp(message, "Unknown error", 13) == 0) return false;
+    text = Utf8ToUtf16(message);
+    return true;
 }
 
 namespace {
 
-bool IdentityOf(const std::string &path, bool followLink,
-                FileIdentity &identity) {
-  struct stat status;
-  if ((followLink ? stat(path.c_str(), &status)
-                  : lstat(path.c_str(), &status)) != 0)
-    return false;
-  identity.volume = static_cast<uint64_t>(status.st_dev);
-  identity.index = static_cast<uint64_t>(status.st_ino);
-  return true;
+bool IdentityOf(const std::string& path, bool followLink, FileIdentity& identity) {
+    struct stat status;
+    if ((followLink ? stat(path.c_str(), &status) : lstat(path.c_str(), &status)) != 0)
+        return false;
+    identity.volume = static_cast<uint64_t>(status.st_dev);
+    identity.index = static_cast<uint64_t>(status.st_ino);
+    return true;
 }
 
 } // namespace
 
-bool GetFileIdentity(const std::u16string &path, FileIdentity &identity) {
-  if (CallRefused(SysCall::GetIdentity, path))
-    return false;
-  return IdentityOf(NativePath(path), true, identity);
+bool GetFileIdentity(const std::u16string& path, FileIdentity& identity) {
+    if (CallRefused(SysCall::GetIdentity, path)) return false;
+    return IdentityOf(NativePath(path), true, identity);
 }
 
-bool GetEntryIdentity(const std::u16string &path, FileIdentity &identity) {
-  if (CallRefused(SysCall::GetIdentity, path))
-    return false;
-  return IdentityOf(NativePath(path), false, identity);
+bool GetEntryIdentity(const std::u16string& path, FileIdentity& identity) {
+    if (CallRefused(SysCall::GetIdentity, path)) return false;
+    return IdentityOf(NativePath(path), false, identity);
 }
 
 } // namespace fw

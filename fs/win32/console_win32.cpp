@@ -1,4 +1,5 @@
-// Win32 implementation of program output and arguments: only code that needs <windows.h> lives here.
+// Win32 implementation of program output and arguments: only code that needs <windows.h> lives
+// here.
 #include "fs/console.h"
 
 #include <windows.h>
@@ -20,8 +21,7 @@ void WriteToConsole(HANDLE console, const std::u16string& text) {
     while (done < text.size()) {
         DWORD chunk = static_cast<DWORD>(std::min(text.size() - done, kChunk));
         DWORD written = 0;
-        if (!::WriteConsoleW(console, Wide(text) + done, chunk, &written, nullptr) ||
-            written == 0)
+        if (!::WriteConsoleW(console, Wide(text) + done, chunk, &written, nullptr) || written == 0)
             return;
         done += written;
     }
@@ -34,8 +34,8 @@ void WriteUtf8(HANDLE output, const std::u16string& text) {
                                        nullptr, 0, nullptr, nullptr);
     if (length <= 0) return;
     std::string bytes(static_cast<size_t>(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, Wide(text), static_cast<int>(text.size()), &bytes[0],
-                          length, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, Wide(text), static_cast<int>(text.size()), &bytes[0], length,
+                          nullptr, nullptr);
     size_t done = 0;
     while (done < bytes.size()) {
         DWORD chunk = static_cast<DWORD>(std::min(bytes.size() - done, kChunk));

@@ -1,4 +1,5 @@
-// Win32 implementation of whole-file and in-place byte I/O: only code that needs <windows.h> lives here.
+// Win32 implementation of whole-file and in-place byte I/O: only code that needs <windows.h> lives
+// here.
 #include "fs/file_io.h"
 
 #include <windows.h>
@@ -16,8 +17,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr DWORD kChunk = 1u << 20;
 
 HANDLE OpenShared(const std::u16string& path, DWORD access, DWORD disposition) {
-    return ::CreateFileW(Wide(path), access, kShareAll, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    return ::CreateFileW(Wide(path), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
 }
 
 // Closes the handle without disturbing the last error of a failure before it.

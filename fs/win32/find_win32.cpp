@@ -35,8 +35,6 @@ bool FindNext(void* handle, FindEntry& entry) {
     return true;
 }
 
-void FindClose(void* handle) {
-    ::FindClose(static_cast<HANDLE>(handle));
-}
+void FindClose(void* handle) { ::FindClose(static_cast<HANDLE>(handle)); }
 
 } // namespace fw

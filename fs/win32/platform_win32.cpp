@@ -15,13 +15,9 @@ const ErrorCode kErrorAccessDenied = ERROR_ACCESS_DENIED;
 
 const bool kPathsHaveDrives = true;
 
-ErrorCode GetLastErrorCode() {
-    return static_cast<ErrorCode>(::GetLastError());
-}
+ErrorCode GetLastErrorCode() { return static_cast<ErrorCode>(::GetLastError()); }
 
-void SetLastErrorCode(ErrorCode code) {
-    ::SetLastError(static_cast<DWORD>(code));
-}
+void SetLastErrorCode(ErrorCode code) { ::SetLastError(static_cast<DWORD>(code)); }
 
 // Wine's ntdll exports wine_get_version; Windows' never does. The last error is kept, since
 // a failed GetProcAddress on Windows would overwrite it with 127.

@@ -1,4 +1,5 @@
-// The Win32 edge of text: std::u16string goes to the W functions unchanged (wchar_t is 16 bits here).
+// The Win32 edge of text: std::u16string goes to the W functions unchanged (wchar_t is 16 bits
+// here).
 #pragma once
 
 #include <string>

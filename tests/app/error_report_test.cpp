@@ -31,12 +31,14 @@ TEST_F(ErrorReport, LineHasLabelCodeAndTheSystemTextUnchanged) {
     std::u16string text;
     ASSERT_TRUE(GetSystemMessage(kErrorAccessDenied, text));
     EXPECT_FALSE(text.empty());
-    std::u16string expected = u"Error Code: (" + DecimalText(kErrorAccessDenied) + u") " + text + u"\n";
+    std::u16string expected = u"Error Code: (" + DecimalText(kErrorAccessDenied) + u") " + text +
+                              u"\n";
     EXPECT_EQ(ComposeErrorLine(u"Error Code", kErrorAccessDenied), expected);
 }
 
 TEST_F(ErrorReport, CodeWithoutSystemTextStillGivesLabelAndNumber) {
-    EXPECT_EQ(ComposeErrorLine(u"Error Code", 987654321), u"Error Code: (987654321) Unknown error\n");
+    EXPECT_EQ(ComposeErrorLine(u"Error Code", 987654321),
+              u"Error Code: (987654321) Unknown error\n");
     EXPECT_EQ(ComposeErrorLine(u"Error Code", -5).substr(0, 16), u"Error Code: (-5)");
 }
 
@@ -86,7 +88,8 @@ std::u16string Joined(std::initializer_list<std::u16string> parts) {
 TEST_F(ErrorReport, StepLineFollowsTheErrorLinesAndNamesTheFileBelowTheRoot) {
     fw::Run().RootFolder = Joined({u"pkg"});
     fw::Run().RootFolderFullForm = Joined({u"", u"work", u"pkg"});
-    const std::u16string walked = Joined({fw::Run().RootFolderFullForm, u"docs", u"R\u00e9sum\u00e9.txt"});
+    const std::u16string walked = Joined(
+        {fw::Run().RootFolderFullForm, u"docs", u"R\u00e9sum\u00e9.txt"});
     const std::u16string placeholder = Joined({fw::Run().RootFolder, u"~~~12"});
 
     SetLastErrorCode(kErrorAccessDenied);
@@ -100,8 +103,8 @@ TEST_F(ErrorReport, StepLineFollowsTheErrorLinesAndNamesTheFileBelowTheRoot) {
     output.clear();
     SetLastErrorCode(kErrorAlreadyExists);
     ReportLastError(kErrorInvalidName, DescribeStep(u"restoring", placeholder, walked));
-    EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorAlreadyExists) + u"  restoring ~~~12 to " +
-                          relative + u"\n");
+    EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorAlreadyExists) +
+                          u"  restoring ~~~12 to " + relative + u"\n");
 
     output.clear();
     SetLastErrorCode(kErrorFileNotFound);
@@ -131,7 +134,8 @@ TEST_F(ErrorReport, PathsAreShownRelativeToTheRootOnlyWhenTheyLieBelowIt) {
         const char* what;
         std::u16string rootGiven, rootFull, path, shown;
     } cases[] = {
-        {"below the full form", given, full, Joined({full, u"a", u"b.txt"}), Joined({u"a", u"b.txt"})},
+        {"below the full form", given, full, Joined({full, u"a", u"b.txt"}),
+         Joined({u"a", u"b.txt"})},
         {"below the given form", given, full, Joined({given, u"~~~3"}), u"~~~3"},
         {"the backup tree beside the root", given, full, full + u"_old" + kPathSeparator + u"a.txt",
          full + u"_old" + kPathSeparator + u"a.txt"},

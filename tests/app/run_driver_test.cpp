@@ -31,9 +31,8 @@ TEST(CommandLineRules, TrailingSeparatorsOfEitherKindAreRemoved) {
         const char16_t* given;
         const char16_t* expected;
     } cases[] = {
-        {u"dir", u"dir"},         {u"dir\\", u"dir"},   {u"dir/", u"dir"},
-        {u"dir\\/\\//", u"dir"},  {u"\\/\\", u""},      {u"", u""},
-        {u"a/b\\c", u"a/b\\c"},
+        {u"dir", u"dir"}, {u"dir\\", u"dir"}, {u"dir/", u"dir"},      {u"dir\\/\\//", u"dir"},
+        {u"\\/\\", u""},  {u"", u""},         {u"a/b\\c", u"a/b\\c"},
     };
     for (const Case& c : cases) EXPECT_EQ(WithoutTrailingSeparators(c.given), c.expected);
 }

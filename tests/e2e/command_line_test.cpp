@@ -37,10 +37,15 @@ TEST_F(CommandLine, MessagesAndStatusesInTheirOrder) {
     } cases[] = {
         {"wrong switch", {u"-bogus"}, kWrongSwitch + "-bogus'.\n" + FinishedWith(4), 4},
         {"lone hyphen", {u"-"}, kWrongSwitch + "-'.\n" + FinishedWith(4), 4},
-        {"wrong switch stops the scan", {u"-x", tree, u"-y"}, kWrongSwitch + "-x'.\n" + FinishedWith(4), 4},
+        {"wrong switch stops the scan",
+         {u"-x", tree, u"-y"},
+         kWrongSwitch + "-x'.\n" + FinishedWith(4),
+         4},
         {"two folders", {tree, tree}, kTooMany + FinishedWith(6), 6},
-        {"wrong switch behind two folders", {tree, tree, u"-x"},
-         kWrongSwitch + "-x'.\n" + kTooMany + FinishedWith(6), 6},
+        {"wrong switch behind two folders",
+         {tree, tree, u"-x"},
+         kWrongSwitch + "-x'.\n" + kTooMany + FinishedWith(6),
+         6},
         {"missing folder", {missing}, kNotADirectory + FinishedWith(2), 2},
         {"a file", {file}, kNotADirectory + FinishedWith(2), 2},
         {"empty argument", {u""}, kNotADirectory + FinishedWith(2), 2},
@@ -48,7 +53,10 @@ TEST_F(CommandLine, MessagesAndStatusesInTheirOrder) {
         {"test switch, no localized name", {u"-test", tree}, "0", 0},
         {"test switch in any case, twice", {u"-TeSt", tree, u"-test"}, "0", 0},
         {"test switch then wrong switch", {u"-test", u"-x", tree}, kWrongSwitch + "-x'.\n0", 4},
-        {"wrong switch hides the test switch", {u"-x", u"-test"}, kWrongSwitch + "-x'.\n" + FinishedWith(4), 4},
+        {"wrong switch hides the test switch",
+         {u"-x", u"-test"},
+         kWrongSwitch + "-x'.\n" + FinishedWith(4),
+         4},
         {"test switch, missing folder", {u"-test", missing}, kNotADirectory + "0", 2},
         {"plain tree", {tree}, kCleanRunOutput, 0},
         {"trailing separators", {tree + u"\\/\\//"}, kCleanRunOutput, 0},
@@ -84,7 +92,8 @@ TEST_F(CommandLine, TestSwitchReportsLocalizedNamesAndChangesNothing) {
 }
 
 TEST_F(CommandLine, NoFolderArgumentWorksOnTheProgramsOwnFolder) {
-    std::u16string copy = scratch.PathOf(fw::kPathsHaveDrives ? u"tree/Fernwick.exe" : u"tree/fernwick");
+    std::u16string copy = scratch.PathOf(fw::kPathsHaveDrives ? u"tree/Fernwick.exe"
+                                                              : u"tree/fernwick");
     ASSERT_TRUE(fw::CopyEntry(ProgramUnderTest(), copy, true));
     ASSERT_TRUE(scratch.AddFile(u"tree/plain/\u00fcber.txt", "u"));
     EXPECT_EQ(RunFernwick({u"-test"}, u"", copy).output, "1");

@@ -70,7 +70,8 @@ TEST_F(ErrorLines, RefusedParkingMoveNamesTheFileAndItsPlaceholder) {
     fw::InjectFault({fw::SysCall::MoveEntry, fw::kErrorAccessDenied, u"sum", 0, -1});
     std::string output = RunInProcess();
     EXPECT_EQ(StepLines(output),
-              std::vector<std::string>{"  moving " + Shown(u"docs/R\u00e9sum\u00e9.txt") + " to ~~~1"})
+              std::vector<std::string>{"  moving " + Shown(u"docs/R\u00e9sum\u00e9.txt") +
+                                       " to ~~~1"})
         << output;
 }
 
@@ -98,7 +99,8 @@ TEST_F(ErrorLines, PlaceholderThatCannotBeClearedNamesBothFilesInTheProgramsOutp
 }
 
 TEST_F(ErrorLines, NameTheListCannotHoldIsNamedInTheProgramsOutput) {
-    const std::u16string relative = std::u16string(120, u'f') + u"/" + std::u16string(150, u'n') + u"\u00e9";
+    const std::u16string relative = std::u16string(120, u'f') + u"/" + std::u16string(150, u'n') +
+                                    u"\u00e9";
     ASSERT_TRUE(scratch.AddFile(u"root/" + relative, "long"));
     ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "short"));
     fw::ProcessResult result = RunFernwick({Root()});

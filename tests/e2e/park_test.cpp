@@ -17,229 +17,202 @@ namespace {
 
 class Parking : public ScratchTest {
 protected:
-  std::u16string Root() const { return scratch.PathOf(u"root"); }
-  std::u16string ProgramCopyName() const {
-    return fw::kPathsHaveDrives ? u"root/Fernwick.exe" : u"root/fernwick";
-  }
-  fw::ProcessResult Park() { return RunFernwick({Root()}); }
-  std::map<std::u16string, std::u16string> Entries() {
-    std::vector<std::u16string> lines =
-        Utf16LeLines(scratch.ReadBytes(u"root/~FileList~.txt"));
-    EXPECT_FALSE(lines.empty());
-    if (!lines.empty()) {
-      EXPECT_EQ(lines[0], u"[" + ProgramSection() + u"]");
+    std::u16string Root() const { return scratch.PathOf(u"root"); }
+    std::u16string ProgramCopyName() const {
+        return fw::kPathsHaveDrives ? u"root/Fernwick.exe" : u"root/fernwick";
     }
-    return ListEntries(lines);
-  }
+    fw::ProcessResult Park() { return RunFernwick({Root()}); }
+    std::map<std::u16string, std::u16string> Entries() {
+        std::vector<std::u16string> lines = Utf16LeLines(scratch.ReadBytes(u"root/~FileList~.txt"));
+        EXPECT_FALSE(lines.empty());
+        if (!lines.empty()) {
+            EXPECT_EQ(lines[0], u"[" + ProgramSection() + u"]");
+        }
+        return ListEntries(lines);
+    }
 };
 
 TEST_F(Parking, MovesLocalizedFilesIntoNumberedPlaceholdersAndTidiesUp) {
-  ASSERT_TRUE(scratch.AddFile(u"root/plain.txt", "plain"));
-  ASSERT_TRUE(scratch.AddFile(u"root/docs/R\u00e9sum\u00e9.txt", "resume"));
-  ASSERT_TRUE(scratch.AddFile(u"root/docs/readme.txt", "readme"));
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00d1and\u00fa/notes.txt", "notes"));
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00d1and\u00fa/sub/deep.txt", "deep"));
-  ASSERT_TRUE(scratch.AddFile(u"root/keep/\U0001F600.txt", "emoji"));
-  ASSERT_TRUE(scratch.AddFile(u"root/keep/a.txt", "a"));
-  ASSERT_TRUE(scratch.AddFolder(u"root/empty/emptier"));
-  ASSERT_TRUE(scratch.AddFolder(u"root/\u00fcn\u00ef"));
+    ASSERT_TRUE(scratch.AddFile(u"root/plain.txt", "plain"));
+    ASSERT_TRUE(scratch.AddFile(u"root/docs/R\u00e9sum\u00e9.txt", "resume"));
+    ASSERT_TRUE(scratch.AddFile(u"root/docs/readme.txt", "readme"));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00d1and\u00fa/notes.txt", "notes"));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00d1and\u00fa/sub/deep.txt", "deep"));
+    ASSERT_TRUE(scratch.AddFile(u"root/keep/\U0001F600.txt", "emoji"));
+    ASSERT_TRUE(scratch.AddFile(u"root/keep/a.txt", "a"));
+    ASSERT_TRUE(scratch.AddFolder(u"root/empty/emptier"));
+    ASSERT_TRUE(scratch.AddFolder(u"root/\u00fcn\u00ef"));
 
-  fw::ProcessResult result = Park();
-  EXPECT_EQ(result.output, kCleanRunOutput);
-  EXPECT_EQ(result.exitCode, 0);
+    fw::ProcessResult result = Park();
+    EXPECT_EQ(result.output, kCleanRunOutput);
+    EXPECT_EQ(result.exitCode, 0);
 
-  std::map<std::u16string, std::string> contents = {
-      {u"docs\\R\u00e9sum\u00e9.txt", "resume"},
-      {u"\u00d1and\u00fa\\notes.txt", "notes"},
-      {u"\u00d1and\u00fa\\sub\\deep.txt", "deep"},
-      {u"keep\\\U0001F600.txt", "emoji"},
-  };
-  std::map<std::u16string, std::u16string> entries = Entries();
-  ASSERT_EQ(entries.size(), 4u);
-  std::set<std::u16string> parkedPaths;
-  for (const auto &[key, path] : entries) {
-    parkedPaths.insert(path);
-    EXPECT_EQ(scratch.ReadBytes(u"root/~~~" + key), contents[path])
-        << Printable(path);
-  }
-  std::set<std::u16string> expectedPaths;
-  for (const auto &item : contents)
-    expectedPaths.insert(item.first);
-  EXPECT_EQ(parkedPaths, expectedPaths);
+    std::map<std::u16string, std::string> contents = {
+        {u"docs\\R\u00e9sum\u00e9.txt", "resume"},
+        {u"\u00d1and\u00fa\\notes.txt", "notes"},
+        {u"\u00d1and\u00fa\\sub\\deep.txt", "deep"},
+        {u"keep\\\U0001F600.txt", "emoji"},
+    };
+    std::map<std::u16string, std::u16string> entries = Entries();
+    ASSERT_EQ(entries.size(), 4u);
+    std::set<std::u16string> parkedPaths;
+    for (const auto& [key, path] : entries) {
+        parkedPaths.insert(path);
+        EXPECT_EQ(scratch.ReadBytes(u"root/~~~" + key), contents[path]) << Printable(path);
+    }
+    std::set<std::u16string> expectedPaths;
+    for (const auto& item : contents) expectedPaths.insert(item.first);
+    EXPECT_EQ(parkedPaths, expectedPaths);
 
-  std::set<std::u16string> expectedTree = {
-      u"root/",
-      u"root/plain.txt",
-      u"root/docs/",
-      u"root/docs/readme.txt",
-      u"root/keep/",
-      u"root/keep/a.txt",
-      u"root/~~~1",
-      u"root/~~~2",
-      u"root/~~~3",
-      u"root/~~~4",
-      u"root/~FileList~.txt",
-      ProgramCopyName(),
-  };
-  EXPECT_EQ(scratch.ListTree(), expectedTree);
-  std::string program;
-  ASSERT_TRUE(fw::ReadFileBytes(ProgramUnderTest(), program, nullptr));
-  EXPECT_EQ(scratch.ReadBytes(ProgramCopyName()), program);
+    std::set<std::u16string> expectedTree = {
+        u"root/",      u"root/plain.txt",  u"root/docs/",          u"root/docs/readme.txt",
+        u"root/keep/", u"root/keep/a.txt", u"root/~~~1",           u"root/~~~2",
+        u"root/~~~3",  u"root/~~~4",       u"root/~FileList~.txt", ProgramCopyName(),
+    };
+    EXPECT_EQ(scratch.ListTree(), expectedTree);
+    std::string program;
+    ASSERT_TRUE(fw::ReadFileBytes(ProgramUnderTest(), program, nullptr));
+    EXPECT_EQ(scratch.ReadBytes(ProgramCopyName()), program);
 }
 
 TEST_F(Parking, NameListBytesAreExactlyHeaderAndEntries) {
-  ASSERT_TRUE(scratch.AddFile(u"root/a/\u00e9.txt", "1"));
-  ASSERT_EQ(Park().exitCode, 0);
-  EXPECT_EQ(scratch.ReadBytes(u"root/~FileList~.txt"),
-            Utf16LeFile({u"[" + ProgramSection() + u"]", u"1=a\\\u00e9.txt"}));
+    ASSERT_TRUE(scratch.AddFile(u"root/a/\u00e9.txt", "1"));
+    ASSERT_EQ(Park().exitCode, 0);
+    EXPECT_EQ(scratch.ReadBytes(u"root/~FileList~.txt"),
+              Utf16LeFile({u"[" + ProgramSection() + u"]", u"1=a\\\u00e9.txt"}));
 }
 
 TEST_F(Parking, TreeWithoutLocalizedNamesMakesNoListButStillTidiesUp) {
-  ASSERT_TRUE(scratch.AddFile(u"root/a/b.txt", "b"));
-  ASSERT_TRUE(scratch.AddFolder(u"root/\u00e9mpty/\u00e9"));
-  EXPECT_EQ(RunFernwick({u"-test", Root()}).output, "0");
-  EXPECT_EQ(Park().output, kCleanRunOutput);
-  EXPECT_EQ(scratch.ListTree(),
-            (std::set<std::u16string>{u"root/", u"root/a/", u"root/a/b.txt",
-                                      ProgramCopyName()}));
+    ASSERT_TRUE(scratch.AddFile(u"root/a/b.txt", "b"));
+    ASSERT_TRUE(scratch.AddFolder(u"root/\u00e9mpty/\u00e9"));
+    EXPECT_EQ(RunFernwick({u"-test", Root()}).output, "0");
+    EXPECT_EQ(Park().output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ListTree(),
+              (std::set<std::u16string>{u"root/", u"root/a/", u"root/a/b.txt", ProgramCopyName()}));
 }
 
 TEST_F(Parking, OldPlaceholderIsReplaced) {
-  ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "stale"));
-  fw::SetAttributes(scratch.PathOf(u"root/~~~1"), fw::kAttrReadOnly);
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "fresh"));
-  EXPECT_EQ(Park().exitCode, 0);
-  EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "fresh");
-  EXPECT_EQ(Entries(),
-            (std::map<std::u16string, std::u16string>{{u"1", u"\u00e9.txt"}}));
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "stale"));
+    fw::SetAttributes(scratch.PathOf(u"root/~~~1"), fw::kAttrReadOnly);
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "fresh"));
+    EXPECT_EQ(Park().exitCode, 0);
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "fresh");
+    EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{{u"1", u"\u00e9.txt"}}));
 }
 
 TEST_F(Parking, NameListThatCannotBeCreatedGivesStatusTwoAndMovesNothing) {
-  ASSERT_TRUE(scratch.AddFolder(u"root/~FileList~.txt"));
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "u"));
-  fw::ProcessResult result = Park();
-  EXPECT_EQ(result.output,
-            "\nFernwick started.\n\nFernwick finished with code 2.\n");
-  EXPECT_EQ(result.exitCode, 2);
-  EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
-  EXPECT_EQ(scratch.ReadBytes(u"root/\u00fc.txt"), "u");
-  EXPECT_FALSE(scratch.Exists(u"root/~~~1"));
+    ASSERT_TRUE(scratch.AddFolder(u"root/~FileList~.txt"));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "u"));
+    fw::ProcessResult result = Park();
+    EXPECT_EQ(result.output, "\nFernwick started.\n\nFernwick finished with code 2.\n");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00fc.txt"), "u");
+    EXPECT_FALSE(scratch.Exists(u"root/~~~1"));
 }
 
 TEST_F(Parking, HiddenAndReadOnlyFilesAreParked) {
-  ASSERT_TRUE(scratch.AddFile(u"root/.\u00e9-hidden", "h"));
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00e9-readonly", "r"));
-  fw::SetAttributes(scratch.PathOf(u"root/.\u00e9-hidden"), fw::kAttrHidden);
-  fw::SetAttributes(scratch.PathOf(u"root/\u00e9-readonly"), fw::kAttrReadOnly);
-  EXPECT_EQ(Park().exitCode, 0);
-  std::set<std::u16string> parked;
-  for (const auto &entry : Entries())
-    parked.insert(entry.second);
-  EXPECT_EQ(parked,
-            (std::set<std::u16string>{u".\u00e9-hidden", u"\u00e9-readonly"}));
-  EXPECT_FALSE(scratch.Exists(u"root/.\u00e9-hidden"));
-  EXPECT_FALSE(scratch.Exists(u"root/\u00e9-readonly"));
+    ASSERT_TRUE(scratch.AddFile(u"root/.\u00e9-hidden", "h"));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9-readonly", "r"));
+    fw::SetAttributes(scratch.PathOf(u"root/.\u00e9-hidden"), fw::kAttrHidden);
+    fw::SetAttributes(scratch.PathOf(u"root/\u00e9-readonly"), fw::kAttrReadOnly);
+    EXPECT_EQ(Park().exitCode, 0);
+    std::set<std::u16string> parked;
+    for (const auto& entry : Entries()) parked.insert(entry.second);
+    EXPECT_EQ(parked, (std::set<std::u16string>{u".\u00e9-hidden", u"\u00e9-readonly"}));
+    EXPECT_FALSE(scratch.Exists(u"root/.\u00e9-hidden"));
+    EXPECT_FALSE(scratch.Exists(u"root/\u00e9-readonly"));
 }
 
 TEST_F(Parking, FolderPathLengthLimitsOfTheEnumeration) {
-  // A folder path of 255 code units is walked; one of 256 is not (its pattern
-  // is too long).
-  std::u16string base = scratch.PathOf(u"root");
-  ASSERT_LT(base.size(), 200u);
-  std::u16string walked(255 - base.size() - 1, u'w');
-  std::u16string skipped(256 - base.size() - 1, u's');
-  ASSERT_TRUE(scratch.AddFile(u"root/" + walked + u"/\u00e9.txt", "walked"));
-  ASSERT_TRUE(scratch.AddFile(u"root/" + skipped + u"/\u00e9.txt", "skipped"));
-  fw::ProcessResult result = Park();
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{
-                           {u"1", walked + u"\\\u00e9.txt"}}));
-  EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "walked");
-  EXPECT_EQ(scratch.ReadBytes(u"root/" + skipped + u"/\u00e9.txt"), "skipped");
+    // A folder path of 255 code units is walked; one of 256 is not (its pattern
+    // is too long).
+    std::u16string base = scratch.PathOf(u"root");
+    ASSERT_LT(base.size(), 200u);
+    std::u16string walked(255 - base.size() - 1, u'w');
+    std::u16string skipped(256 - base.size() - 1, u's');
+    ASSERT_TRUE(scratch.AddFile(u"root/" + walked + u"/\u00e9.txt", "walked"));
+    ASSERT_TRUE(scratch.AddFile(u"root/" + skipped + u"/\u00e9.txt", "skipped"));
+    fw::ProcessResult result = Park();
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(Entries(),
+              (std::map<std::u16string, std::u16string>{{u"1", walked + u"\\\u00e9.txt"}}));
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "walked");
+    EXPECT_EQ(scratch.ReadBytes(u"root/" + skipped + u"/\u00e9.txt"), "skipped");
 }
 
 TEST_F(Parking, RelativePathTheListCannotHoldIsRefusedAndTheWalkGoesOn) {
-  std::u16string longName(150, u'n');
-  std::u16string folder(120, u'f');
-  ASSERT_TRUE(
-      scratch.AddFile(u"root/" + folder + u"/" + longName + u"\u00e9", "long"));
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "short"));
-  fw::ProcessResult result = Park();
-  EXPECT_EQ(result.exitCode, fw::kErrorInvalidName);
-  EXPECT_NE(result.output.find("Error Code: (" +
-                               std::to_string(fw::kErrorInvalidName) + ")"),
-            std::string::npos)
-      << result.output;
-  EXPECT_EQ(scratch.ReadBytes(u"root/" + folder + u"/" + longName + u"\u00e9"),
-            "long");
-  EXPECT_EQ(Entries(),
-            (std::map<std::u16string, std::u16string>{{u"1", u"\u00fc.txt"}}));
+    std::u16string longName(150, u'n');
+    std::u16string folder(120, u'f');
+    ASSERT_TRUE(scratch.AddFile(u"root/" + folder + u"/" + longName + u"\u00e9", "long"));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "short"));
+    fw::ProcessResult result = Park();
+    EXPECT_EQ(result.exitCode, fw::kErrorInvalidName);
+    EXPECT_NE(result.output.find("Error Code: (" + std::to_string(fw::kErrorInvalidName) + ")"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(scratch.ReadBytes(u"root/" + folder + u"/" + longName + u"\u00e9"), "long");
+    EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{{u"1", u"\u00fc.txt"}}));
 }
 
 TEST_F(Parking, TestSwitchLooksOnlyAtFiles) {
-  ASSERT_TRUE(scratch.AddFile(u"root/plain/a.txt", "a"));
-  ASSERT_TRUE(scratch.AddFolder(u"root/\u00e9/\u00fc"));
-  EXPECT_EQ(RunFernwick({u"-test", Root()}).output, "0");
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00e9/x.txt", "x"));
-  auto before = scratch.ListTree();
-  fw::ProcessResult result = RunFernwick({u"-test", Root()});
-  EXPECT_EQ(result.output, "1");
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(scratch.ListTree(), before);
+    ASSERT_TRUE(scratch.AddFile(u"root/plain/a.txt", "a"));
+    ASSERT_TRUE(scratch.AddFolder(u"root/\u00e9/\u00fc"));
+    EXPECT_EQ(RunFernwick({u"-test", Root()}).output, "0");
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9/x.txt", "x"));
+    auto before = scratch.ListTree();
+    fw::ProcessResult result = RunFernwick({u"-test", Root()});
+    EXPECT_EQ(result.output, "1");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(scratch.ListTree(), before);
 }
 
 TEST_F(Parking, RootNamedRelativelyFromInsideLeavesTheRunningProgramIntact) {
-  std::u16string program = scratch.PathOf(ProgramCopyName());
-  ASSERT_TRUE(scratch.AddFile(u"root/d/\u00e9.txt", "e"));
-  ASSERT_TRUE(fw::CopyEntry(ProgramUnderTest(), program, true));
-  std::string original = scratch.ReadBytes(ProgramCopyName());
-  fw::ProcessResult result = RunFernwick({u"."}, Root(), program);
-  EXPECT_EQ(result.output, kCleanRunOutput);
-  EXPECT_EQ(scratch.ReadBytes(ProgramCopyName()), original);
-  EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{
-                           {u"1", u"d\\\u00e9.txt"}}));
+    std::u16string program = scratch.PathOf(ProgramCopyName());
+    ASSERT_TRUE(scratch.AddFile(u"root/d/\u00e9.txt", "e"));
+    ASSERT_TRUE(fw::CopyEntry(ProgramUnderTest(), program, true));
+    std::string original = scratch.ReadBytes(ProgramCopyName());
+    fw::ProcessResult result = RunFernwick({u"."}, Root(), program);
+    EXPECT_EQ(result.output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ReadBytes(ProgramCopyName()), original);
+    EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{{u"1", u"d\\\u00e9.txt"}}));
 
-  result = RunFernwick({u"."}, Root(), program); // restoring, then the tidy-up
-  EXPECT_EQ(result.output, kCleanRunOutput);
-  EXPECT_EQ(scratch.ReadBytes(ProgramCopyName()), original);
-  EXPECT_EQ(scratch.ReadBytes(u"root/d/\u00e9.txt"), "e");
-  EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+    result = RunFernwick({u"."}, Root(), program); // restoring, then the tidy-up
+    EXPECT_EQ(result.output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ReadBytes(ProgramCopyName()), original);
+    EXPECT_EQ(scratch.ReadBytes(u"root/d/\u00e9.txt"), "e");
+    EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
 }
 
 TEST_F(Parking, SymbolicLinksAreMovedNotFollowed) {
-  ASSERT_TRUE(scratch.AddFile(u"outside/\u00e9.txt", "outside"));
-  ASSERT_TRUE(scratch.AddFile(u"root/plain.txt", "p"));
-  if (!fw::CreateSymbolicLink(scratch.PathOf(u"outside"),
-                              scratch.PathOf(u"root/link"), true) ||
-      !fw::CreateSymbolicLink(scratch.PathOf(u"outside/\u00e9.txt"),
-                              scratch.PathOf(u"root/\u00fc-link"), false))
-    GTEST_SKIP() << "this platform or user cannot create symbolic links";
-  fw::ProcessResult result = Park();
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_EQ(scratch.ReadBytes(u"outside/\u00e9.txt"), "outside");
-  EXPECT_EQ(Entries(),
-            (std::map<std::u16string, std::u16string>{{u"1", u"\u00fc-link"}}));
-  EXPECT_EQ(fw::GetAttributes(scratch.PathOf(u"root/~~~1")) &
-                fw::kAttrReparsePoint,
-            fw::kAttrReparsePoint);
-  EXPECT_TRUE(scratch.Exists(u"root/link"));
+    ASSERT_TRUE(scratch.AddFile(u"outside/\u00e9.txt", "outside"));
+    ASSERT_TRUE(scratch.AddFile(u"root/plain.txt", "p"));
+    if (!fw::CreateSymbolicLink(scratch.PathOf(u"outside"), scratch.PathOf(u"root/link"), true) ||
+        !fw::CreateSymbolicLink(scratch.PathOf(u"outside/\u00e9.txt"),
+                                scratch.PathOf(u"root/\u00fc-link"), false))
+        GTEST_SKIP() << "this platform or user cannot create symbolic links";
+    fw::ProcessResult result = Park();
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(scratch.ReadBytes(u"outside/\u00e9.txt"), "outside");
+    EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{{u"1", u"\u00fc-link"}}));
+    EXPECT_EQ(fw::GetAttributes(scratch.PathOf(u"root/~~~1")) & fw::kAttrReparsePoint,
+              fw::kAttrReparsePoint);
+    EXPECT_TRUE(scratch.Exists(u"root/link"));
 }
 
 TEST_F(Parking, ALinkWhereTheProgramCopyGoesIsReplacedNotWrittenThrough) {
-  ASSERT_TRUE(scratch.AddFile(u"outside/victim.txt", "outside"));
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
-  if (!fw::CreateSymbolicLink(scratch.PathOf(u"outside/victim.txt"),
-                              scratch.PathOf(ProgramCopyName()), false))
-    GTEST_SKIP() << "this platform or user cannot create symbolic links";
-  EXPECT_EQ(Park().output, kCleanRunOutput);
-  EXPECT_EQ(scratch.ReadBytes(u"outside/victim.txt"), "outside");
-  EXPECT_EQ(fw::GetAttributes(scratch.PathOf(ProgramCopyName())) &
-                fw::kAttrReparsePoint,
-            0u);
-  std::string program;
-  ASSERT_TRUE(fw::ReadFileBytes(ProgramUnderTest(), program, nullptr));
-  EXPECT_EQ(scratch.ReadBytes(ProgramCopyName()), program);
+    ASSERT_TRUE(scratch.AddFile(u"outside/victim.txt", "outside"));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
+    if (!fw::CreateSymbolicLink(scratch.PathOf(u"outside/victim.txt"),
+                                scratch.PathOf(ProgramCopyName()), false))
+        GTEST_SKIP() << "this platform or user cannot create symbolic links";
+    EXPECT_EQ(Park().output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ReadBytes(u"outside/victim.txt"), "outside");
+    EXPECT_EQ(fw::GetAttributes(scratch.PathOf(ProgramCopyName())) & fw::kAttrReparsePoint, 0u);
+    std::string program;
+    ASSERT_TRUE(fw::ReadFileBytes(ProgramUnderTest(), program, nullptr));
+    EXPECT_EQ(scratch.ReadBytes(ProgramCopyName()), program);
 }
 
 } // namespace

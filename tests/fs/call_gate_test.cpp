@@ -65,7 +65,9 @@ const GateCase kCases[] = {
          return RemoveFolder(s.PathOf(u"empty") + t.first);
      }},
     {"DeleteEntry", 1,
-     [](const ScratchFolder& s, const Tails& t) { return DeleteEntry(s.PathOf(u"a.txt") + t.first); }},
+     [](const ScratchFolder& s, const Tails& t) {
+         return DeleteEntry(s.PathOf(u"a.txt") + t.first);
+     }},
     {"GetFullPathForm", 1,
      [](const ScratchFolder& s, const Tails& t) {
          std::u16string full;

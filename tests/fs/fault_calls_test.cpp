@@ -40,7 +40,9 @@ struct FaultCase {
 
 const FaultCase kCases[] = {
     {"GetAttributes", SysCall::GetAttributes,
-     [](const ScratchFolder& s) { return GetAttributes(s.PathOf(u"a.txt")) != kInvalidAttributes; }},
+     [](const ScratchFolder& s) {
+         return GetAttributes(s.PathOf(u"a.txt")) != kInvalidAttributes;
+     }},
     {"SetAttributes", SysCall::SetAttributes,
      [](const ScratchFolder& s) { return SetAttributes(s.PathOf(u"a.txt"), kAttrNormal); }},
     {"MoveEntry", SysCall::MoveEntry,
@@ -60,7 +62,8 @@ const FaultCase kCases[] = {
          std::u16string full;
          return GetFullPathForm(s.PathOf(u"a.txt"), full);
      }},
-    {"FindFirst", SysCall::FindFirst, [](const ScratchFolder& s) { return SearchFolder(s, false); }},
+    {"FindFirst", SysCall::FindFirst,
+     [](const ScratchFolder& s) { return SearchFolder(s, false); }},
     {"FindNext", SysCall::FindNext, [](const ScratchFolder& s) { return SearchFolder(s, true); }},
     {"ReadFileBytes", SysCall::ReadFile,
      [](const ScratchFolder& s) {
@@ -72,9 +75,13 @@ const FaultCase kCases[] = {
     {"AppendFileBytes", SysCall::WriteFile,
      [](const ScratchFolder& s) { return AppendFileBytes(s.PathOf(u"a.txt"), "+", nullptr); }},
     {"OverwriteFileBytes", SysCall::WriteFile,
-     [](const ScratchFolder& s) { return OverwriteFileBytes(s.PathOf(u"a.txt"), 0, "A", nullptr); }},
+     [](const ScratchFolder& s) {
+         return OverwriteFileBytes(s.PathOf(u"a.txt"), 0, "A", nullptr);
+     }},
     {"ReplaceFileWith", SysCall::ReplaceFile,
-     [](const ScratchFolder& s) { return ReplaceFileWith(s.PathOf(u"a.txt"), s.PathOf(u"b.txt")); }},
+     [](const ScratchFolder& s) {
+         return ReplaceFileWith(s.PathOf(u"a.txt"), s.PathOf(u"b.txt"));
+     }},
     {"GetFileStamp", SysCall::GetIdentity,
      [](const ScratchFolder& s) {
          FileStamp stamp;

@@ -112,7 +112,8 @@ TEST_F(FileOps, CreateFolderTreeCreatesEveryMissingLevel) {
     EXPECT_TRUE(fw::CreateFolderTree(scratch.PathOf(u"a") + u"\\/"));
     EXPECT_EQ(scratch.ListTree(), before);
 
-    EXPECT_TRUE(fw::CreateFolderTree(scratch.PathOf(u"a/b/c/d") + std::u16string(1, fw::kPathSeparator)));
+    EXPECT_TRUE(
+        fw::CreateFolderTree(scratch.PathOf(u"a/b/c/d") + std::u16string(1, fw::kPathSeparator)));
     EXPECT_TRUE(scratch.IsFolder(u"a/b/c/d"));
 }
 

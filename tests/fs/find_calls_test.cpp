@@ -48,8 +48,9 @@ TEST_F(FindCalls, YieldEveryEntryOnceIncludingDotsAndHiddenFiles) {
 
     RawListing listing;
     ASSERT_TRUE(ListRaw(scratch.Path(), listing));
-    const std::map<std::u16string, int> expected = {
-        {u".", 1}, {u"..", 1}, {u".dotfile", 1}, {u"a.txt", 1}, {u"hidden.txt", 1}, {u"sub", 1}};
+    const std::map<std::u16string, int> expected = {{u".", 1},          {u"..", 1},
+                                                    {u".dotfile", 1},   {u"a.txt", 1},
+                                                    {u"hidden.txt", 1}, {u"sub", 1}};
     EXPECT_EQ(listing.count, expected);
     EXPECT_NE(listing.attributes[u"sub"] & kAttrDirectory, 0u);
     EXPECT_NE(listing.attributes[u"."] & kAttrDirectory, 0u);
@@ -144,9 +145,8 @@ TEST_F(FindCalls, NonAsciiNamesRoundTrip) {
         EXPECT_EQ(scratch.ReadBytes(c.movedTo), Printable(created));
         ASSERT_TRUE(DeleteEntry(scratch.PathOf(c.movedTo)));
     }
-    EXPECT_EQ(scratch.ListTree(),
-              (Tree{u"\u6f22\u5b57/", u"caf\u00e9 \u00e9t\u00e9/",
-                    u"caf\u00e9 \u00e9t\u00e9/\U0001F4C1/"}));
+    EXPECT_EQ(scratch.ListTree(), (Tree{u"\u6f22\u5b57/", u"caf\u00e9 \u00e9t\u00e9/",
+                                        u"caf\u00e9 \u00e9t\u00e9/\U0001F4C1/"}));
 }
 
 // Windows file names are UTF-16 code units with no check of pairing; the program hands

@@ -21,446 +21,424 @@ using Tree = std::set<std::u16string>;
 class MoveEntryCall : public fwtest::ScratchTest {};
 
 TEST_F(MoveEntryCall, MovesAFileWithItsBytes) {
-  ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
-  ASSERT_TRUE(scratch.AddFolder(u"sub"));
+    ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
+    ASSERT_TRUE(scratch.AddFolder(u"sub"));
 
-  ASSERT_TRUE(MoveEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt")));
-  EXPECT_EQ(scratch.ListTree(), (Tree{u"b.txt", u"sub/"}));
-  ASSERT_TRUE(
-      MoveEntry(scratch.PathOf(u"b.txt"), scratch.PathOf(u"sub/c.txt")));
-  EXPECT_EQ(scratch.ListTree(), (Tree{u"sub/", u"sub/c.txt"}));
-  EXPECT_EQ(scratch.ReadBytes(u"sub/c.txt"), "alpha");
+    ASSERT_TRUE(MoveEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt")));
+    EXPECT_EQ(scratch.ListTree(), (Tree{u"b.txt", u"sub/"}));
+    ASSERT_TRUE(MoveEntry(scratch.PathOf(u"b.txt"), scratch.PathOf(u"sub/c.txt")));
+    EXPECT_EQ(scratch.ListTree(), (Tree{u"sub/", u"sub/c.txt"}));
+    EXPECT_EQ(scratch.ReadBytes(u"sub/c.txt"), "alpha");
 }
 
 TEST_F(MoveEntryCall, KeepsTheIdentityOfTheFile) {
-  ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
-  FileIdentity before, after;
-  ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"a.txt"), before));
-  ASSERT_TRUE(MoveEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt")));
-  ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"b.txt"), after));
-  EXPECT_TRUE(before == after);
+    ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
+    FileIdentity before, after;
+    ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"a.txt"), before));
+    ASSERT_TRUE(MoveEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt")));
+    ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"b.txt"), after));
+    EXPECT_TRUE(before == after);
 }
 
 // Parking and restoring count on a move that never replaces what stands at the
 // target.
 TEST_F(MoveEntryCall, FailsWithoutChangingAnything) {
-  struct Case {
-    const char *what;
-    const char16_t *from;
-    const char16_t *to;
-    ErrorCode error;
-  } cases[] = {
-      {"target file exists", u"a.txt", u"b.txt", kErrorAlreadyExists},
-      {"target folder exists", u"a.txt", u"sub", kErrorAlreadyExists},
-      {"source missing", u"missing.txt", u"c.txt", kErrorFileNotFound},
-      {"target folder missing", u"a.txt", u"nowhere/a.txt", kErrorPathNotFound},
-  };
-  ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
-  ASSERT_TRUE(scratch.AddFile(u"b.txt", "beta"));
-  ASSERT_TRUE(scratch.AddFile(u"sub/x.txt", "x"));
-  const Tree before = scratch.ListTree();
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    SetLastErrorCode(0);
-    EXPECT_FALSE(MoveEntry(scratch.PathOf(c.from), scratch.PathOf(c.to)));
-    EXPECT_EQ(GetLastErrorCode(), c.error);
-    EXPECT_EQ(scratch.ListTree(), before);
-    EXPECT_EQ(scratch.ReadBytes(u"a.txt"), "alpha");
-    EXPECT_EQ(scratch.ReadBytes(u"b.txt"), "beta");
-  }
+    struct Case {
+        const char* what;
+        const char16_t* from;
+        const char16_t* to;
+        ErrorCode error;
+    } cases[] = {
+        {"target file exists", u"a.txt", u"b.txt", kErrorAlreadyExists},
+        {"target folder exists", u"a.txt", u"sub", kErrorAlreadyExists},
+        {"source missing", u"missing.txt", u"c.txt", kErrorFileNotFound},
+        {"target folder missing", u"a.txt", u"nowhere/a.txt", kErrorPathNotFound},
+    };
+    ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
+    ASSERT_TRUE(scratch.AddFile(u"b.txt", "beta"));
+    ASSERT_TRUE(scratch.AddFile(u"sub/x.txt", "x"));
+    const Tree before = scratch.ListTree();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetLastErrorCode(0);
+        EXPECT_FALSE(MoveEntry(scratch.PathOf(c.from), scratch.PathOf(c.to)));
+        EXPECT_EQ(GetLastErrorCode(), c.error);
+        EXPECT_EQ(scratch.ListTree(), before);
+        EXPECT_EQ(scratch.ReadBytes(u"a.txt"), "alpha");
+        EXPECT_EQ(scratch.ReadBytes(u"b.txt"), "beta");
+    }
 }
 
 TEST_F(MoveEntryCall, RenamesWhenOnlyTheLetterCaseChanges) {
-  if (RunningUnderWine())
-    GTEST_SKIP() << "Wine reports success for a rename that only changes "
-                    "letter case and "
-                    "leaves the name unchanged";
-  ASSERT_TRUE(scratch.AddFile(u"name.txt", "n"));
-  ASSERT_TRUE(
-      MoveEntry(scratch.PathOf(u"name.txt"), scratch.PathOf(u"NAME.txt")));
-  EXPECT_EQ(scratch.ListTree(), (Tree{u"NAME.txt"}));
+    if (RunningUnderWine())
+        GTEST_SKIP() << "Wine reports success for a rename that only changes "
+                        "letter case and "
+                        "leaves the name unchanged";
+    ASSERT_TRUE(scratch.AddFile(u"name.txt", "n"));
+    ASSERT_TRUE(MoveEntry(scratch.PathOf(u"name.txt"), scratch.PathOf(u"NAME.txt")));
+    EXPECT_EQ(scratch.ListTree(), (Tree{u"NAME.txt"}));
 }
 
 class CopyEntryCall : public fwtest::ScratchTest {};
 
 TEST_F(CopyEntryCall, CopiesBytesAndLeavesTheSource) {
-  ASSERT_TRUE(scratch.AddFile(u"a.txt", std::string("al\0pha\r\n", 8)));
-  ASSERT_TRUE(
-      CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt"), true));
-  EXPECT_EQ(scratch.ListTree(), (Tree{u"a.txt", u"b.txt"}));
-  EXPECT_EQ(scratch.ReadBytes(u"b.txt"), std::string("al\0pha\r\n", 8));
-  EXPECT_EQ(scratch.ReadBytes(u"a.txt"), std::string("al\0pha\r\n", 8));
+    ASSERT_TRUE(scratch.AddFile(u"a.txt", std::string("al\0pha\r\n", 8)));
+    ASSERT_TRUE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt"), true));
+    EXPECT_EQ(scratch.ListTree(), (Tree{u"a.txt", u"b.txt"}));
+    EXPECT_EQ(scratch.ReadBytes(u"b.txt"), std::string("al\0pha\r\n", 8));
+    EXPECT_EQ(scratch.ReadBytes(u"a.txt"), std::string("al\0pha\r\n", 8));
 }
 
 TEST_F(CopyEntryCall, KeepsTheModificationTime) {
-  ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
-  // File times tick coarsely; a copy made at once could carry the same time by
-  // chance.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(
-      CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt"), false));
-  FileStamp source, copy;
-  ASSERT_TRUE(GetFileStamp(scratch.PathOf(u"a.txt"), source));
-  ASSERT_TRUE(GetFileStamp(scratch.PathOf(u"b.txt"), copy));
-  EXPECT_EQ(copy.modified, source.modified);
-  EXPECT_NE(copy.index, source.index);
+    ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
+    // File times tick coarsely; a copy made at once could carry the same time by
+    // chance.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt"), false));
+    FileStamp source, copy;
+    ASSERT_TRUE(GetFileStamp(scratch.PathOf(u"a.txt"), source));
+    ASSERT_TRUE(GetFileStamp(scratch.PathOf(u"b.txt"), copy));
+    EXPECT_EQ(copy.modified, source.modified);
+    EXPECT_NE(copy.index, source.index);
 }
 
 TEST_F(CopyEntryCall, ExistingTargetIsKeptOnlyWhenAskedFor) {
-  ASSERT_TRUE(scratch.AddFile(u"a.txt", "new"));
-  ASSERT_TRUE(scratch.AddFile(u"b.txt", "older and longer"));
+    ASSERT_TRUE(scratch.AddFile(u"a.txt", "new"));
+    ASSERT_TRUE(scratch.AddFile(u"b.txt", "older and longer"));
 
-  SetLastErrorCode(0);
-  EXPECT_FALSE(
-      CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt"), true));
-  EXPECT_NE(GetLastErrorCode(), 0);
-  EXPECT_EQ(scratch.ReadBytes(u"b.txt"), "older and longer");
+    SetLastErrorCode(0);
+    EXPECT_FALSE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt"), true));
+    EXPECT_NE(GetLastErrorCode(), 0);
+    EXPECT_EQ(scratch.ReadBytes(u"b.txt"), "older and longer");
 
-  EXPECT_TRUE(
-      CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt"), false));
-  EXPECT_EQ(scratch.ReadBytes(u"b.txt"), "new");
-  EXPECT_EQ(scratch.ReadBytes(u"a.txt"), "new");
+    EXPECT_TRUE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt"), false));
+    EXPECT_EQ(scratch.ReadBytes(u"b.txt"), "new");
+    EXPECT_EQ(scratch.ReadBytes(u"a.txt"), "new");
 }
 
 // Overwriting a file with itself would truncate it before reading it.
 TEST_F(CopyEntryCall, OntoItselfFailsAndLeavesTheFileIntact) {
-  ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
-  ASSERT_TRUE(scratch.AddFolder(u"sub"));
-  const std::u16string sameFile = scratch.PathOf(u"sub") + kPathSeparator +
-                                  u".." + kPathSeparator + u"a.txt";
-  for (bool failIfExists : {false, true}) {
-    for (const std::u16string &target : {scratch.PathOf(u"a.txt"), sameFile}) {
-      SCOPED_TRACE(Printable(target) +
-                   (failIfExists ? " failIfExists" : " overwrite"));
-      SetLastErrorCode(0);
-      EXPECT_FALSE(CopyEntry(scratch.PathOf(u"a.txt"), target, failIfExists));
-      EXPECT_NE(GetLastErrorCode(), 0);
-      EXPECT_EQ(scratch.ReadBytes(u"a.txt"), "alpha");
+    ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
+    ASSERT_TRUE(scratch.AddFolder(u"sub"));
+    const std::u16string sameFile = scratch.PathOf(u"sub") + kPathSeparator + u".." +
+                                    kPathSeparator + u"a.txt";
+    for (bool failIfExists : {false, true}) {
+        for (const std::u16string& target : {scratch.PathOf(u"a.txt"), sameFile}) {
+            SCOPED_TRACE(Printable(target) + (failIfExists ? " failIfExists" : " overwrite"));
+            SetLastErrorCode(0);
+            EXPECT_FALSE(CopyEntry(scratch.PathOf(u"a.txt"), target, failIfExists));
+            EXPECT_NE(GetLastErrorCode(), 0);
+            EXPECT_EQ(scratch.ReadBytes(u"a.txt"), "alpha");
+        }
     }
-  }
 }
 
 TEST_F(CopyEntryCall, MissingSourceCreatesNothing) {
-  SetLastErrorCode(0);
-  EXPECT_FALSE(CopyEntry(scratch.PathOf(u"missing.txt"),
-                         scratch.PathOf(u"b.txt"), false));
-  EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
-  EXPECT_EQ(scratch.ListTree(), Tree{});
+    SetLastErrorCode(0);
+    EXPECT_FALSE(CopyEntry(scratch.PathOf(u"missing.txt"), scratch.PathOf(u"b.txt"), false));
+    EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
+    EXPECT_EQ(scratch.ListTree(), Tree{});
 }
 
 // Links are planted by the test; a platform or user that cannot create them
 // skips.
-#define CREATE_LINK_OR_SKIP(target, link)                                      \
-  if (!CreateSymbolicLink(scratch.PathOf(target), scratch.PathOf(link),        \
-                          false))                                              \
-  GTEST_SKIP() << "this platform or user cannot create symbolic links"
+#define CREATE_LINK_OR_SKIP(target, link)                                         \
+    if (!CreateSymbolicLink(scratch.PathOf(target), scratch.PathOf(link), false)) \
+    GTEST_SKIP() << "this platform or user cannot create symbolic links"
 
-bool IsLink(const std::u16string &path) {
-  uint32_t attributes = GetAttributes(path);
-  return attributes != kInvalidAttributes &&
-         (attributes & kAttrReparsePoint) != 0;
+bool IsLink(const std::u16string& path) {
+    uint32_t attributes = GetAttributes(path);
+    return attributes != kInvalidAttributes && (attributes & kAttrReparsePoint) != 0;
 }
 
 TEST_F(CopyEntryCall, ALinkAtTheTargetIsReplacedNeverWrittenThrough) {
-  ASSERT_TRUE(scratch.AddFile(u"a.txt", "new"));
-  ASSERT_TRUE(scratch.AddFile(u"outside.txt", "outside"));
-  CREATE_LINK_OR_SKIP(u"outside.txt", u"link.txt");
-  ASSERT_TRUE(CreateSymbolicLink(scratch.PathOf(u"nowhere.txt"),
-                                 scratch.PathOf(u"dangling.txt"), false));
-  EXPECT_FALSE(
-      CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"link.txt"), true));
-  EXPECT_FALSE(CopyEntry(scratch.PathOf(u"a.txt"),
-                         scratch.PathOf(u"dangling.txt"), true));
-  EXPECT_FALSE(scratch.Exists(u"nowhere.txt"));
-  EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
+    ASSERT_TRUE(scratch.AddFile(u"a.txt", "new"));
+    ASSERT_TRUE(scratch.AddFile(u"outside.txt", "outside"));
+    CREATE_LINK_OR_SKIP(u"outside.txt", u"link.txt");
+    ASSERT_TRUE(
+        CreateSymbolicLink(scratch.PathOf(u"nowhere.txt"), scratch.PathOf(u"dangling.txt"), false));
+    EXPECT_FALSE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"link.txt"), true));
+    EXPECT_FALSE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"dangling.txt"), true));
+    EXPECT_FALSE(scratch.Exists(u"nowhere.txt"));
+    EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
 
-  EXPECT_TRUE(
-      CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"link.txt"), false));
-  EXPECT_TRUE(CopyEntry(scratch.PathOf(u"a.txt"),
-                        scratch.PathOf(u"dangling.txt"), false));
-  EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
-  EXPECT_FALSE(scratch.Exists(u"nowhere.txt"));
-  for (const char16_t *name : {u"link.txt", u"dangling.txt"}) {
-    EXPECT_FALSE(IsLink(scratch.PathOf(name))) << Printable(name);
-    EXPECT_EQ(scratch.ReadBytes(name), "new");
-  }
+    EXPECT_TRUE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"link.txt"), false));
+    EXPECT_TRUE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"dangling.txt"), false));
+    EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
+    EXPECT_FALSE(scratch.Exists(u"nowhere.txt"));
+    for (const char16_t* name : {u"link.txt", u"dangling.txt"}) {
+        EXPECT_FALSE(IsLink(scratch.PathOf(name))) << Printable(name);
+        EXPECT_EQ(scratch.ReadBytes(name), "new");
+    }
 }
 
 class CopyEntryAsIsCall : public fwtest::ScratchTest {};
 
 TEST_F(CopyEntryAsIsCall, CopiesAFileAndNeverAnExistingTarget) {
-  ASSERT_TRUE(scratch.AddFile(u"a.txt", std::string("al\0pha", 6)));
-  ASSERT_TRUE(
-      CopyEntryAsIs(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt")));
-  EXPECT_EQ(scratch.ReadBytes(u"b.txt"), std::string("al\0pha", 6));
-  ASSERT_TRUE(scratch.AddFile(u"c.txt", "older"));
-  SetLastErrorCode(0);
-  EXPECT_FALSE(
-      CopyEntryAsIs(scratch.PathOf(u"a.txt"), scratch.PathOf(u"c.txt")));
-  EXPECT_NE(GetLastErrorCode(), 0);
-  EXPECT_EQ(scratch.ReadBytes(u"c.txt"), "older");
+    ASSERT_TRUE(scratch.AddFile(u"a.txt", std::string("al\0pha", 6)));
+    ASSERT_TRUE(CopyEntryAsIs(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt")));
+    EXPECT_EQ(scratch.ReadBytes(u"b.txt"), std::string("al\0pha", 6));
+    ASSERT_TRUE(scratch.AddFile(u"c.txt", "older"));
+    SetLastErrorCode(0);
+    EXPECT_FALSE(CopyEntryAsIs(scratch.PathOf(u"a.txt"), scratch.PathOf(u"c.txt")));
+    EXPECT_NE(GetLastErrorCode(), 0);
+    EXPECT_EQ(scratch.ReadBytes(u"c.txt"), "older");
 }
 
 TEST_F(CopyEntryAsIsCall, ALinkIsCopiedAsTheLink) {
-  ASSERT_TRUE(scratch.AddFile(u"outside.txt", "outside"));
-  CREATE_LINK_OR_SKIP(u"outside.txt", u"link.txt");
-  ASSERT_TRUE(CreateSymbolicLink(scratch.PathOf(u"nowhere.txt"),
-                                 scratch.PathOf(u"dangling.txt"), false));
-  ASSERT_TRUE(CopyEntryAsIs(scratch.PathOf(u"link.txt"),
-                            scratch.PathOf(u"link-copy.txt")));
-  ASSERT_TRUE(CopyEntryAsIs(scratch.PathOf(u"dangling.txt"),
-                            scratch.PathOf(u"dangling-copy.txt")));
-  EXPECT_TRUE(IsLink(scratch.PathOf(u"link-copy.txt")));
-  EXPECT_TRUE(IsLink(scratch.PathOf(u"dangling-copy.txt")));
-  FileIdentity outside, copy;
-  ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"outside.txt"), outside));
-  ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"link-copy.txt"), copy));
-  EXPECT_TRUE(outside == copy);
-  // An existing link at the target is an existing target: nothing is written
-  // through it.
-  ASSERT_TRUE(scratch.AddFile(u"a.txt", "new"));
-  EXPECT_FALSE(
-      CopyEntryAsIs(scratch.PathOf(u"a.txt"), scratch.PathOf(u"link.txt")));
-  EXPECT_FALSE(
-      CopyEntryAsIs(scratch.PathOf(u"a.txt"), scratch.PathOf(u"dangling.txt")));
-  EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
-  EXPECT_FALSE(scratch.Exists(u"nowhere.txt"));
+    ASSERT_TRUE(scratch.AddFile(u"outside.txt", "outside"));
+    CREATE_LINK_OR_SKIP(u"outside.txt", u"link.txt");
+    ASSERT_TRUE(
+        CreateSymbolicLink(scratch.PathOf(u"nowhere.txt"), scratch.PathOf(u"dangling.txt"), false));
+    ASSERT_TRUE(CopyEntryAsIs(scratch.PathOf(u"link.txt"), scratch.PathOf(u"link-copy.txt")));
+    ASSERT_TRUE(
+        CopyEntryAsIs(scratch.PathOf(u"dangling.txt"), scratch.PathOf(u"dangling-copy.txt")));
+    EXPECT_TRUE(IsLink(scratch.PathOf(u"link-copy.txt")));
+    EXPECT_TRUE(IsLink(scratch.PathOf(u"dangling-copy.txt")));
+    FileIdentity outside, copy;
+    ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"outside.txt"), outside));
+    ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"link-copy.txt"), copy));
+    EXPECT_TRUE(outside == copy);
+    // An existing link at the target is an existing target: nothing is written
+    // through it.
+    ASSERT_TRUE(scratch.AddFile(u"a.txt", "new"));
+    EXPECT_FALSE(CopyEntryAsIs(scratch.PathOf(u"a.txt"), scratch.PathOf(u"link.txt")));
+    EXPECT_FALSE(CopyEntryAsIs(scratch.PathOf(u"a.txt"), scratch.PathOf(u"dangling.txt")));
+    EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
+    EXPECT_FALSE(scratch.Exists(u"nowhere.txt"));
 }
 
 class ReplaceEntryCall : public fwtest::ScratchTest {};
 
 TEST_F(ReplaceEntryCall, ReplacesAFileOrLinkInOneStep) {
-  ASSERT_TRUE(scratch.AddFile(u"new.txt", "new"));
-  ASSERT_TRUE(scratch.AddFile(u"old.txt", "old"));
-  std::u16string old = scratch.PathOf(u"old.txt");
-  ASSERT_TRUE(SetAttributes(old, GetAttributes(old) | kAttrReadOnly));
-  FileIdentity before, after;
-  ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"new.txt"), before));
-  ASSERT_TRUE(ReplaceEntry(scratch.PathOf(u"new.txt"), old));
-  ASSERT_TRUE(GetFileIdentity(old, after));
-  EXPECT_TRUE(before == after);
-  EXPECT_EQ(scratch.ListTree(), (Tree{u"old.txt"}));
-  EXPECT_EQ(scratch.ReadBytes(u"old.txt"), "new");
+    ASSERT_TRUE(scratch.AddFile(u"new.txt", "new"));
+    ASSERT_TRUE(scratch.AddFile(u"old.txt", "old"));
+    std::u16string old = scratch.PathOf(u"old.txt");
+    ASSERT_TRUE(SetAttributes(old, GetAttributes(old) | kAttrReadOnly));
+    FileIdentity before, after;
+    ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"new.txt"), before));
+    ASSERT_TRUE(ReplaceEntry(scratch.PathOf(u"new.txt"), old));
+    ASSERT_TRUE(GetFileIdentity(old, after));
+    EXPECT_TRUE(before == after);
+    EXPECT_EQ(scratch.ListTree(), (Tree{u"old.txt"}));
+    EXPECT_EQ(scratch.ReadBytes(u"old.txt"), "new");
 
-  ASSERT_TRUE(scratch.AddFile(u"outside.txt", "outside"));
-  CREATE_LINK_OR_SKIP(u"outside.txt", u"link.txt");
-  ASSERT_TRUE(ReplaceEntry(old, scratch.PathOf(u"link.txt")));
-  EXPECT_FALSE(IsLink(scratch.PathOf(u"link.txt")));
-  EXPECT_EQ(scratch.ReadBytes(u"link.txt"), "new");
-  EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
+    ASSERT_TRUE(scratch.AddFile(u"outside.txt", "outside"));
+    CREATE_LINK_OR_SKIP(u"outside.txt", u"link.txt");
+    ASSERT_TRUE(ReplaceEntry(old, scratch.PathOf(u"link.txt")));
+    EXPECT_FALSE(IsLink(scratch.PathOf(u"link.txt")));
+    EXPECT_EQ(scratch.ReadBytes(u"link.txt"), "new");
+    EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
 }
 
 TEST_F(ReplaceEntryCall, AFailedReplacementChangesNothing) {
-  ASSERT_TRUE(scratch.AddFile(u"new.txt", "new"));
-  ASSERT_TRUE(scratch.AddFile(u"folder/inside.txt", "inside"));
-  ASSERT_TRUE(scratch.AddFile(u"old.txt", "old"));
-  const Tree before = scratch.ListTree();
-  struct Case {
-    const char16_t *from;
-    const char16_t *to;
-  } cases[] = {
-      {u"new.txt", u"folder"},          // a folder is never replaced
-      {u"missing.txt", u"old.txt"},     // nothing to move: the old file stays
-      {u"new.txt", u"nowhere/old.txt"}, // no folder to move into
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(Printable(c.from) + " -> " + Printable(c.to));
-    SetLastErrorCode(0);
-    EXPECT_FALSE(ReplaceEntry(scratch.PathOf(c.from), scratch.PathOf(c.to)));
-    EXPECT_NE(GetLastErrorCode(), 0);
-    EXPECT_EQ(scratch.ListTree(), before);
-  }
-  EXPECT_EQ(scratch.ReadBytes(u"old.txt"), "old");
+    ASSERT_TRUE(scratch.AddFile(u"new.txt", "new"));
+    ASSERT_TRUE(scratch.AddFile(u"folder/inside.txt", "inside"));
+    ASSERT_TRUE(scratch.AddFile(u"old.txt", "old"));
+    const Tree before = scratch.ListTree();
+    struct Case {
+        const char16_t* from;
+        const char16_t* to;
+    } cases[] = {
+        {u"new.txt", u"folder"},          // a folder is never replaced
+        {u"missing.txt", u"old.txt"},     // nothing to move: the old file stays
+        {u"new.txt", u"nowhere/old.txt"}, // no folder to move into
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Printable(c.from) + " -> " + Printable(c.to));
+        SetLastErrorCode(0);
+        EXPECT_FALSE(ReplaceEntry(scratch.PathOf(c.from), scratch.PathOf(c.to)));
+        EXPECT_NE(GetLastErrorCode(), 0);
+        EXPECT_EQ(scratch.ListTree(), before);
+    }
+    EXPECT_EQ(scratch.ReadBytes(u"old.txt"), "old");
 }
 
 class FolderCalls : public fwtest::ScratchTest {};
 
 TEST_F(FolderCalls, MakeFolderCreatesOneLevel) {
-  ASSERT_TRUE(MakeFolder(scratch.PathOf(u"sub")));
-  EXPECT_TRUE(scratch.IsFolder(u"sub"));
+    ASSERT_TRUE(MakeFolder(scratch.PathOf(u"sub")));
+    EXPECT_TRUE(scratch.IsFolder(u"sub"));
 
-  struct Case {
-    const char *what;
-    const char16_t *path;
-    ErrorCode error;
-  } cases[] = {
-      {"folder exists", u"sub", kErrorAlreadyExists},
-      {"a file has the name", u"file.txt", kErrorAlreadyExists},
-      {"parent missing", u"missing/sub", kErrorPathNotFound},
-  };
-  ASSERT_TRUE(scratch.AddFile(u"file.txt", "f"));
-  const Tree before = scratch.ListTree();
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    SetLastErrorCode(0);
-    EXPECT_FALSE(MakeFolder(scratch.PathOf(c.path)));
-    EXPECT_EQ(GetLastErrorCode(), c.error);
-    EXPECT_EQ(scratch.ListTree(), before);
-  }
+    struct Case {
+        const char* what;
+        const char16_t* path;
+        ErrorCode error;
+    } cases[] = {
+        {"folder exists", u"sub", kErrorAlreadyExists},
+        {"a file has the name", u"file.txt", kErrorAlreadyExists},
+        {"parent missing", u"missing/sub", kErrorPathNotFound},
+    };
+    ASSERT_TRUE(scratch.AddFile(u"file.txt", "f"));
+    const Tree before = scratch.ListTree();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetLastErrorCode(0);
+        EXPECT_FALSE(MakeFolder(scratch.PathOf(c.path)));
+        EXPECT_EQ(GetLastErrorCode(), c.error);
+        EXPECT_EQ(scratch.ListTree(), before);
+    }
 }
 
 TEST_F(FolderCalls, RemoveFolderRemovesOnlyAnEmptyFolder) {
-  ASSERT_TRUE(scratch.AddFolder(u"empty"));
-  ASSERT_TRUE(scratch.AddFile(u"full/keep.txt", "k"));
-  ASSERT_TRUE(scratch.AddFile(u"file.txt", "f"));
+    ASSERT_TRUE(scratch.AddFolder(u"empty"));
+    ASSERT_TRUE(scratch.AddFile(u"full/keep.txt", "k"));
+    ASSERT_TRUE(scratch.AddFile(u"file.txt", "f"));
 
-  EXPECT_TRUE(RemoveFolder(scratch.PathOf(u"empty")));
-  for (const char16_t *path : {u"full", u"file.txt", u"missing"}) {
-    SCOPED_TRACE(Printable(path));
-    SetLastErrorCode(0);
-    EXPECT_FALSE(RemoveFolder(scratch.PathOf(path)));
-    EXPECT_NE(GetLastErrorCode(), 0);
-  }
-  EXPECT_EQ(scratch.ListTree(),
-            (Tree{u"file.txt", u"full/", u"full/keep.txt"}));
+    EXPECT_TRUE(RemoveFolder(scratch.PathOf(u"empty")));
+    for (const char16_t* path : {u"full", u"file.txt", u"missing"}) {
+        SCOPED_TRACE(Printable(path));
+        SetLastErrorCode(0);
+        EXPECT_FALSE(RemoveFolder(scratch.PathOf(path)));
+        EXPECT_NE(GetLastErrorCode(), 0);
+    }
+    EXPECT_EQ(scratch.ListTree(), (Tree{u"file.txt", u"full/", u"full/keep.txt"}));
 }
 
 TEST_F(FolderCalls, DeleteEntryRemovesFilesNeverFolders) {
-  ASSERT_TRUE(scratch.AddFile(u"file.txt", "f"));
-  ASSERT_TRUE(scratch.AddFolder(u"empty"));
+    ASSERT_TRUE(scratch.AddFile(u"file.txt", "f"));
+    ASSERT_TRUE(scratch.AddFolder(u"empty"));
 
-  SetLastErrorCode(0);
-  EXPECT_FALSE(DeleteEntry(scratch.PathOf(u"empty")));
-  EXPECT_NE(GetLastErrorCode(), 0);
-  SetLastErrorCode(0);
-  EXPECT_FALSE(DeleteEntry(scratch.PathOf(u"missing.txt")));
-  EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
-  EXPECT_TRUE(DeleteEntry(scratch.PathOf(u"file.txt")));
-  EXPECT_EQ(scratch.ListTree(), Tree{u"empty/"});
+    SetLastErrorCode(0);
+    EXPECT_FALSE(DeleteEntry(scratch.PathOf(u"empty")));
+    EXPECT_NE(GetLastErrorCode(), 0);
+    SetLastErrorCode(0);
+    EXPECT_FALSE(DeleteEntry(scratch.PathOf(u"missing.txt")));
+    EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
+    EXPECT_TRUE(DeleteEntry(scratch.PathOf(u"file.txt")));
+    EXPECT_EQ(scratch.ListTree(), Tree{u"empty/"});
 }
 
 // Why ForceDelete clears the attribute first.
 TEST_F(FolderCalls, DeleteEntryRefusesAReadOnlyFileOnWindows) {
-  if (!kPathsHaveDrives)
-    GTEST_SKIP() << "POSIX removes a file whatever its own permissions say";
-  ASSERT_TRUE(scratch.AddFile(u"locked.txt", "l"));
-  ASSERT_TRUE(SetAttributes(scratch.PathOf(u"locked.txt"), kAttrReadOnly));
-  SetLastErrorCode(0);
-  EXPECT_FALSE(DeleteEntry(scratch.PathOf(u"locked.txt")));
-  EXPECT_EQ(GetLastErrorCode(), kErrorAccessDenied);
-  EXPECT_TRUE(scratch.Exists(u"locked.txt"));
+    if (!kPathsHaveDrives) GTEST_SKIP() << "POSIX removes a file whatever its own permissions say";
+    ASSERT_TRUE(scratch.AddFile(u"locked.txt", "l"));
+    ASSERT_TRUE(SetAttributes(scratch.PathOf(u"locked.txt"), kAttrReadOnly));
+    SetLastErrorCode(0);
+    EXPECT_FALSE(DeleteEntry(scratch.PathOf(u"locked.txt")));
+    EXPECT_EQ(GetLastErrorCode(), kErrorAccessDenied);
+    EXPECT_TRUE(scratch.Exists(u"locked.txt"));
 }
 
 class AttributeCalls : public fwtest::ScratchTest {};
 
 TEST_F(AttributeCalls, ReportFoldersFilesAndMissingEntries) {
-  ASSERT_TRUE(scratch.AddFile(u"file.txt", "f"));
-  ASSERT_TRUE(scratch.AddFolder(u"sub"));
+    ASSERT_TRUE(scratch.AddFile(u"file.txt", "f"));
+    ASSERT_TRUE(scratch.AddFolder(u"sub"));
 
-  const uint32_t folder = GetAttributes(scratch.PathOf(u"sub"));
-  ASSERT_NE(folder, kInvalidAttributes);
-  EXPECT_NE(folder & kAttrDirectory, 0u);
-  const uint32_t file = GetAttributes(scratch.PathOf(u"file.txt"));
-  ASSERT_NE(file, kInvalidAttributes);
-  EXPECT_EQ(file & (kAttrDirectory | kAttrReadOnly), 0u);
+    const uint32_t folder = GetAttributes(scratch.PathOf(u"sub"));
+    ASSERT_NE(folder, kInvalidAttributes);
+    EXPECT_NE(folder & kAttrDirectory, 0u);
+    const uint32_t file = GetAttributes(scratch.PathOf(u"file.txt"));
+    ASSERT_NE(file, kInvalidAttributes);
+    EXPECT_EQ(file & (kAttrDirectory | kAttrReadOnly), 0u);
 
-  SetLastErrorCode(0);
-  EXPECT_EQ(GetAttributes(scratch.PathOf(u"missing.txt")), kInvalidAttributes);
-  EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
-  SetLastErrorCode(0);
-  EXPECT_EQ(GetAttributes(scratch.PathOf(u"missing/file.txt")),
-            kInvalidAttributes);
-  EXPECT_EQ(GetLastErrorCode(), kErrorPathNotFound);
+    SetLastErrorCode(0);
+    EXPECT_EQ(GetAttributes(scratch.PathOf(u"missing.txt")), kInvalidAttributes);
+    EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
+    SetLastErrorCode(0);
+    EXPECT_EQ(GetAttributes(scratch.PathOf(u"missing/file.txt")), kInvalidAttributes);
+    EXPECT_EQ(GetLastErrorCode(), kErrorPathNotFound);
 }
 
 TEST_F(AttributeCalls, ReadOnlyBitIsSetAndCleared) {
-  ASSERT_TRUE(scratch.AddFile(u"file.txt", "f"));
-  const std::u16string path = scratch.PathOf(u"file.txt");
-  const uint32_t plain = GetAttributes(path);
+    ASSERT_TRUE(scratch.AddFile(u"file.txt", "f"));
+    const std::u16string path = scratch.PathOf(u"file.txt");
+    const uint32_t plain = GetAttributes(path);
 
-  ASSERT_TRUE(SetAttributes(path, plain | kAttrReadOnly));
-  EXPECT_NE(GetAttributes(path) & kAttrReadOnly, 0u);
-  ASSERT_TRUE(SetAttributes(path, plain & ~kAttrReadOnly));
-  EXPECT_EQ(GetAttributes(path) & kAttrReadOnly, 0u);
-  EXPECT_EQ(scratch.ReadBytes(u"file.txt"), "f");
+    ASSERT_TRUE(SetAttributes(path, plain | kAttrReadOnly));
+    EXPECT_NE(GetAttributes(path) & kAttrReadOnly, 0u);
+    ASSERT_TRUE(SetAttributes(path, plain & ~kAttrReadOnly));
+    EXPECT_EQ(GetAttributes(path) & kAttrReadOnly, 0u);
+    EXPECT_EQ(scratch.ReadBytes(u"file.txt"), "f");
 
-  SetLastErrorCode(0);
-  EXPECT_FALSE(SetAttributes(scratch.PathOf(u"missing.txt"), kAttrReadOnly));
-  EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
+    SetLastErrorCode(0);
+    EXPECT_FALSE(SetAttributes(scratch.PathOf(u"missing.txt"), kAttrReadOnly));
+    EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
 }
 
 TEST_F(AttributeCalls, FileIdentityTellsFilesApartAndSeesThroughSpellings) {
-  ASSERT_TRUE(scratch.AddFile(u"a.txt", "a"));
-  ASSERT_TRUE(scratch.AddFile(u"b.txt", "b"));
-  ASSERT_TRUE(scratch.AddFolder(u"sub"));
-  FileIdentity a, aAgain, b, folder;
-  ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"a.txt"), a));
-  ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"sub") + kPathSeparator + u".." +
-                                  kPathSeparator + u"a.txt",
-                              aAgain));
-  ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"b.txt"), b));
-  ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"sub"), folder));
-  EXPECT_TRUE(a == aAgain);
-  EXPECT_FALSE(a == b);
-  EXPECT_FALSE(a == folder);
-  FileIdentity missing;
-  EXPECT_FALSE(GetFileIdentity(scratch.PathOf(u"missing.txt"), missing));
+    ASSERT_TRUE(scratch.AddFile(u"a.txt", "a"));
+    ASSERT_TRUE(scratch.AddFile(u"b.txt", "b"));
+    ASSERT_TRUE(scratch.AddFolder(u"sub"));
+    FileIdentity a, aAgain, b, folder;
+    ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"a.txt"), a));
+    ASSERT_TRUE(
+        GetFileIdentity(scratch.PathOf(u"sub") + kPathSeparator + u".." + kPathSeparator + u"a.txt",
+                        aAgain));
+    ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"b.txt"), b));
+    ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"sub"), folder));
+    EXPECT_TRUE(a == aAgain);
+    EXPECT_FALSE(a == b);
+    EXPECT_FALSE(a == folder);
+    FileIdentity missing;
+    EXPECT_FALSE(GetFileIdentity(scratch.PathOf(u"missing.txt"), missing));
 }
 
 class FullPathCall : public fwtest::ScratchTest {};
 
 TEST_F(FullPathCall, ResolvesDotsAsTextAndRelativePathsFromTheCurrentFolder) {
-  ASSERT_TRUE(scratch.AddFolder(u"sub"));
-  std::u16string base;
-  ASSERT_TRUE(GetFullPathForm(scratch.Path(), base));
-  const std::u16string sep(1, kPathSeparator);
+    ASSERT_TRUE(scratch.AddFolder(u"sub"));
+    std::u16string base;
+    ASSERT_TRUE(GetFullPathForm(scratch.Path(), base));
+    const std::u16string sep(1, kPathSeparator);
 
-  std::u16string full;
-  ASSERT_TRUE(GetFullPathForm(scratch.Path() + sep + u"sub" + sep + u"." + sep +
-                                  u".." + sep + u"missing" + sep + u"x.txt",
-                              full));
-  EXPECT_EQ(full, base + sep + u"missing" + sep + u"x.txt");
-  ASSERT_TRUE(GetFullPathForm(scratch.PathOf(u"sub") + sep, full));
-  EXPECT_EQ(full, base + sep + u"sub" + sep) << "keeps a trailing separator";
+    std::u16string full;
+    ASSERT_TRUE(GetFullPathForm(scratch.Path() + sep + u"sub" + sep + u"." + sep + u".." + sep +
+                                    u"missing" + sep + u"x.txt",
+                                full));
+    EXPECT_EQ(full, base + sep + u"missing" + sep + u"x.txt");
+    ASSERT_TRUE(GetFullPathForm(scratch.PathOf(u"sub") + sep, full));
+    EXPECT_EQ(full, base + sep + u"sub" + sep) << "keeps a trailing separator";
 
-  fwtest::CurrentFolderGuard guard;
-  ASSERT_TRUE(SetCurrentFolder(scratch.PathOf(u"sub")));
-  ASSERT_TRUE(GetFullPathForm(u"x.txt", full));
-  EXPECT_EQ(full, base + sep + u"sub" + sep + u"x.txt");
-  ASSERT_TRUE(GetFullPathForm(u".." + sep + u"y.txt", full));
-  EXPECT_EQ(full, base + sep + u"y.txt");
+    fwtest::CurrentFolderGuard guard;
+    ASSERT_TRUE(SetCurrentFolder(scratch.PathOf(u"sub")));
+    ASSERT_TRUE(GetFullPathForm(u"x.txt", full));
+    EXPECT_EQ(full, base + sep + u"sub" + sep + u"x.txt");
+    ASSERT_TRUE(GetFullPathForm(u".." + sep + u"y.txt", full));
+    EXPECT_EQ(full, base + sep + u"y.txt");
 }
 
 TEST(ModulePathCall, NamesTheRunningProgramFile) {
-  const std::u16string path = GetModulePath();
-  ASSERT_FALSE(path.empty());
-  EXPECT_LT(path.size(), 260u);
-  const uint32_t attributes = GetAttributes(path);
-  ASSERT_NE(attributes, kInvalidAttributes) << Printable(path);
-  EXPECT_EQ(attributes & kAttrDirectory, 0u);
-  std::u16string full;
-  ASSERT_TRUE(GetFullPathForm(path, full));
-  EXPECT_EQ(full, path) << "already in full form";
+    const std::u16string path = GetModulePath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_LT(path.size(), 260u);
+    const uint32_t attributes = GetAttributes(path);
+    ASSERT_NE(attributes, kInvalidAttributes) << Printable(path);
+    EXPECT_EQ(attributes & kAttrDirectory, 0u);
+    std::u16string full;
+    ASSERT_TRUE(GetFullPathForm(path, full));
+    EXPECT_EQ(full, path) << "already in full form";
 }
 
 TEST(SystemMessageCall, GivesTheSystemTextForAKnownCode) {
-  std::u16string text;
-  ASSERT_TRUE(GetSystemMessage(kErrorFileNotFound, text));
-  ASSERT_GE(text.size(), 3u);
-  if (kPathsHaveDrives) {
-    // The wording differs between Windows and Wine; the line end is the
-    // system's own.
-    EXPECT_EQ(text.substr(text.size() - 2), u"\r\n") << Printable(text);
-  } else {
-    EXPECT_NE(text.back(), u'\n') << Printable(text);
-  }
+    std::u16string text;
+    ASSERT_TRUE(GetSystemMessage(kErrorFileNotFound, text));
+    ASSERT_GE(text.size(), 3u);
+    if (kPathsHaveDrives) {
+        // The wording differs between Windows and Wine; the line end is the
+        // system's own.
+        EXPECT_EQ(text.substr(text.size() - 2), u"\r\n") << Printable(text);
+    } else {
+        EXPECT_NE(text.back(), u'\n') << Printable(text);
+    }
 }
 
 TEST(SystemMessageCall, HasNoTextForAnUnknownCode) {
-  std::u16string text = u"unchanged";
-  EXPECT_FALSE(GetSystemMessage(0x3FFFFFF7, text));
-  if (kPathsHaveDrives) {
-    // ERROR_MR_MID_NOT_FOUND: what a report reads as the last error after this
-    // failure.
-    EXPECT_EQ(GetLastErrorCode(), 317);
-  }
+    std::u16string text = u"unchanged";
+    EXPECT_FALSE(GetSystemMessage(0x3FFFFFF7, text));
+    if (kPathsHaveDrives) {
+        // ERROR_MR_MID_NOT_FOUND: what a report reads as the last error after this
+        // failure.
+        EXPECT_EQ(GetLastErrorCode(), 317);
+    }
 }
 
 TEST(LastErrorCode, IsWhatWasSetLast) {
-  SetLastErrorCode(kErrorAccessDenied);
-  EXPECT_EQ(GetLastErrorCode(), kErrorAccessDenied);
-  SetLastErrorCode(0);
-  EXPECT_EQ(GetLastErrorCode(), 0);
+    SetLastErrorCode(kErrorAccessDenied);
+    EXPECT_EQ(GetLastErrorCode(), kErrorAccessDenied);
+    SetLastErrorCode(0);
+    EXPECT_EQ(GetLastErrorCode(), 0);
 }
 
 } // namespace

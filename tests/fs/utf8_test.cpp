@@ -10,14 +10,14 @@ namespace {
 TEST(Utf8Edge, EveryByteSequenceRoundTripsExactly) {
     const std::string samples[] = {
         "plain",
-        "R\xc3\xa9sum\xc3\xa9",          // é
-        "\xf0\x9f\x98\x80",              // emoji, a surrogate pair
-        "\xe9t\xe9",                     // Latin-1 bytes: not UTF-8
-        "\xed\xa0\x80",                  // an encoded surrogate is not valid UTF-8
-        "\xc0\xaf",                      // overlong '/'
-        "\xf4\x90\x80\x80",              // above U+10FFFF
-        "\xf0\x90\x82\x80\xdc",          // U+10080 (low surrogate DC80) then a stray byte
-        "\xe2\x82",                      // truncated sequence
+        "R\xc3\xa9sum\xc3\xa9", // é
+        "\xf0\x9f\x98\x80",     // emoji, a surrogate pair
+        "\xe9t\xe9",            // Latin-1 bytes: not UTF-8
+        "\xed\xa0\x80",         // an encoded surrogate is not valid UTF-8
+        "\xc0\xaf",             // overlong '/'
+        "\xf4\x90\x80\x80",     // above U+10FFFF
+        "\xf0\x90\x82\x80\xdc", // U+10080 (low surrogate DC80) then a stray byte
+        "\xe2\x82",             // truncated sequence
         std::string("\x80\xff\x00x", 4),
     };
     for (const std::string& bytes : samples) {

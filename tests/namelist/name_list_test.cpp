@@ -62,8 +62,8 @@ protected:
 
 TEST_F(NameList, FreshListIsExactlyTheMarkAndTheHeaderLine) {
     CreateNameList();
-    const std::string expected(
-        "\xFF\xFE[\0f\0e\0r\0n\0w\0i\0c\0k\0_\0t\0e\0s\0t\0s\0]\0\r\0\n\0", 38);
+    const std::string expected("\xFF\xFE[\0f\0e\0r\0n\0w\0i\0c\0k\0_\0t\0e\0s\0t\0s\0]\0\r\0\n\0",
+                               38);
     EXPECT_EQ(ListBytes(), expected) << "the section is the test program's base name";
     EXPECT_TRUE(ListIsEmpty());
 }
@@ -140,10 +140,11 @@ TEST_F(NameList, VisitingYieldsEveryEntryOfTheSectionOnceInFileOrder) {
     EXPECT_EQ(visited(), Entries()) << "a missing list has no entries";
 
     const std::u16string longValue(300, u'x');
-    ASSERT_TRUE(scratch.AddFile(
-        kListName, Utf16LeFile({u"[other]", u"9=elsewhere", Header(), u"7=\" quoted \"",
-                                u"; 8=comment", u" 3 = \u00E9\\b", u"2=" + longValue, u"7=later",
-                                u"bare", u"[other2]", u"4=elsewhere"})));
+    ASSERT_TRUE(
+        scratch.AddFile(kListName,
+                        Utf16LeFile({u"[other]", u"9=elsewhere", Header(), u"7=\" quoted \"",
+                                     u"; 8=comment", u" 3 = \u00E9\\b", u"2=" + longValue,
+                                     u"7=later", u"bare", u"[other2]", u"4=elsewhere"})));
     const Entries expected = {{u"7", u" quoted "},
                               {u"3", u"\u00E9\\b"},
                               {u"2", longValue.substr(0, kMaxProfileValueLength)},
@@ -332,8 +333,7 @@ TEST_F(NameList, NewEntriesGoIntoTheProgramsSection) {
         {"a missing list is created", false, "", Utf16LeFile({h, u"5=e"})},
         {"an empty file is started as a list", true, "", Utf16LeFile({h, u"5=e"})},
         {"a list of only the mark", true, "\xFF\xFE", Utf16LeFile({h, u"5=e"})},
-        {"the section is not the last one", true,
-         Utf16LeFile({h, u"1=a", u"", u"[other]", u"5=x"}),
+        {"the section is not the last one", true, Utf16LeFile({h, u"1=a", u"", u"[other]", u"5=x"}),
          Utf16LeFile({h, u"1=a", u"5=e", u"[other]", u"5=x"})},
         {"the last line has no line end", true, WithoutLastLineEnd(Utf16LeFile({h, u"1=a"})),
          Utf16LeFile({h, u"1=a", u"5=e"})},
@@ -420,7 +420,9 @@ TEST_F(NameList, ABigEndianListStaysBigEndian) {
     }
     ASSERT_TRUE(scratch.AddFile(kListName, bytes));
     EXPECT_TRUE(AddListEntry(2, u"b"));
-    EXPECT_EQ(ListBytes(), bytes + std::string("\0" "2\0=\0b\0\r\0\n", 10));
+    EXPECT_EQ(ListBytes(), bytes + std::string("\0"
+                                               "2\0=\0b\0\r\0\n",
+                                               10));
     EXPECT_TRUE(RemoveListEntry(u"1"));
     EXPECT_EQ(GetListEntry(u"2"), u"b");
     EXPECT_EQ(ReadFromDisk(u"1"), u"");

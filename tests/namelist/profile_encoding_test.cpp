@@ -64,8 +64,8 @@ TEST(ProfileEncoding, TextThatWouldNotReadBackIsRefused) {
         {"1252 has no Cyrillic", ProfileEncoding::Windows1252, u"\u0416", false},
         {"UTF-8 holds any character", ProfileEncoding::Utf8, u"\u0416\U0001F600", true},
         {"UTF-8 cannot hold an unpaired surrogate", ProfileEncoding::Utf8, u"a\xD800", false},
-        {"units for raw bytes would merge into a character", ProfileEncoding::Utf8,
-         u"\xDCC3\xDCA9", false},
+        {"units for raw bytes would merge into a character", ProfileEncoding::Utf8, u"\xDCC3\xDCA9",
+         false},
         {"UTF-16LE holds unpaired surrogates", ProfileEncoding::Utf16Le, u"a\xD800", true},
     };
     for (const Case& c : cases) {

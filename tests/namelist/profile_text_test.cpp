@@ -53,7 +53,10 @@ TEST(ProfileText, EntryLinesQuoteWhatReadersWouldTrimOrStrip) {
         {u"inner space and \"quote\" stay bare", u"7=inner space and \"quote\" stay bare"},
         {u" lead", u"7=\" lead\""},
         {u"trail\t", u"7=\"trail\t\""},
-        {u"\x1A" u"eof", u"7=\"\x1A" u"eof\""},
+        {u"\x1A"
+         u"eof",
+         u"7=\"\x1A"
+         u"eof\""},
         {u"\u3000wide", u"7=\"\u3000wide\""},
         {u"'q'", u"7=\"'q'\""},
         {u"\"", u"7=\"\"\""},
@@ -130,9 +133,8 @@ TEST(ProfileText, ComposedTextDropsBlankLinesAndAppliesTheEdit) {
          u"[s]\r\n1=a\r\n2=b\r\n[t]\r\n"},
         {"replacing a line", u"[s]\r\n1=a\r\n2=b\r\n", ProfileEdit{1, true, u"1=long\r\n"},
          u"[s]\r\n1=long\r\n2=b\r\n"},
-        {"appending behind an open last line", u"[s]\r\n1=a", ProfileEdit{kNoProfileLine, false,
-                                                                         u"2=b\r\n"},
-         u"[s]\r\n1=a\r\n2=b\r\n"},
+        {"appending behind an open last line", u"[s]\r\n1=a",
+         ProfileEdit{kNoProfileLine, false, u"2=b\r\n"}, u"[s]\r\n1=a\r\n2=b\r\n"},
         {"replacing the open last line", u"[s]\r\n1=a", ProfileEdit{1, true, u"1=bb\r\n"},
          u"[s]\r\n1=bb\r\n"},
     };
@@ -141,8 +143,8 @@ TEST(ProfileText, ComposedTextDropsBlankLinesAndAppliesTheEdit) {
 }
 
 TEST(ProfileText, NewKeysGoBehindTheLastLineOfTheirSection) {
-    ProfileDocument document =
-        ParseProfileText(u"top=1\r\n[s]\r\n1=a\r\n;note\r\n\r\n\r\n[t]\r\n[u]\r\n");
+    ProfileDocument document = ParseProfileText(
+        u"top=1\r\n[s]\r\n1=a\r\n;note\r\n\r\n\r\n[t]\r\n[u]\r\n");
     EXPECT_EQ(InsertionPointOf(*FindProfileSection(document, u"")), 1u);
     EXPECT_EQ(InsertionPointOf(*FindProfileSection(document, u"s")), 4u);
     EXPECT_EQ(InsertionPointOf(*FindProfileSection(document, u"t")), 7u);

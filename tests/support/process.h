@@ -1,4 +1,5 @@
-// Starting a child program and collecting its output, and scratch-folder support; test-support code, never shipped.
+// Starting a child program and collecting its output, and scratch-folder support; test-support
+// code, never shipped.
 #pragma once
 
 #include <string>

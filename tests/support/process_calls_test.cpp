@@ -86,7 +86,8 @@ Echo ParseEcho(const std::string& output) {
         if (end == std::string::npos) end = output.size();
         std::string line = output.substr(start, end - start);
         // The C runtime of the Windows child writes "\r\n" for each printf line end.
-        if (line.compare(0, 4, "TXT:") != 0 && !line.empty() && line.back() == '\r') line.pop_back();
+        if (line.compare(0, 4, "TXT:") != 0 && !line.empty() && line.back() == '\r')
+            line.pop_back();
         if (line.compare(0, 4, "ARG:") == 0) echo.arguments.push_back(FromHex(line.substr(4)));
         if (line.compare(0, 4, "CWD:") == 0) echo.currentFolder = FromHex(line.substr(4));
         if (line.compare(0, 4, "TXT:") == 0) echo.printed.push_back(line.substr(4));
@@ -125,8 +126,8 @@ TEST_F(ProcessCalls, RunProcessPassesArgumentsExactlyAndCollectsOutputAndExitCod
         u"R\u00e9sum\u00e9 \u6f22\u5b57 \U0001F600",
     };
     ProcessResult result;
-    ASSERT_TRUE(RunProcess(GetModulePath(), WithEchoSwitch(arguments), scratch.PathOf(u"work \u00e9"),
-                           result));
+    ASSERT_TRUE(RunProcess(GetModulePath(), WithEchoSwitch(arguments),
+                           scratch.PathOf(u"work \u00e9"), result));
     EXPECT_EQ(result.exitCode, kEchoExitCode);
     Echo echo = ParseEcho(result.output);
     EXPECT_EQ(echo.arguments, arguments) << result.output;
@@ -186,8 +187,8 @@ TEST_F(ProcessCalls, SymbolicLinksAreReportedAndNotFollowed) {
         GTEST_SKIP() << "Wine's CreateSymbolicLinkW reports success but creates no link";
     ASSERT_TRUE(scratch.AddFile(u"target/inner.txt", "t"));
     if (!CreateSymbolicLink(scratch.PathOf(u"target"), scratch.PathOf(u"link"), true))
-        GTEST_SKIP() << "this user may not create symbolic links here (error "
-                     << GetLastErrorCode() << ")";
+        GTEST_SKIP() << "this user may not create symbolic links here (error " << GetLastErrorCode()
+                     << ")";
     const uint32_t attributes = GetAttributes(scratch.PathOf(u"link"));
     ASSERT_NE(attributes, kInvalidAttributes);
     EXPECT_NE(attributes & kAttrReparsePoint, 0u);

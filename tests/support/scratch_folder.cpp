@@ -58,7 +58,8 @@ bool RemoveTree(const std::u16string& path) {
     std::vector<fw::FindEntry> entries;
     ReadFolderNames(path, entries);
     bool removed = true;
-    for (const fw::FindEntry& entry : entries) removed = RemoveTree(Join(path, entry.name)) && removed;
+    for (const fw::FindEntry& entry : entries)
+        removed = RemoveTree(Join(path, entry.name)) && removed;
     return fw::RemoveFolder(path) && removed;
 }
 

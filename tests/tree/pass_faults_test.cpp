@@ -18,153 +18,136 @@ namespace {
 
 class PassFaults : public ScratchTest {
 protected:
-  void SetUp() override { ASSERT_TRUE(scratch.AddFolder(u"root")); }
-  void TearDown() override {
-    fw::CaptureOutputForTest(nullptr);
-    fw::ClearInjectedFaults();
-  }
-  // One run of the program in this process, as its command line would start it.
-  int RunInProcess() {
-    fw::ResetRunStateForTest();
-    output.clear();
-    fw::CaptureOutputForTest(&output);
-    int status = fw::RunProgram({u"fernwick", scratch.PathOf(u"root")});
-    fw::CaptureOutputForTest(nullptr);
-    fw::ClearInjectedFaults();
-    return status;
-  }
-  std::string ListBytes() { return scratch.ReadBytes(u"root/~FileList~.txt"); }
-  std::string ExpectedList(const std::vector<std::u16string> &entries) {
-    std::vector<std::u16string> lines = {u"[" + fw::GetProgramBaseName() +
-                                         u"]"};
-    lines.insert(lines.end(), entries.begin(), entries.end());
-    return Utf16LeFile(lines);
-  }
-  static std::u16string ErrorLine(fw::ErrorCode code) {
-    return u"Error Code: (" + fw::DecimalText(code) + u")";
-  }
-  std::u16string output;
+    void SetUp() override { ASSERT_TRUE(scratch.AddFolder(u"root")); }
+    void TearDown() override {
+        fw::CaptureOutputForTest(nullptr);
+        fw::ClearInjectedFaults();
+    }
+    // One run of the program in this process, as its command line would start it.
+    int RunInProcess() {
+        fw::ResetRunStateForTest();
+        output.clear();
+        fw::CaptureOutputForTest(&output);
+        int status = fw::RunProgram({u"fernwick", scratch.PathOf(u"root")});
+        fw::CaptureOutputForTest(nullptr);
+        fw::ClearInjectedFaults();
+        return status;
+    }
+    std::string ListBytes() { return scratch.ReadBytes(u"root/~FileList~.txt"); }
+    std::string ExpectedList(const std::vector<std::u16string>& entries) {
+        std::vector<std::u16string> lines = {u"[" + fw::GetProgramBaseName() + u"]"};
+        lines.insert(lines.end(), entries.begin(), entries.end());
+        return Utf16LeFile(lines);
+    }
+    static std::u16string ErrorLine(fw::ErrorCode code) {
+        return u"Error Code: (" + fw::DecimalText(code) + u")";
+    }
+    std::u16string output;
 };
 
 TEST_F(PassFaults, FailedMoveIsReportedTheFileStaysAndItsNumberIsUsedUp) {
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "u"));
-  fw::InjectFault({fw::SysCall::MoveEntry, fw::kErrorAccessDenied, u"", 0, 1});
-  EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
-  EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)),
-            std::u16string::npos);
-  EXPECT_NE(output.find(u"finished with code " +
-                        fw::DecimalText(fw::kErrorAccessDenied)),
-            std::u16string::npos);
-  // Exactly one of the two moved, under number 2; the list holds only that
-  // entry.
-  bool eMoved = !scratch.Exists(u"root/\u00e9.txt");
-  EXPECT_NE(eMoved, !scratch.Exists(u"root/\u00fc.txt"));
-  EXPECT_FALSE(scratch.Exists(u"root/~~~1"));
-  EXPECT_EQ(scratch.ReadBytes(u"root/~~~2"), eMoved ? "e" : "u");
-  EXPECT_EQ(ListBytes(),
-            ExpectedList({eMoved ? u"2=\u00e9.txt" : u"2=\u00fc.txt"}));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "u"));
+    fw::InjectFault({fw::SysCall::MoveEntry, fw::kErrorAccessDenied, u"", 0, 1});
+    EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
+    EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)), std::u16string::npos);
+    EXPECT_NE(output.find(u"finished with code " + fw::DecimalText(fw::kErrorAccessDenied)),
+              std::u16string::npos);
+    // Exactly one of the two moved, under number 2; the list holds only that
+    // entry.
+    bool eMoved = !scratch.Exists(u"root/\u00e9.txt");
+    EXPECT_NE(eMoved, !scratch.Exists(u"root/\u00fc.txt"));
+    EXPECT_FALSE(scratch.Exists(u"root/~~~1"));
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~2"), eMoved ? "e" : "u");
+    EXPECT_EQ(ListBytes(), ExpectedList({eMoved ? u"2=\u00e9.txt" : u"2=\u00fc.txt"}));
 }
 
 TEST_F(PassFaults, EntryThatCannotBeWrittenLeavesTheFileInPlace) {
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
-  // The list's first write is its header; the second is the first entry.
-  fw::InjectFault(
-      {fw::SysCall::WriteFile, fw::kErrorAccessDenied, u"~FileList~", 1, 1});
-  EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
-  EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)),
-            std::u16string::npos);
-  EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
-  EXPECT_FALSE(scratch.Exists(u"root/~~~1"));
-  EXPECT_EQ(ListBytes(), ExpectedList({}));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
+    // The list's first write is its header; the second is the first entry.
+    fw::InjectFault({fw::SysCall::WriteFile, fw::kErrorAccessDenied, u"~FileList~", 1, 1});
+    EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
+    EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)), std::u16string::npos);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
+    EXPECT_FALSE(scratch.Exists(u"root/~~~1"));
+    EXPECT_EQ(ListBytes(), ExpectedList({}));
 }
 
 TEST_F(PassFaults, RestoreFolderCreationFailureKeepsPlaceholderAndEntry) {
-  ASSERT_TRUE(scratch.AddFile(u"root/a/\u00e9.txt", "e"));
-  ASSERT_EQ(RunInProcess(), 0);
-  fw::InjectFault(
-      {fw::SysCall::MakeFolder, fw::kErrorAccessDenied, u"", 0, -1});
-  EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
-  EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)),
-            std::u16string::npos);
-  EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "e");
-  EXPECT_EQ(ListBytes(), ExpectedList({u"1=a\\\u00e9.txt"}));
-  EXPECT_EQ(RunInProcess(), 0);
-  EXPECT_EQ(scratch.ReadBytes(u"root/a/\u00e9.txt"), "e");
+    ASSERT_TRUE(scratch.AddFile(u"root/a/\u00e9.txt", "e"));
+    ASSERT_EQ(RunInProcess(), 0);
+    fw::InjectFault({fw::SysCall::MakeFolder, fw::kErrorAccessDenied, u"", 0, -1});
+    EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
+    EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)), std::u16string::npos);
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "e");
+    EXPECT_EQ(ListBytes(), ExpectedList({u"1=a\\\u00e9.txt"}));
+    EXPECT_EQ(RunInProcess(), 0);
+    EXPECT_EQ(scratch.ReadBytes(u"root/a/\u00e9.txt"), "e");
 }
 
 TEST_F(PassFaults, FailedEntryRemovalAfterTheMoveIsReported) {
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
-  ASSERT_EQ(RunInProcess(), 0);
-  fw::InjectFault(
-      {fw::SysCall::WriteFile, fw::kErrorAccessDenied, u"~FileList~", 0, -1});
-  EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
-  EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)),
-            std::u16string::npos);
-  EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
+    ASSERT_EQ(RunInProcess(), 0);
+    fw::InjectFault({fw::SysCall::WriteFile, fw::kErrorAccessDenied, u"~FileList~", 0, -1});
+    EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
+    EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)), std::u16string::npos);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
 }
 
 TEST_F(PassFaults, BackupThatCannotBeMadeKeepsTheTarget) {
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "parked"));
-  ASSERT_EQ(RunInProcess(), 0);
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "standing"));
-  ASSERT_TRUE(
-      scratch.AddFile(u"root/~SP-Update~.txt", "[update]\nbackup=old\n"));
-  fw::InjectFault(
-      {fw::SysCall::CopyEntry, fw::kErrorAccessDenied, u"root_old", 0, -1});
-  EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
-  EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "standing");
-  EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "parked");
-  EXPECT_FALSE(scratch.Exists(u"root_old/\u00e9.txt"));
-  EXPECT_EQ(RunInProcess(), 0);
-  EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "parked");
-  EXPECT_EQ(scratch.ReadBytes(u"root_old/\u00e9.txt"), "standing");
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "parked"));
+    ASSERT_EQ(RunInProcess(), 0);
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "standing"));
+    ASSERT_TRUE(scratch.AddFile(u"root/~SP-Update~.txt", "[update]\nbackup=old\n"));
+    fw::InjectFault({fw::SysCall::CopyEntry, fw::kErrorAccessDenied, u"root_old", 0, -1});
+    EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "standing");
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "parked");
+    EXPECT_FALSE(scratch.Exists(u"root_old/\u00e9.txt"));
+    EXPECT_EQ(RunInProcess(), 0);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "parked");
+    EXPECT_EQ(scratch.ReadBytes(u"root_old/\u00e9.txt"), "standing");
 }
 
 TEST_F(PassFaults, FailedReplacementLeavesTheOldFileUntouched) {
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "parked"));
-  ASSERT_EQ(RunInProcess(), 0);
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "in use"));
-  // The first move, which never replaces, meets the file; the replacing move
-  // then fails as it does for a file another program holds open.
-  const fw::ErrorCode kSharingViolation = 32;
-  fw::InjectFault({fw::SysCall::MoveEntry, kSharingViolation, u"~~~1", 1, -1});
-  EXPECT_EQ(RunInProcess(), kSharingViolation);
-  EXPECT_NE(output.find(ErrorLine(kSharingViolation)), std::u16string::npos);
-  EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "in use");
-  EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "parked");
-  EXPECT_EQ(ListBytes(), ExpectedList({u"1=\u00e9.txt"}));
-  EXPECT_EQ(RunInProcess(), 0);
-  EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "parked");
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "parked"));
+    ASSERT_EQ(RunInProcess(), 0);
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "in use"));
+    // The first move, which never replaces, meets the file; the replacing move
+    // then fails as it does for a file another program holds open.
+    const fw::ErrorCode kSharingViolation = 32;
+    fw::InjectFault({fw::SysCall::MoveEntry, kSharingViolation, u"~~~1", 1, -1});
+    EXPECT_EQ(RunInProcess(), kSharingViolation);
+    EXPECT_NE(output.find(ErrorLine(kSharingViolation)), std::u16string::npos);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "in use");
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "parked");
+    EXPECT_EQ(ListBytes(), ExpectedList({u"1=\u00e9.txt"}));
+    EXPECT_EQ(RunInProcess(), 0);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "parked");
 }
 
 TEST_F(PassFaults, AFolderTheWalkCannotEnumerateDropsNoEntry) {
-  ASSERT_TRUE(scratch.AddFile(u"root/a/\u00e9.txt", "e"));
-  ASSERT_TRUE(scratch.AddFile(u"root/sealed/x.txt", "x"));
-  ASSERT_EQ(RunInProcess(), 0);
-  // The placeholder may sit in the folder the walk could not see, so its entry
-  // stays.
-  ASSERT_TRUE(fw::MoveEntry(scratch.PathOf(u"root/~~~1"),
-                            scratch.PathOf(u"root/sealed/~~~1")));
-  fw::InjectFault(
-      {fw::SysCall::FindFirst, fw::kErrorAccessDenied, u"sealed", 0, -1});
-  EXPECT_EQ(RunInProcess(), 0);
-  EXPECT_EQ(ListBytes(), ExpectedList({u"1=a\\\u00e9.txt"}));
-  EXPECT_EQ(RunInProcess(), 0);
-  EXPECT_EQ(scratch.ReadBytes(u"root/a/\u00e9.txt"), "e");
-  EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+    ASSERT_TRUE(scratch.AddFile(u"root/a/\u00e9.txt", "e"));
+    ASSERT_TRUE(scratch.AddFile(u"root/sealed/x.txt", "x"));
+    ASSERT_EQ(RunInProcess(), 0);
+    // The placeholder may sit in the folder the walk could not see, so its entry
+    // stays.
+    ASSERT_TRUE(fw::MoveEntry(scratch.PathOf(u"root/~~~1"), scratch.PathOf(u"root/sealed/~~~1")));
+    fw::InjectFault({fw::SysCall::FindFirst, fw::kErrorAccessDenied, u"sealed", 0, -1});
+    EXPECT_EQ(RunInProcess(), 0);
+    EXPECT_EQ(ListBytes(), ExpectedList({u"1=a\\\u00e9.txt"}));
+    EXPECT_EQ(RunInProcess(), 0);
+    EXPECT_EQ(scratch.ReadBytes(u"root/a/\u00e9.txt"), "e");
+    EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
 }
 
 TEST_F(PassFaults, AParkingMoveThatMeetsAFolderReportsTheMovesCode) {
-  ASSERT_TRUE(
-      scratch.AddFile(u"root/~~~1/inside.txt", "old placeholder folder"));
-  ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
-  EXPECT_EQ(RunInProcess(), fw::kErrorAlreadyExists);
-  EXPECT_NE(output.find(ErrorLine(fw::kErrorAlreadyExists)),
-            std::u16string::npos);
-  EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
-  EXPECT_EQ(scratch.ReadBytes(u"root/~~~1/inside.txt"),
-            "old placeholder folder");
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~1/inside.txt", "old placeholder folder"));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
+    EXPECT_EQ(RunInProcess(), fw::kErrorAlreadyExists);
+    EXPECT_NE(output.find(ErrorLine(fw::kErrorAlreadyExists)), std::u16string::npos);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1/inside.txt"), "old placeholder folder");
 }
 
 } // namespace

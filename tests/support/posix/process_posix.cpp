@@ -1,4 +1,5 @@
-// POSIX half of the test-support library (child processes, scratch folders, links): only POSIX calls live here.
+// POSIX half of the test-support library (child processes, scratch folders, links): only POSIX
+// calls live here.
 #include "tests/support/process.h"
 
 #include <sys/wait.h>
@@ -16,7 +17,8 @@ bool RunProcess(const std::u16string& program, const std::vector<std::u16string>
                 const std::u16string& workingFolder, ProcessResult& result) {
     std::vector<std::string> nativeArguments;
     nativeArguments.push_back(NativePath(program));
-    for (const std::u16string& argument : arguments) nativeArguments.push_back(NativePath(argument));
+    for (const std::u16string& argument : arguments)
+        nativeArguments.push_back(NativePath(argument));
     std::vector<char*> argv;
     for (std::string& argument : nativeArguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -45,8 +47,7 @@ bool RunProcess(const std::u16string& program, const std::vector<std::u16string>
     }
     close(pipeEnds[0]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return true;
 }

@@ -1,12 +1,13 @@
-// POSIX half of the test-support profile oracle: POSIX has no private-profile functions, so only the "not available" answers live here.
+// POSIX half of the test-support profile oracle: POSIX has no private-profile functions, so only
+// the "not available" answers live here.
 #include "tests/support/profile_oracle.h"
 
 namespace fw {
 
 bool PlatformProfileAvailable() { return false; }
 
-bool PlatformGetProfileString(const std::u16string&, const std::u16string&,
-                              const std::u16string&, std::u16string&, size_t) {
+bool PlatformGetProfileString(const std::u16string&, const std::u16string&, const std::u16string&,
+                              std::u16string&, size_t) {
     return false;
 }
 
@@ -15,8 +16,8 @@ bool PlatformGetProfileSection(const std::u16string&, const std::u16string&, std
     return false;
 }
 
-bool PlatformWriteProfileString(const std::u16string&, const std::u16string&,
-                                const std::u16string*, const std::u16string&) {
+bool PlatformWriteProfileString(const std::u16string&, const std::u16string&, const std::u16string*,
+                                const std::u16string&) {
     return false;
 }
 

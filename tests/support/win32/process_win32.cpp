@@ -1,4 +1,5 @@
-// Win32 half of the test-support library (child processes, scratch folders, links): only code that needs <windows.h> lives here.
+// Win32 half of the test-support library (child processes, scratch folders, links): only code that
+// needs <windows.h> lives here.
 #include <windows.h>
 
 // <windows.h> maps this name onto CreateSymbolicLinkW; ours must keep its own name.
@@ -100,10 +101,10 @@ bool RunProcess(const std::u16string& program, const std::vector<std::u16string>
     startup.hStdError = errors;
     PROCESS_INFORMATION child = {};
     std::u16string line = BuildCommandLine(program, arguments);
-    BOOL started = ::CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(&line[0]), nullptr,
-                                    nullptr, TRUE, 0, nullptr,
-                                    workingFolder.empty() ? nullptr : Wide(workingFolder),
-                                    &startup, &child);
+    BOOL started = ::CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(&line[0]), nullptr, nullptr,
+                                    TRUE, 0, nullptr,
+                                    workingFolder.empty() ? nullptr : Wide(workingFolder), &startup,
+                                    &child);
     DWORD startError = ::GetLastError();
     // Only the child may hold the write end, or reading would never see the end of the pipe.
     CloseIfOpen(writeEnd);
@@ -184,8 +185,6 @@ bool CreateSymbolicLink(const std::u16string& target, const std::u16string& link
     return true;
 }
 
-unsigned long GetProcessNumber() {
-    return ::GetCurrentProcessId();
-}
+unsigned long GetProcessNumber() { return ::GetCurrentProcessId(); }
 
 } // namespace fw

@@ -1,4 +1,5 @@
-// Win32 half of the test-support profile oracle: the platform's private-profile functions as a reference; only <windows.h> calls live here.
+// Win32 half of the test-support profile oracle: the platform's private-profile functions as a
+// reference; only <windows.h> calls live here.
 #include "tests/support/profile_oracle.h"
 
 #include <windows.h>
