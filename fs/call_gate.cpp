@@ -6,8 +6,8 @@ namespace fw {
 
 namespace {
 
-bool RefuseIfTruncated(const std::u16string& path) {
-    if (path.find(u'\0') == std::u16string::npos) return false;
+bool RefuseIfNotExact(const std::u16string& path) {
+    if (path.find(u'\0') == std::u16string::npos && PathHasExactNativeForm(path)) return false;
     SetLastErrorCode(kErrorInvalidName);
     return true;
 }
@@ -15,11 +15,11 @@ bool RefuseIfTruncated(const std::u16string& path) {
 } // namespace
 
 bool CallRefused(SysCall call, const std::u16string& path) {
-    return FaultTriggered(call, path) || RefuseIfTruncated(path);
+    return FaultTriggered(call, path) || RefuseIfNotExact(path);
 }
 
 bool CallRefused(SysCall call, const std::u16string& path, const std::u16string& otherPath) {
-    return FaultTriggered(call, path) || RefuseIfTruncated(path) || RefuseIfTruncated(otherPath);
+    return FaultTriggered(call, path) || RefuseIfNotExact(path) || RefuseIfNotExact(otherPath);
 }
 
 } // namespace fw

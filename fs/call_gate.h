@@ -9,8 +9,9 @@ namespace fw {
 
 // True when the call must not reach the platform; its reason is then the platform's last
 // error. A fault of the table that is due for the call wins (it is matched against the first
-// path); otherwise a path holding U+0000 is refused with kErrorInvalidName, since the
-// platform would read it only up to that character and act on another entry.
+// path); otherwise a path the platform would take for another is refused with
+// kErrorInvalidName: one holding U+0000, which ends the platform's text, or one without an
+// exact native form (PathHasExactNativeForm).
 bool CallRefused(SysCall call, const std::u16string& path);
 bool CallRefused(SysCall call, const std::u16string& path, const std::u16string& otherPath);
 

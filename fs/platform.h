@@ -31,6 +31,11 @@ inline std::u16string WithoutTrailingSeparators(std::u16string path) {
     return path;
 }
 
+// False for a path the platform cannot be handed exactly, so that a call would act on an
+// entry of another name. On POSIX: text whose UTF-8 form reads back as other text (see
+// HasExactUtf8Form); on Windows every path without U+0000 goes to the W functions unchanged.
+bool PathHasExactNativeForm(const std::u16string& path);
+
 ErrorCode GetLastErrorCode();
 void SetLastErrorCode(ErrorCode code);
 

@@ -41,6 +41,29 @@ size_t ValidSequenceLength(const std::string& bytes, size_t i, char32_t& codePoi
     return length;
 }
 
+bool IsLeadSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsTrailSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+// U+DC80..U+DCFF stand for single bytes that are not part of valid UTF-8.
+bool IsByteEscape(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
+
+// The surrogate that the generalized 3-byte form at i (ED A0..BF 80..BF) stands for, or 0.
+char16_t SurrogateAt(const std::string& bytes, size_t i) {
+    if (i + 3 > bytes.size()) return 0;
+    auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    if (at(i) != 0xED || at(i + 1) < 0xA0 || at(i + 1) > 0xBF || (at(i + 2) & 0xC0) != 0x80)
+        return 0;
+    return static_cast<char16_t>(0xD000 | ((at(i + 1) & 0x3F) << 6) | (at(i + 2) & 0x3F));
+}
+
+// True when the text read from i on begins with a trail surrogate: a byte escape, or the
+// generalized form of a trail. i never starts a generalized lead here.
+bool StartsWithTrail(const std::string& bytes, size_t i) {
+    if (i >= bytes.size()) return false;
+    char32_t c;
+    if (ValidSequenceLength(bytes, i, c) != 0) return false;
+    return true; // an escaped byte (U+DCxx) or a generalized trail (itself, or escaped)
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -64,13 +87,33 @@ void AppendUtf8(std::string& out, char32_t c) {
 std::u16string Utf8ToUtf16(const std::string& bytes) {
     std::u16string text;
     text.reserve(bytes.size());
+    size_t rawLeadsUntil = 0; // leads of a chain known to be followed by a trail end here
     size_t i = 0;
     while (i < bytes.size()) {
         char32_t c;
         size_t length = ValidSequenceLength(bytes, i, c);
         if (length == 0) {
-            text += static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[i]));
-            ++i;
+            char16_t unit = SurrogateAt(bytes, i);
+            bool keep = unit != 0 && !IsByteEscape(unit);
+            if (keep && IsLeadSurrogate(unit)) {
+                if (i < rawLeadsUntil) {
+                    keep = false;
+                } else {
+                    size_t chainEnd = i;
+                    while (IsLeadSurrogate(SurrogateAt(bytes, chainEnd))) chainEnd += 3;
+                    if (StartsWithTrail(bytes, chainEnd)) {
+                        rawLeadsUntil = chainEnd;
+                        keep = false;
+                    }
+                }
+            }
+            if (keep) {
+                text += unit;
+                i += 3;
+            } else {
+                text += static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[i]));
+                ++i;
+            }
             continue;
         }
         if (c >= 0x10000) {
@@ -115,6 +158,16 @@ bool IsValidUtf8(const std::string& bytes) {
         i += length;
     }
     return true;
+}
+
+} // namespace fw
+
+namespace fw {
+
+bool HasExactUtf8Form(const std::u16string& text) {
+    bool hasEscape = false;
+    for (char16_t unit : text) hasEscape = hasEscape || IsByteEscape(unit);
+    return !hasEscape || Utf8ToUtf16(Utf16ToUtf8(text)) == text;
 }
 
 } // namespace fw

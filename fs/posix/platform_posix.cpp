@@ -2,6 +2,7 @@
 #include <cerrno>
 
 #include "fs/platform.h"
+#include "fs/utf8.h"
 
 namespace fw {
 
@@ -12,6 +13,8 @@ const ErrorCode kErrorAlreadyExists = EEXIST;
 const ErrorCode kErrorInvalidName = EINVAL;
 const ErrorCode kErrorAccessDenied = EACCES;
 const bool kPathsHaveDrives = false;
+
+bool PathHasExactNativeForm(const std::u16string& path) { return HasExactUtf8Form(path); }
 
 ErrorCode GetLastErrorCode() { return errno; }
 

@@ -15,6 +15,8 @@ const ErrorCode kErrorAccessDenied = ERROR_ACCESS_DENIED;
 
 const bool kPathsHaveDrives = true;
 
+bool PathHasExactNativeForm(const std::u16string&) { return true; }
+
 ErrorCode GetLastErrorCode() { return static_cast<ErrorCode>(::GetLastError()); }
 
 void SetLastErrorCode(ErrorCode code) { ::SetLastError(static_cast<DWORD>(code)); }

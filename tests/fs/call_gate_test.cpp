@@ -144,6 +144,26 @@ TEST_F(CallGate, APathHoldingNulIsRefusedByEveryCallAndChangesNothing) {
     }
 }
 
+// U+DCC3 U+DCA9 stands for the bytes C3 A9 where a name was read, but written out those
+// bytes name U+00E9: such a path never reaches the platform.
+TEST_F(CallGate, APathWithoutAnExactNativeFormIsRefused) {
+    const std::u16string escapes({0xDCC3, 0xDCA9});
+    if (kPathsHaveDrives) {
+        // The W functions take the name unchanged: it is a name of its own there.
+        EXPECT_TRUE(PathHasExactNativeForm(escapes));
+        return;
+    }
+    ASSERT_TRUE(scratch.AddFile(u"\u00e9", "home"));
+    SetLastErrorCode(0);
+    EXPECT_FALSE(DeleteEntry(scratch.PathOf(escapes)));
+    EXPECT_EQ(GetLastErrorCode(), kErrorInvalidName);
+    EXPECT_FALSE(WriteNewFile(scratch.PathOf(escapes), "other", nullptr));
+    EXPECT_FALSE(MoveEntry(scratch.PathOf(u"\u00e9"), scratch.PathOf(escapes)));
+    EXPECT_EQ(GetLastErrorCode(), kErrorInvalidName);
+    EXPECT_EQ(scratch.ListTree(), Tree{u"\u00e9"});
+    EXPECT_EQ(scratch.ReadBytes(u"\u00e9"), "home");
+}
+
 TEST_F(CallGate, AnInjectedFaultComesBeforeTheNameCheck) {
     constexpr ErrorCode kInjected = 1234;
     InjectFault({SysCall::DeleteEntry, kInjected, u""});

@@ -151,10 +151,8 @@ TEST_F(FindCalls, NonAsciiNamesRoundTrip) {
 
 // Windows file names are UTF-16 code units with no check of pairing; the program hands
 // them to the W functions unchanged, so such a name must survive too.
-TEST_F(FindCalls, UnpairedSurrogateInANameRoundTripsOnWindows) {
-    if (!kPathsHaveDrives)
-        GTEST_SKIP() << "on POSIX names are bytes; an unpaired surrogate is not one of the "
-                        "names a POSIX file system can hand out";
+// On POSIX the name is stored in the generalized UTF-8 form and read back as it was.
+TEST_F(FindCalls, UnpairedSurrogateInANameRoundTrips) {
     const std::u16string lone = u"lone \xD83D high.txt";
     const std::u16string moved = u"moved \xDE00 low.txt";
     const bool created = WriteNewFile(scratch.PathOf(lone), "s", nullptr);
