@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/ascii_case.h"
+#include "app/error_report.h"
 #include "app/run_state.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"
@@ -13,6 +14,9 @@
 namespace fw {
 
 namespace {
+
+// The code of the last failed copy of this run; 0 once a copy was made.
+ErrorCode lastCopyError = 0;
 
 // The copy's place in the root, or empty when the program lives in the root
 // folder itself.
@@ -41,6 +45,15 @@ void CopyProgramIntoRoot() {
     if (target.empty() || IsRunningProgramFile(target)) return;
     // Every copy would write the same file again; one that succeeded is enough.
     run.ProgramCopyMade = CopyEntry(GetProgramPath(), target, false);
+    lastCopyError = run.ProgramCopyMade ? 0 : GetLastErrorCode();
+}
+
+void ReportMissingProgramCopy() {
+    ErrorCode code = lastCopyError;
+    lastCopyError = 0;
+    if (Run().ProgramCopyMade || code == 0) return;
+    SetLastErrorCode(code);
+    ReportError(code, DescribeStep(u"copying the program to", ProgramCopyPath()));
 }
 
 void DeleteRunFilesWhenListIsEmpty() {

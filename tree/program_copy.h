@@ -9,6 +9,10 @@ namespace fw {
 // made this run.
 void CopyProgramIntoRoot();
 
+// At the end of a parking walk: a program copy that no attempt of the run could
+// make (a full disk) is reported once, with the last attempt's code.
+void ReportMissingProgramCopy();
+
 // When the name list is empty: deletes it, the update settings and the
 // program's copy.
 void DeleteRunFilesWhenListIsEmpty();

@@ -242,6 +242,11 @@ void FinishRestoringRun() {
         VisitListEntries([&](const std::u16string& key, const std::u16string& value) {
             int32_t number;
             if (ReadKeyNumber(key, number) && PlaceholderMet(number)) return;
+            // A line with no path names no file: nothing can come home for it.
+            if (value.empty()) {
+                stale.push_back(key);
+                return;
+            }
             // Its placeholder is gone: the file is home when its target exists,
             // else lost.
             if (IsPlainRelativePath(value) &&

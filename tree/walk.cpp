@@ -77,7 +77,10 @@ void ProcessFile(const std::u16string& path, bool parking, int32_t& counter) {
 void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter) {
     if (!parking) StartRestoreMemory();
     WalkFolder(folder, parking, counter);
-    if (!parking) FinishRestoringRun();
+    if (parking)
+        ReportMissingProgramCopy();
+    else
+        FinishRestoringRun();
 }
 
 } // namespace fw

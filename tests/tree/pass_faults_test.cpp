@@ -150,5 +150,20 @@ TEST_F(PassFaults, AParkingMoveThatMeetsAFolderReportsTheMovesCode) {
     EXPECT_EQ(scratch.ReadBytes(u"root/~~~1/inside.txt"), "old placeholder folder");
 }
 
+TEST_F(PassFaults, AProgramCopyNoAttemptCouldMakeIsReportedOnce) {
+    ASSERT_TRUE(scratch.AddFile(u"root/a/\u00e9.txt", "e"));
+    ASSERT_TRUE(scratch.AddFile(u"root/b/plain.txt", "p"));
+    fw::InjectFault(
+        {fw::SysCall::CopyEntry, fw::kErrorAccessDenied, fw::GetProgramFileName(), 0, -1});
+    EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
+    size_t first = output.find(ErrorLine(fw::kErrorAccessDenied));
+    ASSERT_NE(first, std::u16string::npos);
+    EXPECT_EQ(output.find(ErrorLine(fw::kErrorAccessDenied), first + 1), std::u16string::npos);
+    EXPECT_NE(output.find(u"copying the program to " + fw::GetProgramFileName()),
+              std::u16string::npos);
+    EXPECT_FALSE(scratch.Exists(u"root/" + fw::GetProgramFileName()));
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "e");
+}
+
 } // namespace
 } // namespace fwtest
