@@ -30,6 +30,7 @@ void PrepareAndRunWalk(const std::u16string& folder) {
     run.BackupSuffix = ReadBackupSuffix();
     if (run.BackupSuffix.empty()) run.BackupEnabled = false;
     if (!parking && !run.TestMode && !BackupSuffixIsUsable()) return;
+    if (!run.TestMode) RemoveCompactionLeftover();
     ProcessFolder(folder, parking, parkCounter);
     // Removals blank their lines in place; the list left for a later run is written compactly.
     if (!run.TestMode) CompactNameList();

@@ -1,17 +1,56 @@
 // Time per add, lookup and removal in name lists of 1,000, 10,000 and 100,000 entries, on
-// the real disk in a scratch folder under /tmp. Each operation must cost the same however
-// long the list is: the figures for 100,000 entries stay within 2x of those for 1,000.
+// the real disk in a scratch folder under /tmp, and what loading a list costs: its time, and
+// the heap it needs per entry at its peak and once loaded, beside the file's own bytes per
+// entry. Each operation must cost the same however long the list is: the figures for 100,000
+// entries stay within 2x of those for 1,000.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "app/decimal_text.h"
 #include "app/run_state.h"
+#include "fs/file_io.h"
 #include "fs/file_ops.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
 #include "tests/support/process.h"
+
+namespace {
+
+// Heap in use and its peak, counted by the allocation functions below.
+uint64_t g_heapInUse = 0;
+uint64_t g_heapPeak = 0;
+
+// Every block carries its size in a header that keeps the alignment of operator new.
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+void* Allocate(size_t size) {
+    void* block = std::malloc(size + kHeader);
+    if (block == nullptr) throw std::bad_alloc();
+    *static_cast<size_t*>(block) = size;
+    g_heapInUse += size;
+    if (g_heapInUse > g_heapPeak) g_heapPeak = g_heapInUse;
+    return static_cast<char*>(block) + kHeader;
+}
+
+void Release(void* pointer) {
+    if (pointer == nullptr) return;
+    void* block = static_cast<char*>(pointer) - kHeader;
+    g_heapInUse -= *static_cast<size_t*>(block);
+    std::free(block);
+}
+
+} // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void operator delete(void* pointer) noexcept { Release(pointer); }
+void operator delete[](void* pointer) noexcept { Release(pointer); }
+void operator delete(void* pointer, size_t) noexcept { Release(pointer); }
+void operator delete[](void* pointer, size_t) noexcept { Release(pointer); }
 
 namespace {
 
@@ -22,25 +61,34 @@ std::u16string RelativePathOf(int64_t number) {
     return u"docs\\R\u00E9sum\u00E9s 2024\\file number " + fw::DecimalText(number) + u".txt";
 }
 
-// A fresh root folder holding a name list with entries 1..entries.
+std::u16string ScratchRoot(const char* name, int64_t entries) {
+    std::u16string wide(name, name + std::char_traits<char>::length(name));
+    return u"/tmp/fw-bench-" + fw::DecimalText(fw::GetProcessNumber()) + u"-" + wide + u"-" +
+           fw::DecimalText(entries);
+}
+
+// A fresh root folder holding a name list with entries 1..entries, written as a parking run
+// writes it. Unless it is kept held for more appends, it is then let go, and the benchmark
+// reads it as a restoring run does.
 class ScratchList {
 public:
-    ScratchList(const char* name, int64_t entries) {
-        std::u16string wide(name, name + std::char_traits<char>::length(name));
-        root_ = u"/tmp/fw-bench-" + fw::DecimalText(fw::GetProcessNumber()) + u"-" + wide + u"-" +
-                fw::DecimalText(entries);
+    ScratchList(const char* name, int64_t entries, bool keepHeld = false)
+        : root_(ScratchRoot(name, entries)) {
         ok_ = fw::MakeFolder(root_);
         fw::ResetRunStateForTest();
         fw::Run().RootFolder = root_;
-        fw::CreateNameList();
+        ok_ = ok_ && fw::CreateNameList();
         for (int64_t n = 1; ok_ && n <= entries; ++n)
             ok_ = fw::AddListEntry(static_cast<int32_t>(n), RelativePathOf(n));
+        if (!keepHeld) fw::CloseNameList();
     }
     ~ScratchList() {
-        fw::ForceDelete(fw::NameListPath());
+        fw::Run().RootFolder = root_;
+        fw::DeleteNameList();
         fw::RemoveFolder(root_);
     }
     bool Ok() const { return ok_; }
+    const std::u16string& Root() const { return root_; }
 
 private:
     std::u16string root_;
@@ -52,10 +100,10 @@ void ReportSize(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// Appends entries above the last one.
+// Appends entries above the last one, as parking does.
 void AddEntry(benchmark::State& state) {
     const int64_t entries = state.range(0);
-    ScratchList list("add", entries);
+    ScratchList list("add", entries, true);
     if (!list.Ok()) return state.SkipWithError("cannot prepare the list");
     int64_t next = entries;
     for (auto _ : state) {
@@ -63,6 +111,7 @@ void AddEntry(benchmark::State& state) {
         if (!fw::AddListEntry(static_cast<int32_t>(next), RelativePathOf(next)))
             return state.SkipWithError("add failed");
     }
+    fw::CloseNameList();
     ReportSize(state);
 }
 
@@ -71,6 +120,7 @@ void LookUpEntry(benchmark::State& state) {
     const int64_t entries = state.range(0);
     ScratchList list("lookup", entries);
     if (!list.Ok()) return state.SkipWithError("cannot prepare the list");
+    fw::GetListEntry(u"1"); // loads the list
     uint64_t walk = 0;
     for (auto _ : state) {
         walk = (walk * 6364136223846793005u + 1442695040888963407u);
@@ -79,6 +129,7 @@ void LookUpEntry(benchmark::State& state) {
         if (path.empty()) return state.SkipWithError("lookup found nothing");
         benchmark::DoNotOptimize(path);
     }
+    fw::CloseNameList();
     ReportSize(state);
 }
 
@@ -87,6 +138,7 @@ void RemoveEntry(benchmark::State& state) {
     const int64_t entries = state.range(0);
     ScratchList list("remove", entries);
     if (!list.Ok()) return state.SkipWithError("cannot prepare the list");
+    fw::GetListEntry(u"1"); // loads the list
     const int64_t stride = entries / kOperations;
     int64_t key = 1;
     for (auto _ : state) {
@@ -94,6 +146,7 @@ void RemoveEntry(benchmark::State& state) {
             return state.SkipWithError("removal failed");
         key += stride;
     }
+    fw::CloseNameList();
     ReportSize(state);
 }
 
@@ -113,6 +166,35 @@ void CompactList(benchmark::State& state) {
     ReportSize(state);
 }
 
+// Reading the list at the start of a restoring run: time per load, and the heap per entry
+// at the load's peak and once loaded, beside the list file's own bytes per entry.
+void LoadList(benchmark::State& state) {
+    const int64_t entries = state.range(0);
+    ScratchList list("load", entries);
+    if (!list.Ok()) return state.SkipWithError("cannot prepare the list");
+    fw::FileStamp stamp;
+    fw::GetFileStamp(fw::NameListPath(), stamp);
+    uint64_t peak = 0, held = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fw::CloseNameList();
+        const uint64_t before = g_heapInUse;
+        g_heapPeak = g_heapInUse;
+        state.ResumeTiming();
+        if (fw::GetListEntry(u"1").empty()) return state.SkipWithError("load found nothing");
+        state.PauseTiming();
+        peak = g_heapPeak - before;
+        held = g_heapInUse - before;
+        state.ResumeTiming();
+    }
+    fw::CloseNameList();
+    const double count = static_cast<double>(entries);
+    state.counters["file_B_per_entry"] = static_cast<double>(stamp.size) / count;
+    state.counters["peak_B_per_entry"] = static_cast<double>(peak) / count;
+    state.counters["held_B_per_entry"] = static_cast<double>(held) / count;
+    ReportSize(state);
+}
+
 void ListSizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 }
@@ -121,6 +203,7 @@ BENCHMARK(AddEntry)->Apply(ListSizes)->Iterations(kOperations);
 BENCHMARK(LookUpEntry)->Apply(ListSizes)->Iterations(100 * kOperations);
 BENCHMARK(RemoveEntry)->Apply(ListSizes)->Iterations(kOperations);
 BENCHMARK(CompactList)->Apply(ListSizes)->Iterations(1);
+BENCHMARK(LoadList)->Apply(ListSizes)->Iterations(5);
 
 } // namespace
 

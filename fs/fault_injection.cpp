@@ -12,8 +12,9 @@ void InjectFault(const InjectedFault& fault) { g_faults.push_back(fault); }
 
 void ClearInjectedFaults() { g_faults.clear(); }
 
-bool FaultTriggered(SysCall call, const std::u16string& path) {
-    if (g_faults.empty()) return false;
+namespace {
+
+InjectedFault* MatchingFault(SysCall call, const std::u16string& path) {
     for (InjectedFault& fault : g_faults) {
         if (fault.call != call || fault.times == 0) continue;
         if (!fault.pathContains.empty() && path.find(fault.pathContains) == std::u16string::npos)
@@ -23,10 +24,28 @@ bool FaultTriggered(SysCall call, const std::u16string& path) {
             continue;
         }
         if (fault.times > 0) --fault.times;
-        SetLastErrorCode(fault.code);
-        return true;
+        return &fault;
     }
-    return false;
+    return nullptr;
+}
+
+} // namespace
+
+bool FaultTriggered(SysCall call, const std::u16string& path) {
+    if (g_faults.empty()) return false;
+    const InjectedFault* fault = MatchingFault(call, path);
+    if (fault == nullptr) return false;
+    SetLastErrorCode(fault->code);
+    return true;
+}
+
+bool WriteFaultTriggered(const std::u16string& path, uint64_t& storedFirst, ErrorCode& code) {
+    if (g_faults.empty()) return false;
+    const InjectedFault* fault = MatchingFault(SysCall::WriteFile, path);
+    if (fault == nullptr) return false;
+    storedFirst = fault->storedFirst;
+    code = fault->code;
+    return true;
 }
 
 } // namespace fw

@@ -1,6 +1,8 @@
-// Test seam: make any one platform call fail with a chosen error code, without a broken machine.
+// Test seam: make any one platform call fail with a chosen error code, without
+// a broken machine.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "fs/platform.h"
@@ -18,8 +20,11 @@ enum class SysCall {
     GetFullPathForm,
     FindFirst,
     FindNext,
+    OpenFile, // opening a profile file for the run, or creating one exclusively
     ReadFile,
     WriteFile, // creating, appending to or overwriting part of a file
+    CutFile,   // setting a file's end
+    FlushFile,
     ReplaceFile,
     GetIdentity, // file stamp and file identity
     Count
@@ -31,13 +36,19 @@ struct InjectedFault {
     std::u16string pathContains; // empty: any path
     int skip = 0;                // matching calls to let through first
     int times = -1;              // failures to produce; -1 for every later matching call
+    uint64_t storedFirst = 0;    // WriteFile: bytes the write really stores before it fails
 };
 
 void InjectFault(const InjectedFault& fault);
 void ClearInjectedFaults();
 
-// Called first by every platform call. True when the call must fail; the fault's code is
-// then already the platform's last error.
+// Called first by every platform call. True when the call must fail; the
+// fault's code is then already the platform's last error.
 bool FaultTriggered(SysCall call, const std::u16string& path);
+
+// For a write: true when it must fail. The writer then stores the first
+// storedFirst bytes for real (a short write, as a full disk gives) and fails
+// with code.
+bool WriteFaultTriggered(const std::u16string& path, uint64_t& storedFirst, ErrorCode& code);
 
 } // namespace fw

@@ -1,12 +1,16 @@
-// Whole-file and in-place byte I/O for the two profile files in the root folder.
+// Byte I/O for the two profile files in the root folder: whole files by path,
+// and the name list through one handle held for a run.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "fs/platform.h"
+
 namespace fw {
 
-// What identifies one state of a file: a change by another writer changes one of these.
+// What identifies one state of a file: a change by another writer changes one
+// of these.
 struct FileStamp {
     uint64_t volume = 0;
     uint64_t index = 0;
@@ -23,17 +27,75 @@ bool GetFileStamp(const std::u16string& path, FileStamp& stamp);
 // Reads the whole file; the stamp describes the state that was read.
 bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* stamp);
 
-// Creates the file empty (replacing any file of that name) and writes the bytes ("wb").
+// Creates the file empty (replacing any file of that name) and writes the bytes
+// ("wb").
 bool WriteNewFile(const std::u16string& path, const std::string& bytes, FileStamp* stamp);
 
-// Appends at the end of an existing file.
+// Appends at the end of an existing file. A write that fails part-way is cut
+// back off, and the error left is the write's own.
 bool AppendFileBytes(const std::u16string& path, const std::string& bytes, FileStamp* stamp);
 
 // Overwrites bytes of an existing file at an offset, without changing its size.
 bool OverwriteFileBytes(const std::u16string& path, uint64_t offset, const std::string& bytes,
                         FileStamp* stamp);
 
-// Replaces target by source in one step (rename over the target).
+// Replaces target by source in one step (rename over the target). On Windows
+// the target's attributes pass to the file that replaces it, and a read-only
+// target is replaced too.
 bool ReplaceFileWith(const std::u16string& source, const std::u16string& target);
+
+// One open file, read and written by offset. Only fs/ knows what the handle is;
+// the file is closed when the object goes.
+class OpenFile {
+public:
+    OpenFile() = default;
+    ~OpenFile() { Close(); }
+    OpenFile(OpenFile&& other) noexcept { *this = static_cast<OpenFile&&>(other); }
+    OpenFile& operator=(OpenFile&& other) noexcept;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    bool IsOpen() const { return handle_ != kClosed; }
+    const std::u16string& Path() const { return path_; }
+    // Closing reports nothing: the writes before it have reported their own
+    // failures.
+    void Close();
+
+    // For the platform's implementation only.
+    static constexpr intptr_t kClosed = -1;
+    intptr_t handle_ = kClosed;
+    std::u16string path_;
+    ErrorCode writeRefusal_ = 0; // opened for reading only: every write fails with this
+};
+
+// Opens an existing file for reading and writing, or for reading only when
+// writing is not allowed. A symbolic link, junction or other name-surrogate
+// reparse point at path is refused, never followed.
+bool OpenFileNoFollow(const std::u16string& path, OpenFile& file);
+
+// Creates a new file for reading and writing; fails when anything, a link
+// included, already has the name (O_EXCL, CREATE_NEW).
+bool CreateFileExclusive(const std::u16string& path, OpenFile& file);
+
+// The file's whole content, read from its start.
+bool ReadWholeFile(OpenFile& file, std::string& bytes);
+
+// Writes all the bytes at the offset. A failure may leave part of them written.
+bool WriteFileAt(OpenFile& file, uint64_t offset, const std::string& bytes);
+
+// Writes the bytes at end, the file's size; a write that fails part-way is cut
+// back to end. The error left is the write's own, never that of the cut.
+bool AppendFileAt(OpenFile& file, uint64_t end, const std::string& bytes);
+
+// Writes the bytes over previous, which the file holds at the offset; a write
+// that fails part-way puts previous back. The error left is the write's own.
+bool OverwriteFileAt(OpenFile& file, uint64_t offset, const std::string& bytes,
+                     const std::string& previous);
+
+// Sets the file's size (ftruncate; SetEndOfFile).
+bool CutFileAt(OpenFile& file, uint64_t size);
+
+// Waits until the file's data is on the disk (fsync; FlushFileBuffers).
+bool FlushFile(OpenFile& file);
 
 } // namespace fw

@@ -6,120 +6,127 @@
 #include "fs/platform.h"
 #include "fs/probes.h"
 #include "fs/program_location.h"
-#include "namelist/profile_encoding.h"
-#include "namelist/profile_file.h"
+#include "namelist/list_file.h"
 
 namespace fw {
 
 namespace {
 
-// The name list as last read or written. A run adds, looks up and removes thousands of
-// entries; keeping the parsed list makes each of them cost the same however long it is.
-ProfileFile& CachedNameList() {
-    static ProfileFile list;
+// The name list held for the run. A run adds, looks up and removes up to
+// millions of entries; each costs the same however long the list is, and none
+// asks the disk first.
+ListFile& HeldList() {
+    static ListFile list;
     return list;
 }
 
-// Set by NameListExists when it found the list current; the next operation then skips its
-// own query. Any operation clears it.
-bool g_checkedJustNow = false;
-
-ProfileFileState RefreshUnlessJustChecked(ProfileFile& list, const std::u16string& path) {
-    if (g_checkedJustNow && list.path == path) {
-        g_checkedJustNow = false;
-        return ProfileFileState::Ready;
-    }
-    g_checkedJustNow = false;
-    return RefreshProfileFile(list, path);
-}
-
-// Runs the operation on the list as it is now. A missing list needs nothing done (true); one
-// that cannot be read is in no known state (false).
-template <typename Operation>
-bool OnCurrentList(Operation operation) {
-    ProfileFile& list = CachedNameList();
-    switch (RefreshUnlessJustChecked(list, NameListPath())) {
-    case ProfileFileState::Missing:
-        return true;
-    case ProfileFileState::Unreadable:
-        return false;
-    case ProfileFileState::Ready:
-        break;
-    }
-    return operation(list);
-}
+// A creation that failed, remembered so that NameListExists reports its error.
+std::u16string g_failedCreation;
+ErrorCode g_creationError = 0;
 
 std::u16string SectionHeaderLine() { return u"[" + GetProgramBaseName() + u"]\r\n"; }
+
+ListFile::State UseList() { return HeldList().Use(NameListPath(), GetProgramBaseName()); }
+
+// Runs the operation on the list as it is now. A missing list needs nothing
+// done (true); one that cannot be read is in no known state (false).
+template <typename Operation>
+bool OnCurrentList(Operation operation) {
+    switch (UseList()) {
+    case ListFile::State::Missing:
+        return true;
+    case ListFile::State::Unreadable:
+        return false;
+    case ListFile::State::Ready:
+        break;
+    }
+    return operation(HeldList());
+}
 
 } // namespace
 
 std::u16string NameListPath() { return Run().RootFolder + kPathSeparator + u"~FileList~.txt"; }
 
-void CreateNameList() {
-    g_checkedJustNow = false;
+bool CreateNameList() {
+    CloseNameList();
     const std::u16string path = NameListPath();
-    ProfileFile& list = CachedNameList();
-    ForgetProfileFile(list);
+    // Whatever has the name goes first: an old list, read-only or not, or a link,
+    // which is removed as itself; the new list is then created where nothing is.
     ForceDelete(path);
-    CreateProfileFile(list, path, Utf16LeFileBytes(SectionHeaderLine()));
+    if (HeldList().Create(path, GetProgramBaseName(), SectionHeaderLine())) return true;
+    g_failedCreation = path;
+    g_creationError = GetLastErrorCode();
+    return false;
 }
 
 bool NameListExists() {
     const std::u16string path = NameListPath();
-    g_checkedJustNow = false;
+    if (!g_failedCreation.empty() && g_failedCreation == path) {
+        SetLastErrorCode(g_creationError);
+        return false;
+    }
     if (!WithinStatusQueryLimits(path)) return false;
-    g_checkedJustNow = RefreshProfileFile(CachedNameList(), path) == ProfileFileState::Ready;
-    return g_checkedJustNow;
+    return UseList() == ListFile::State::Ready;
 }
 
 bool AddListEntry(int32_t number, const std::u16string& relativePath) {
-    const std::u16string path = NameListPath();
     const std::u16string key = DecimalText(number);
-    ProfileFile& list = CachedNameList();
-    switch (RefreshUnlessJustChecked(list, path)) {
-    case ProfileFileState::Unreadable:
+    switch (UseList()) {
+    case ListFile::State::Unreadable:
         return false;
-    case ProfileFileState::Missing: {
-        std::u16string entry;
-        if (!FormatProfileEntry(key, relativePath, entry)) return false;
-        const std::u16string text = SectionHeaderLine() + entry + u"\r\n";
-        return CreateProfileFile(list, path, Utf16LeFileBytes(text));
-    }
-    case ProfileFileState::Ready:
+    case ListFile::State::Ready:
+        return HeldList().Add(key, relativePath);
+    case ListFile::State::Missing:
         break;
     }
-    return WriteProfileString(list, GetProgramBaseName(), key, relativePath);
+    const std::u16string path = NameListPath();
+    if (!HeldList().Create(path, GetProgramBaseName(), SectionHeaderLine())) return false;
+    if (HeldList().Add(key, relativePath)) return true;
+    // Not even this entry: no list is left.
+    const ErrorCode error = GetLastErrorCode();
+    HeldList().Forget();
+    ForceDelete(path);
+    SetLastErrorCode(error);
+    return false;
 }
 
 std::u16string GetListEntry(const std::u16string& key) {
-    ProfileFile& list = CachedNameList();
-    if (RefreshUnlessJustChecked(list, NameListPath()) != ProfileFileState::Ready)
-        return std::u16string();
-    return GetProfileString(list.document, GetProgramBaseName(), key);
+    if (UseList() != ListFile::State::Ready) return std::u16string();
+    return HeldList().Get(key);
 }
 
 void VisitListEntries(
     const std::function<void(const std::u16string& key, const std::u16string& value)>& visit) {
-    ProfileFile& list = CachedNameList();
-    if (RefreshUnlessJustChecked(list, NameListPath()) != ProfileFileState::Ready) return;
-    VisitProfileEntries(list.document, GetProgramBaseName(), visit);
+    if (UseList() == ListFile::State::Ready) HeldList().Visit(visit);
 }
 
 bool RemoveListEntry(const std::u16string& key) {
-    return OnCurrentList(
-        [&](ProfileFile& list) { return RemoveProfileKey(list, GetProgramBaseName(), key); });
+    return OnCurrentList([&](ListFile& list) { return list.Remove(key); });
 }
 
 bool ListIsEmpty() {
-    // A list that cannot be read is not known to be empty: the tidy-up would delete entries.
-    return OnCurrentList([](ProfileFile& list) {
-        const ProfileSection* section = FindProfileSection(list.document, GetProgramBaseName());
-        return section == nullptr || section->entryCount == 0;
-    });
+    // A list that cannot be read is not known to be empty: the tidy-up would
+    // delete entries.
+    return OnCurrentList([](ListFile& list) { return !list.HasEntries(); });
 }
 
 bool CompactNameList() {
-    return OnCurrentList([](ProfileFile& list) { return CompactProfileFile(list); });
+    return OnCurrentList([](ListFile& list) { return list.Compact(); });
 }
+
+void CloseNameList() {
+    HeldList().Forget();
+    g_failedCreation.clear();
+}
+
+bool DeleteNameList() {
+    CloseNameList();
+    const std::u16string path = NameListPath();
+    if (ForceDelete(path)) return true;
+    const ErrorCode error = GetLastErrorCode();
+    return error == kErrorFileNotFound || error == kErrorPathNotFound;
+}
+
+void RemoveCompactionLeftover() { ForceDelete(NameListPath() + u".new"); }
 
 } // namespace fw

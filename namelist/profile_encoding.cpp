@@ -10,8 +10,9 @@ const char kUtf16LeMark[] = "\xFF\xFE";
 const char kUtf16BeMark[] = "\xFE\xFF";
 const char kUtf8Mark[] = "\xEF\xBB\xBF";
 
-// Windows-1252 for the bytes 0x80-0x9F; the five bytes it leaves undefined map to the C1
-// control of the same value, as the platform's conversion does, so every byte round-trips.
+// Windows-1252 for the bytes 0x80-0x9F; the five bytes it leaves undefined map
+// to the C1 control of the same value, as the platform's conversion does, so
+// every byte round-trips.
 const char16_t kWindows1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -22,8 +23,10 @@ bool StartsWith(const std::string& bytes, const char* mark, size_t length) {
     return bytes.size() >= length && bytes.compare(0, length, mark, length) == 0;
 }
 
-std::u16string DecodeUtf16(const std::string& bytes, size_t start, bool bigEndian) {
-    std::u16string text((bytes.size() - start) / 2, u'\0');
+std::u16string DecodeUtf16(const std::string& bytes, size_t start, bool bigEndian,
+                           size_t length = std::string::npos) {
+    if (length == std::string::npos) length = bytes.size() - start;
+    std::u16string text(length / 2, u'\0');
     for (size_t k = 0; k < text.size(); ++k) {
         const size_t i = start + 2 * k;
         auto low = static_cast<unsigned char>(bytes[i + (bigEndian ? 1 : 0)]);
@@ -44,11 +47,11 @@ void EncodeUtf16(const std::u16string& text, bool bigEndian, std::string& bytes)
     }
 }
 
-std::u16string DecodeWindows1252(const std::string& bytes) {
+std::u16string DecodeWindows1252(const char* bytes, size_t length) {
     std::u16string text;
-    text.reserve(bytes.size());
-    for (char byte : bytes) {
-        auto value = static_cast<unsigned char>(byte);
+    text.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        auto value = static_cast<unsigned char>(bytes[i]);
         text += (value >= 0x80 && value < 0xA0) ? kWindows1252High[value - 0x80]
                                                 : static_cast<char16_t>(value);
     }
@@ -73,25 +76,41 @@ bool EncodeWindows1252(const std::u16string& text, std::string& bytes) {
 
 } // namespace
 
+ProfileEncoding SniffProfileEncoding(const std::string& bytes, size_t& markLength) {
+    markLength = 0;
+    if (StartsWith(bytes, kUtf16LeMark, 2) || StartsWith(bytes, kUtf16BeMark, 2)) {
+        markLength = 2;
+        return StartsWith(bytes, kUtf16BeMark, 2) ? ProfileEncoding::Utf16Be
+                                                  : ProfileEncoding::Utf16Le;
+    }
+    if (StartsWith(bytes, kUtf8Mark, 3)) {
+        markLength = 3;
+        return ProfileEncoding::Utf8;
+    }
+    return IsValidUtf8(bytes) ? ProfileEncoding::Utf8 : ProfileEncoding::Windows1252;
+}
+
+std::u16string DecodeProfileRange(ProfileEncoding encoding, const std::string& bytes, size_t start,
+                                  size_t length) {
+    switch (encoding) {
+    case ProfileEncoding::Utf16Le:
+    case ProfileEncoding::Utf16Be:
+        return DecodeUtf16(bytes, start, encoding == ProfileEncoding::Utf16Be, length);
+    case ProfileEncoding::Utf8:
+        return Utf8ToUtf16(bytes.substr(start, length));
+    case ProfileEncoding::Windows1252:
+        break;
+    }
+    return DecodeWindows1252(bytes.data() + start, length);
+}
+
 DecodedProfile DecodeProfileBytes(const std::string& bytes) {
     DecodedProfile decoded;
-    if (StartsWith(bytes, kUtf16LeMark, 2) || StartsWith(bytes, kUtf16BeMark, 2)) {
-        const bool bigEndian = StartsWith(bytes, kUtf16BeMark, 2);
-        decoded.encoding = bigEndian ? ProfileEncoding::Utf16Be : ProfileEncoding::Utf16Le;
-        decoded.byteOrderMark = bytes.substr(0, 2);
-        decoded.text = DecodeUtf16(bytes, 2, bigEndian);
-        decoded.endsInHalfUnit = bytes.size() % 2 != 0;
-    } else if (StartsWith(bytes, kUtf8Mark, 3)) {
-        decoded.encoding = ProfileEncoding::Utf8;
-        decoded.byteOrderMark = bytes.substr(0, 3);
-        decoded.text = Utf8ToUtf16(bytes.substr(3));
-    } else if (IsValidUtf8(bytes)) {
-        decoded.encoding = ProfileEncoding::Utf8;
-        decoded.text = Utf8ToUtf16(bytes);
-    } else {
-        decoded.encoding = ProfileEncoding::Windows1252;
-        decoded.text = DecodeWindows1252(bytes);
-    }
+    size_t mark = 0;
+    decoded.encoding = SniffProfileEncoding(bytes, mark);
+    decoded.byteOrderMark = bytes.substr(0, mark);
+    decoded.text = DecodeProfileRange(decoded.encoding, bytes, mark, bytes.size() - mark);
+    decoded.endsInHalfUnit = ProfileUnitSize(decoded.encoding) == 2 && bytes.size() % 2 != 0;
     return decoded;
 }
 
@@ -104,7 +123,8 @@ bool EncodeProfileText(ProfileEncoding encoding, const std::u16string& text, std
         EncodeUtf16(text, true, bytes);
         return true;
     case ProfileEncoding::Utf8:
-        // Units that stood for invalid bytes, or unpaired surrogates, would not read back.
+        // Units that stood for invalid bytes, or unpaired surrogates, would not
+        // read back.
         bytes = Utf16ToUtf8(text);
         return IsValidUtf8(bytes) && Utf8ToUtf16(bytes) == text;
     case ProfileEncoding::Windows1252:

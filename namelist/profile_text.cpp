@@ -36,7 +36,8 @@ ProfileSection NewSection(const std::u16string& name, size_t headerLine) {
     return section;
 }
 
-// The folded key of a line, made in one pass: a list of 100,000 lines is parsed often.
+// The folded key of a line, made in one pass: a list of 100,000 lines is parsed
+// often.
 std::u16string FoldedKeyOfLine(const std::u16string& text) {
     size_t end = std::min(text.find(u'='), text.size());
     return FoldProfileName(text.substr(0, end));
@@ -113,37 +114,45 @@ ProfileDocument EmptyProfileDocument() {
     return document;
 }
 
+ProfileLineKind ClassifyProfileLine(const std::u16string& text, std::u16string* sectionName) {
+    const size_t begin = FirstNonSpace(text);
+    const size_t stop = EndOfNonSpace(text);
+    if (begin >= stop) return ProfileLineKind::Blank;
+    const size_t close = text[begin] == u'[' ? text.rfind(u']', stop - 1) : std::u16string::npos;
+    if (close != std::u16string::npos && close > begin) {
+        if (sectionName != nullptr)
+            *sectionName = TrimProfileSpace(text.substr(begin + 1, close - begin - 1));
+        return ProfileLineKind::Section;
+    }
+    return text[begin] == u';' ? ProfileLineKind::Comment : ProfileLineKind::Entry;
+}
+
 void AppendProfileLine(ProfileDocument& document, std::u16string lineText, ProfileLineEnd end) {
     const size_t index = document.lines.size();
     ProfileLine line;
     line.text = std::move(lineText);
     line.end = end;
-    const std::u16string& text = line.text;
     line.section = document.sections.size() - 1;
-
-    const size_t begin = FirstNonSpace(text);
-    const size_t stop = EndOfNonSpace(text);
-    if (begin >= stop) {
-        line.kind = ProfileLineKind::Blank;
+    std::u16string name;
+    line.kind = ClassifyProfileLine(line.text, &name);
+    switch (line.kind) {
+    case ProfileLineKind::Blank:
         ++document.blankLines;
-        document.lines.push_back(std::move(line));
-        return;
-    }
-    const size_t close = text[begin] == u'[' ? text.rfind(u']', stop - 1) : std::u16string::npos;
-    if (close != std::u16string::npos && close > begin) {
-        line.kind = ProfileLineKind::Section;
+        break;
+    case ProfileLineKind::Section:
         line.section = document.sections.size();
-        std::u16string name = TrimProfileSpace(text.substr(begin + 1, close - begin - 1));
         document.firstSectionNamed.emplace(FoldProfileName(name), line.section);
         document.sections.push_back(NewSection(name, index));
-        document.lines.push_back(std::move(line));
-        return;
+        break;
+    case ProfileLineKind::Entry:
+    case ProfileLineKind::Comment: {
+        ProfileSection& section = document.sections[line.section];
+        if (line.kind == ProfileLineKind::Entry) ++section.entryCount;
+        section.lastContentLine = index;
+        IndexKey(section, line.text, index);
+        break;
     }
-    ProfileSection& section = document.sections[line.section];
-    line.kind = text[begin] == u';' ? ProfileLineKind::Comment : ProfileLineKind::Entry;
-    if (line.kind == ProfileLineKind::Entry) ++section.entryCount;
-    section.lastContentLine = index;
-    IndexKey(section, text, index);
+    }
     document.lines.push_back(std::move(line));
 }
 

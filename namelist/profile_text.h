@@ -1,5 +1,6 @@
-// Profile (INI) text held in memory: its lines, sections and entries, read by the rules of
-// the platform's private-profile functions, and the form in which an entry is written.
+// Profile (INI) text held in memory: its lines, sections and entries, read by
+// the rules of the platform's private-profile functions, and the form in which
+// an entry is written.
 #pragma once
 
 #include <cstddef>
@@ -16,17 +17,20 @@ constexpr size_t kMaxProfileValueLength = 259;
 
 constexpr size_t kNoProfileLine = static_cast<size_t>(-1);
 
-// White space that profile readers drop around section names, keys and values: 0x09-0x0D,
-// 0x20, and 0x1A (the old end-of-file mark), as the platform's functions trim them.
+// White space that profile readers drop around section names, keys and values:
+// 0x09-0x0D, 0x20, and 0x1A (the old end-of-file mark), as the platform's
+// functions trim them.
 bool IsProfileSpace(char16_t c);
 
-// Unicode spaces that the platform's readers keep but another reader might trim; a value
-// that begins or ends with one is written in quotes as well, to be safe with every reader.
+// Unicode spaces that the platform's readers keep but another reader might
+// trim; a value that begins or ends with one is written in quotes as well, to
+// be safe with every reader.
 bool IsUnicodeSpace(char16_t c);
 
 std::u16string TrimProfileSpace(const std::u16string& text);
 
-// The form under which section names and keys are compared: trimmed, letters A-Z folded.
+// The form under which section names and keys are compared: trimmed, letters
+// A-Z folded.
 std::u16string FoldProfileName(const std::u16string& name);
 
 enum class ProfileLineEnd : uint8_t { CrLf, Lf, Cr, None };
@@ -35,7 +39,8 @@ enum class ProfileLineKind : uint8_t {
     Blank,   // white space only; every reader skips it
     Section, // "[name]", the name running to the last ']'
     Entry,   // key=value, or a bare key without '=' (so is a '[' line without ']')
-    Comment, // begins with ';': never listed as an entry, though a key lookup finds it
+    Comment, // begins with ';': never listed as an entry, though a key lookup
+             // finds it
 };
 
 struct ProfileLine {
@@ -71,6 +76,10 @@ struct ProfileDocument {
 
 ProfileDocument EmptyProfileDocument();
 
+// The kind of a line (without its line end); for a section header also its
+// name, trimmed.
+ProfileLineKind ClassifyProfileLine(const std::u16string& text, std::u16string* sectionName);
+
 // Splits text at CR LF, LF and lone CR and classifies every line.
 ProfileDocument ParseProfileText(const std::u16string& text);
 
@@ -87,32 +96,35 @@ const ProfileSection* FindProfileSection(const ProfileDocument& document,
 // The line that holds the key in the section, or kNoProfileLine.
 size_t FindProfileKey(const ProfileSection& section, const std::u16string& key);
 
-// The key of an entry or comment line: the trimmed text before the first '=' (all of it
-// when there is none).
+// The key of an entry or comment line: the trimmed text before the first '='
+// (all of it when there is none).
 std::u16string KeyOfProfileLine(const std::u16string& text);
 
-// The value a lookup yields for the line: the text after the first '=', trimmed, without
-// one pair of matching quotes around it, cut to 259 code units; empty without '='.
+// The value a lookup yields for the line: the text after the first '=',
+// trimmed, without one pair of matching quotes around it, cut to 259 code
+// units; empty without '='.
 std::u16string ValueOfProfileLine(const std::u16string& text);
 
 // The value of key in section, or "" when the file, section or key is missing.
 std::u16string GetProfileString(const ProfileDocument& document, const std::u16string& section,
                                 const std::u16string& key);
 
-// Calls visit for every key of the section in file order, with the value a lookup of that
-// key yields; a key written twice is visited once, where lookups find it.
+// Calls visit for every key of the section in file order, with the value a
+// lookup of that key yields; a key written twice is visited once, where lookups
+// find it.
 void VisitProfileEntries(
     const ProfileDocument& document, const std::u16string& section,
     const std::function<void(const std::u16string& key, const std::u16string& value)>& visit);
 
-// "key=value", the value in double quotes when it begins or ends with white space or a
-// quote, so that every reader gets it back exactly. False for what no line can hold: a key
-// that is empty, padded, holds '=' or begins with '[' or ';', and line ends or NUL anywhere.
+// "key=value", the value in double quotes when it begins or ends with white
+// space or a quote, so that every reader gets it back exactly. False for what
+// no line can hold: a key that is empty, padded, holds '=' or begins with '['
+// or ';', and line ends or NUL anywhere.
 bool FormatProfileEntry(const std::u16string& key, const std::u16string& value,
                         std::u16string& line);
 
-// Turns the line into blanks of the given length, keeping its line end; lookups no longer
-// see its key.
+// Turns the line into blanks of the given length, keeping its line end; lookups
+// no longer see its key.
 void BlankProfileLine(ProfileDocument& document, size_t line, size_t blankLength);
 
 // Changes the text of an entry line whose key stays the same.
@@ -120,17 +132,18 @@ void SetProfileEntryText(ProfileDocument& document, size_t line, const std::u16s
 
 // One change made while the whole text is written anew.
 struct ProfileEdit {
-    size_t line = kNoProfileLine; // the line replaced, or the one inserted before; none: end
+    size_t line = kNoProfileLine; // the line replaced, or the one inserted
+                                  // before; none: end
     bool replace = false;
     std::u16string text; // complete lines, each with its line end
 };
 
-// The document's text without blank lines, with the edit applied. A last line that has no
-// line end gets CR LF when text follows it.
+// The document's text without blank lines, with the edit applied. A last line
+// that has no line end gets CR LF when text follows it.
 std::u16string ComposeProfileText(const ProfileDocument& document, const ProfileEdit& edit);
 
-// Where a new key of the section goes: the line it is inserted before, behind the last
-// line of the section that is not blank.
+// Where a new key of the section goes: the line it is inserted before, behind
+// the last line of the section that is not blank.
 size_t InsertionPointOf(const ProfileSection& section);
 
 std::u16string LineEndText(ProfileLineEnd end);

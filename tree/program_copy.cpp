@@ -63,7 +63,7 @@ void DeleteRunFilesWhenListIsEmpty() {
     std::u16string copy = ProgramCopyPath();
     if (!copy.empty() && !IsRunningProgramFile(copy)) ForceDelete(copy);
     ForceDelete(UpdateSettingsPath());
-    ForceDelete(NameListPath());
+    DeleteNameList();
 }
 
 } // namespace fw

@@ -1,14 +1,17 @@
-// POSIX implementation of whole-file and in-place byte I/O: only POSIX file calls live here.
+// POSIX implementation of whole-file and in-place byte I/O: only POSIX file
+// calls live here.
 #include "fs/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 #include "fs/call_gate.h"
+#include "fs/fault_injection.h"
 #include "fs/posix/posix_path.h"
 
 namespace fw {
@@ -23,37 +26,48 @@ void FillStamp(const struct stat& status, FileStamp& stamp) {
                      status.st_mtim.tv_nsec;
 }
 
-bool WriteAllAt(int fd, const std::string& bytes, off_t offset, bool append) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t written = append ? write(fd, bytes.data() + done, bytes.size() - done)
-                                 : pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                          offset + static_cast<off_t>(done));
-        if (written < 0) {
-            if (errno == EINTR) continue;
+// Writes at the offset, storing only what an injected short write lets through.
+bool WriteAllAt(int fd, const std::u16string& path, const std::string& bytes, uint64_t offset) {
+    uint64_t limit = bytes.size();
+    ErrorCode injected = 0;
+    uint64_t storedFirst = 0;
+    if (WriteFaultTriggered(path, storedFirst, injected)) limit = std::min(limit, storedFirst);
+    uint64_t done = 0;
+    while (done < limit) {
+        ssize_t written = pwrite(fd, bytes.data() + done, static_cast<size_t>(limit - done),
+                                 static_cast<off_t>(offset + done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
             return false;
         }
-        done += static_cast<size_t>(written);
+        done += static_cast<uint64_t>(written);
+    }
+    if (injected != 0) {
+        SetLastErrorCode(injected);
+        return false;
     }
     return true;
 }
 
-// Opens, writes, stamps and closes; the file is always closed before returning.
-bool WriteToFile(const std::u16string& path, int flags, const std::string& bytes, off_t offset,
-                 FileStamp* stamp) {
-    if (CallRefused(SysCall::WriteFile, path)) return false;
-    int fd = open(NativePath(path).c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = WriteAllAt(fd, bytes, offset, (flags & O_APPEND) != 0);
-    struct stat status;
-    if (ok && stamp != nullptr) {
-        ok = fstat(fd, &status) == 0;
-        if (ok) FillStamp(status, *stamp);
-    }
+bool CloseKeepingError(int fd, bool ok) {
     int saved = errno;
     if (close(fd) != 0 && ok) return false;
     errno = saved;
     return ok;
+}
+
+bool StampOf(int fd, FileStamp* stamp) {
+    if (stamp == nullptr) return true;
+    struct stat status;
+    if (fstat(fd, &status) != 0) return false;
+    FillStamp(status, *stamp);
+    return true;
+}
+
+int OpenForWriting(const std::u16string& path, int flags) {
+    if (CallRefused(SysCall::OpenFile, path)) return -1;
+    return open(NativePath(path).c_str(), flags | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0666);
 }
 
 } // namespace
@@ -67,48 +81,143 @@ bool GetFileStamp(const std::u16string& path, FileStamp& stamp) {
 }
 
 bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* stamp) {
-    if (CallRefused(SysCall::ReadFile, path)) return false;
+    if (CallRefused(SysCall::OpenFile, path)) return false;
     int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat status;
-    bool ok = fstat(fd, &status) == 0;
-    bytes.clear();
-    if (ok) {
-        bytes.reserve(static_cast<size_t>(status.st_size));
-        char buffer[1 << 16];
-        for (;;) {
-            ssize_t got = read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                ok = got == 0;
-                break;
-            }
-            bytes.append(buffer, static_cast<size_t>(got));
-        }
-    }
-    if (ok && stamp != nullptr) FillStamp(status, *stamp);
+    OpenFile file;
+    file.handle_ = fd;
+    file.path_ = path;
+    bool ok = ReadWholeFile(file, bytes) && StampOf(fd, stamp);
     int saved = errno;
-    close(fd);
+    file.Close();
     errno = saved;
     return ok;
 }
 
+// Written over from the start and then cut to size, so that a write refused
+// before it stores anything leaves the old file as it was.
 bool WriteNewFile(const std::u16string& path, const std::string& bytes, FileStamp* stamp) {
-    return WriteToFile(path, O_CREAT | O_TRUNC, bytes, 0, stamp);
+    int fd = OpenForWriting(path, O_CREAT);
+    if (fd < 0) return false;
+    bool ok = WriteAllAt(fd, path, bytes, 0) &&
+              ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && StampOf(fd, stamp);
+    return CloseKeepingError(fd, ok);
 }
 
 bool AppendFileBytes(const std::u16string& path, const std::string& bytes, FileStamp* stamp) {
-    return WriteToFile(path, O_APPEND, bytes, 0, stamp);
+    int fd = OpenForWriting(path, 0);
+    if (fd < 0) return false;
+    struct stat status;
+    bool ok = fstat(fd, &status) == 0;
+    if (ok && !WriteAllAt(fd, path, bytes, static_cast<uint64_t>(status.st_size))) {
+        int error = errno;
+        (void)ftruncate(fd, status.st_size);
+        errno = error;
+        ok = false;
+    }
+    ok = ok && StampOf(fd, stamp);
+    return CloseKeepingError(fd, ok);
 }
 
 bool OverwriteFileBytes(const std::u16string& path, uint64_t offset, const std::string& bytes,
                         FileStamp* stamp) {
-    return WriteToFile(path, 0, bytes, static_cast<off_t>(offset), stamp);
+    int fd = OpenForWriting(path, 0);
+    if (fd < 0) return false;
+    bool ok = WriteAllAt(fd, path, bytes, offset) && StampOf(fd, stamp);
+    return CloseKeepingError(fd, ok);
 }
 
 bool ReplaceFileWith(const std::u16string& source, const std::u16string& target) {
     if (CallRefused(SysCall::ReplaceFile, target, source)) return false;
     return rename(NativePath(source).c_str(), NativePath(target).c_str()) == 0;
+}
+
+void OpenFile::Close() {
+    if (handle_ == kClosed) return;
+    int saved = errno;
+    close(static_cast<int>(handle_));
+    errno = saved;
+    handle_ = kClosed;
+    path_.clear();
+    writeRefusal_ = 0;
+}
+
+bool OpenFileNoFollow(const std::u16string& path, OpenFile& file) {
+    file.Close();
+    if (CallRefused(SysCall::OpenFile, path)) return false;
+    const std::string native = NativePath(path);
+    ErrorCode refusal = 0;
+    int fd = open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        refusal = errno;
+        fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (fd < 0) return false;
+    file.handle_ = fd;
+    file.path_ = path;
+    file.writeRefusal_ = refusal;
+    return true;
+}
+
+bool CreateFileExclusive(const std::u16string& path, OpenFile& file) {
+    file.Close();
+    if (CallRefused(SysCall::OpenFile, path)) return false;
+    int fd = open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
+    if (fd < 0) return false;
+    file.handle_ = fd;
+    file.path_ = path;
+    return true;
+}
+
+bool ReadWholeFile(OpenFile& file, std::string& bytes) {
+    bytes.clear();
+    if (CallRefused(SysCall::ReadFile, file.Path())) return false;
+    const int fd = static_cast<int>(file.handle_);
+    struct stat status;
+    if (fstat(fd, &status) != 0) return false;
+    // Read straight into a string of the file's size: a list of a million entries is tens of
+    // megabytes, and no second copy of it is made.
+    bytes.resize(static_cast<size_t>(status.st_size));
+    size_t done = 0;
+    char more[1 << 12];
+    for (;;) {
+        const bool full = done == bytes.size(); // the file may have grown since fstat
+        ssize_t got = full ? pread(fd, more, sizeof more, static_cast<off_t>(done))
+                           : pread(fd, &bytes[done], bytes.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            bytes.clear();
+            return false;
+        }
+        if (got == 0) break;
+        if (full) bytes.append(more, static_cast<size_t>(got));
+        done += static_cast<size_t>(got);
+    }
+    bytes.resize(done);
+    return true;
+}
+
+bool WriteFileAt(OpenFile& file, uint64_t offset, const std::string& bytes) {
+    if (file.writeRefusal_ != 0) {
+        errno = file.writeRefusal_;
+        return false;
+    }
+    return WriteAllAt(static_cast<int>(file.handle_), file.Path(), bytes, offset);
+}
+
+bool CutFileAt(OpenFile& file, uint64_t size) {
+    if (CallRefused(SysCall::CutFile, file.Path())) return false;
+    if (file.writeRefusal_ != 0) {
+        errno = file.writeRefusal_;
+        return false;
+    }
+    return ftruncate(static_cast<int>(file.handle_), static_cast<off_t>(size)) == 0;
+}
+
+bool FlushFile(OpenFile& file) {
+    if (CallRefused(SysCall::FlushFile, file.Path())) return false;
+    return fsync(static_cast<int>(file.handle_)) == 0;
 }
 
 } // namespace fw

@@ -1,5 +1,5 @@
-// Win32 implementation of whole-file and in-place byte I/O: only code that needs <windows.h> lives
-// here.
+// Win32 implementation of whole-file and in-place byte I/O: only code that
+// needs <windows.h> lives here.
 #include "fs/file_io.h"
 
 #include <windows.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "fs/call_gate.h"
+#include "fs/fault_injection.h"
 #include "fs/win32/wide.h"
 
 namespace fw {
@@ -16,9 +17,19 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kChunk = 1u << 20;
 
-HANDLE OpenShared(const std::u16string& path, DWORD access, DWORD disposition) {
-    return ::CreateFileW(Wide(path), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+// What a name-surrogate reparse point (symbolic link, junction) met by a
+// profile file's open fails with: the name does not resolve to a file this
+// program may write.
+constexpr DWORD kRefusedLink = ERROR_CANT_RESOLVE_FILENAME;
+
+// Attributes that pass from a replaced file to the one that replaces it.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+HANDLE OpenShared(const std::u16string& path, DWORD access, DWORD disposition, DWORD flags = 0) {
+    return ::CreateFileW(Wide(path), access, kShareAll, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL | flags, nullptr);
 }
 
 // Closes the handle without disturbing the last error of a failure before it.
@@ -27,6 +38,8 @@ void CloseKeepingError(HANDLE file) {
     ::CloseHandle(file);
     ::SetLastError(error);
 }
+
+HANDLE HandleOf(const OpenFile& file) { return reinterpret_cast<HANDLE>(file.handle_); }
 
 bool StampOfHandle(HANDLE file, FileStamp& stamp) {
     BY_HANDLE_FILE_INFORMATION information;
@@ -42,38 +55,78 @@ bool StampOfHandle(HANDLE file, FileStamp& stamp) {
     return true;
 }
 
-bool WriteAll(HANDLE file, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, kChunk));
+OVERLAPPED At(uint64_t offset) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+// Writes at the offset, storing only what an injected short write lets through.
+bool WriteAllAt(HANDLE file, const std::u16string& path, const std::string& bytes,
+                uint64_t offset) {
+    uint64_t limit = bytes.size();
+    ErrorCode injected = 0;
+    uint64_t storedFirst = 0;
+    if (WriteFaultTriggered(path, storedFirst, injected)) limit = std::min(limit, storedFirst);
+    uint64_t done = 0;
+    while (done < limit) {
+        DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(limit - done, kChunk));
         DWORD written = 0;
-        if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) return false;
+        OVERLAPPED at = At(offset + done);
+        if (!::WriteFile(file, bytes.data() + done, chunk, &written, &at)) return false;
         if (written == 0) {
             ::SetLastError(ERROR_WRITE_FAULT);
             return false;
         }
         done += written;
     }
+    if (injected != 0) {
+        ::SetLastError(static_cast<DWORD>(injected));
+        return false;
+    }
     return true;
 }
 
-enum class WriteAt { Truncated, End, Offset };
+bool SizeOf(HANDLE file, uint64_t& size) {
+    LARGE_INTEGER value;
+    if (!::GetFileSizeEx(file, &value)) return false;
+    size = static_cast<uint64_t>(value.QuadPart);
+    return true;
+}
 
-// Opens, writes and closes. The stamp is taken after closing, since some file systems set
-// the modification time of a written file only when its handle is closed.
-bool WriteToFile(const std::u16string& path, DWORD disposition, WriteAt where, uint64_t offset,
-                 const std::string& bytes, FileStamp* stamp) {
-    if (CallRefused(SysCall::WriteFile, path)) return false;
-    HANDLE file = OpenShared(path, GENERIC_WRITE, disposition);
-    if (file == INVALID_HANDLE_VALUE) return false;
+bool CutAt(HANDLE file, uint64_t size) {
     LARGE_INTEGER position;
-    position.QuadPart = where == WriteAt::Offset ? static_cast<LONGLONG>(offset) : 0;
-    bool ok = where == WriteAt::Truncated
-                  ? ::SetEndOfFile(file) != FALSE
-                  : ::SetFilePointerEx(file, position, nullptr,
-                                       where == WriteAt::End ? FILE_END : FILE_BEGIN) != FALSE;
-    ok = ok && WriteAll(file, bytes);
-    if (!ok) {
+    position.QuadPart = static_cast<LONGLONG>(size);
+    return ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+}
+
+// A name-surrogate reparse point opened as itself: a link that a write must not
+// go through.
+bool IsNameSurrogate(HANDLE file) {
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    if (::GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))
+        return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+               IsReparseTagNameSurrogate(tag.ReparseTag);
+    BY_HANDLE_FILE_INFORMATION information;
+    return !::GetFileInformationByHandle(file, &information) ||
+           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Opens, writes and closes; the stamp is taken after closing, since some file
+// systems set the modification time of a written file only when its handle is
+// closed.
+template <typename Write>
+bool WithFileOpen(const std::u16string& path, DWORD disposition, FileStamp* stamp, Write write) {
+    if (CallRefused(SysCall::OpenFile, path)) return false;
+    HANDLE file = OpenShared(path, GENERIC_WRITE, disposition, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    if (IsNameSurrogate(file)) {
+        ::CloseHandle(file);
+        ::SetLastError(kRefusedLink);
+        return false;
+    }
+    if (!write(file)) {
         CloseKeepingError(file);
         return false;
     }
@@ -93,48 +146,159 @@ bool GetFileStamp(const std::u16string& path, FileStamp& stamp) {
 }
 
 bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* stamp) {
-    if (CallRefused(SysCall::ReadFile, path)) return false;
-    HANDLE file = OpenShared(path, GENERIC_READ, OPEN_EXISTING);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (CallRefused(SysCall::OpenFile, path)) return false;
+    HANDLE handle = OpenShared(path, GENERIC_READ, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    OpenFile file;
+    file.handle_ = reinterpret_cast<intptr_t>(handle);
+    file.path_ = path;
     FileStamp read;
-    bool ok = StampOfHandle(file, read);
-    bytes.clear();
-    if (ok) {
-        bytes.reserve(static_cast<size_t>(read.size));
-        std::string buffer(1 << 16, '\0');
-        for (;;) {
-            DWORD got = 0;
-            if (!::ReadFile(file, &buffer[0], static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-                ok = false;
-                break;
-            }
-            if (got == 0) break;
-            bytes.append(buffer.data(), got);
-        }
-    }
-    CloseKeepingError(file);
+    bool ok = StampOfHandle(handle, read) && ReadWholeFile(file, bytes);
+    DWORD error = ::GetLastError();
+    file.Close();
+    ::SetLastError(error);
     if (ok && stamp != nullptr) *stamp = read;
     return ok;
 }
 
 // Not CREATE_ALWAYS: Windows refuses that on an existing hidden or system file.
+// Written over from the start and then cut to size, so that a write refused
+// before it stores anything leaves the old file as it was.
 bool WriteNewFile(const std::u16string& path, const std::string& bytes, FileStamp* stamp) {
-    return WriteToFile(path, OPEN_ALWAYS, WriteAt::Truncated, 0, bytes, stamp);
+    return WithFileOpen(path, OPEN_ALWAYS, stamp, [&](HANDLE file) {
+        return WriteAllAt(file, path, bytes, 0) && CutAt(file, bytes.size());
+    });
 }
 
 bool AppendFileBytes(const std::u16string& path, const std::string& bytes, FileStamp* stamp) {
-    return WriteToFile(path, OPEN_EXISTING, WriteAt::End, 0, bytes, stamp);
+    return WithFileOpen(path, OPEN_EXISTING, stamp, [&](HANDLE file) {
+        uint64_t end = 0;
+        if (!SizeOf(file, end)) return false;
+        if (WriteAllAt(file, path, bytes, end)) return true;
+        DWORD error = ::GetLastError();
+        CutAt(file, end);
+        ::SetLastError(error);
+        return false;
+    });
 }
 
 bool OverwriteFileBytes(const std::u16string& path, uint64_t offset, const std::string& bytes,
                         FileStamp* stamp) {
-    return WriteToFile(path, OPEN_EXISTING, WriteAt::Offset, offset, bytes, stamp);
+    return WithFileOpen(path, OPEN_EXISTING, stamp,
+                        [&](HANDLE file) { return WriteAllAt(file, path, bytes, offset); });
 }
 
 bool ReplaceFileWith(const std::u16string& source, const std::u16string& target) {
     if (CallRefused(SysCall::ReplaceFile, target, source)) return false;
-    return ::MoveFileExW(Wide(source), Wide(target),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    const DWORD attributes = ::GetFileAttributesW(Wide(target));
+    const bool hadAttributes = attributes != INVALID_FILE_ATTRIBUTES;
+    // MoveFileExW will not replace a read-only file.
+    const bool readOnly = hadAttributes && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly && !::SetFileAttributesW(Wide(target), attributes & ~FILE_ATTRIBUTE_READONLY))
+        return false;
+    if (!::MoveFileExW(Wide(source), Wide(target),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DWORD error = ::GetLastError();
+        if (readOnly) ::SetFileAttributesW(Wide(target), attributes);
+        ::SetLastError(error);
+        return false;
+    }
+    if (hadAttributes && (attributes & kKeptAttributes) != 0)
+        ::SetFileAttributesW(Wide(target), attributes & kKeptAttributes);
+    return true;
+}
+
+void OpenFile::Close() {
+    if (handle_ == kClosed) return;
+    CloseKeepingError(reinterpret_cast<HANDLE>(handle_));
+    handle_ = kClosed;
+    path_.clear();
+    writeRefusal_ = 0;
+}
+
+bool OpenFileNoFollow(const std::u16string& path, OpenFile& file) {
+    file.Close();
+    if (CallRefused(SysCall::OpenFile, path)) return false;
+    DWORD refusal = 0;
+    HANDLE handle = OpenShared(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
+        refusal = ERROR_ACCESS_DENIED; // a read-only list can still be read
+        handle = OpenShared(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    }
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    if (IsNameSurrogate(handle)) {
+        ::CloseHandle(handle);
+        ::SetLastError(kRefusedLink);
+        return false;
+    }
+    file.handle_ = reinterpret_cast<intptr_t>(handle);
+    file.path_ = path;
+    file.writeRefusal_ = static_cast<ErrorCode>(refusal);
+    return true;
+}
+
+bool CreateFileExclusive(const std::u16string& path, OpenFile& file) {
+    file.Close();
+    if (CallRefused(SysCall::OpenFile, path)) return false;
+    HANDLE handle = OpenShared(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
+                               FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    file.handle_ = reinterpret_cast<intptr_t>(handle);
+    file.path_ = path;
+    return true;
+}
+
+bool ReadWholeFile(OpenFile& file, std::string& bytes) {
+    bytes.clear();
+    if (CallRefused(SysCall::ReadFile, file.Path())) return false;
+    HANDLE handle = HandleOf(file);
+    uint64_t size = 0;
+    if (!SizeOf(handle, size)) return false;
+    // Read straight into a string of the file's size: no second copy of a long list is made.
+    bytes.resize(static_cast<size_t>(size));
+    uint64_t done = 0;
+    char more[1 << 12];
+    for (;;) {
+        const bool full = done == bytes.size(); // the file may have grown since its size was read
+        char* into = full ? more : &bytes[static_cast<size_t>(done)];
+        DWORD chunk = full ? static_cast<DWORD>(sizeof more)
+                           : static_cast<DWORD>(std::min<uint64_t>(bytes.size() - done, kChunk));
+        DWORD got = 0;
+        OVERLAPPED at = At(done);
+        if (!::ReadFile(handle, into, chunk, &got, &at)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) break;
+            bytes.clear();
+            return false;
+        }
+        if (got == 0) break;
+        if (full) bytes.append(more, got);
+        done += got;
+    }
+    bytes.resize(static_cast<size_t>(done));
+    return true;
+}
+
+bool WriteFileAt(OpenFile& file, uint64_t offset, const std::string& bytes) {
+    if (file.writeRefusal_ != 0) {
+        ::SetLastError(static_cast<DWORD>(file.writeRefusal_));
+        return false;
+    }
+    return WriteAllAt(HandleOf(file), file.Path(), bytes, offset);
+}
+
+bool CutFileAt(OpenFile& file, uint64_t size) {
+    if (CallRefused(SysCall::CutFile, file.Path())) return false;
+    if (file.writeRefusal_ != 0) {
+        ::SetLastError(static_cast<DWORD>(file.writeRefusal_));
+        return false;
+    }
+    return CutAt(HandleOf(file), size);
+}
+
+bool FlushFile(OpenFile& file) {
+    if (CallRefused(SysCall::FlushFile, file.Path())) return false;
+    return ::FlushFileBuffers(HandleOf(file)) != FALSE;
 }
 
 } // namespace fw

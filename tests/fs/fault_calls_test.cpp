@@ -1,5 +1,6 @@
-// Every platform call consults the fault table first: an injected fault makes it fail with
-// the chosen code, touches nothing on disk, and goes away when the faults are cleared.
+// Every platform call consults the fault table first: an injected fault makes
+// it fail with the chosen code, touches nothing on disk, and goes away when the
+// faults are cleared.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -77,6 +78,21 @@ const FaultCase kCases[] = {
     {"OverwriteFileBytes", SysCall::WriteFile,
      [](const ScratchFolder& s) {
          return OverwriteFileBytes(s.PathOf(u"a.txt"), 0, "A", nullptr);
+     }},
+    {"OpenFileNoFollow", SysCall::OpenFile,
+     [](const ScratchFolder& s) {
+         OpenFile file;
+         return OpenFileNoFollow(s.PathOf(u"a.txt"), file);
+     }},
+    {"CutFileAt", SysCall::CutFile,
+     [](const ScratchFolder& s) {
+         OpenFile file;
+         return OpenFileNoFollow(s.PathOf(u"a.txt"), file) && CutFileAt(file, 2);
+     }},
+    {"FlushFile", SysCall::FlushFile,
+     [](const ScratchFolder& s) {
+         OpenFile file;
+         return OpenFileNoFollow(s.PathOf(u"a.txt"), file) && FlushFile(file);
      }},
     {"ReplaceFileWith", SysCall::ReplaceFile,
      [](const ScratchFolder& s) {

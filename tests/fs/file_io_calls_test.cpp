@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "fs/attributes.h"
+#include "fs/fault_injection.h"
 #include "fs/file_io.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
+#include "tests/support/process.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fw {
@@ -15,7 +18,8 @@ namespace {
 
 using Tree = std::set<std::u16string>;
 
-// Bytes as the name list holds them: a byte-order mark, NULs, CR LF, and high bytes.
+// Bytes as the name list holds them: a byte-order mark, NULs, CR LF, and high
+// bytes.
 const std::string kListBytes("\xFF\xFE[\0F\0]\0\r\0\n\0\xE9\0", 14);
 
 class FileIoCalls : public fwtest::ScratchTest {
@@ -38,7 +42,8 @@ TEST_F(FileIoCalls, WriteNewFileStoresBytesUntranslatedAndReplacesAnyOldFile) {
     EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "");
 }
 
-// A user may have hidden the name list; Windows refuses to create a hidden file anew.
+// A user may have hidden the name list; Windows refuses to create a hidden file
+// anew.
 TEST_F(FileIoCalls, WriteNewFileReplacesTheBytesOfAHiddenFile) {
     ASSERT_TRUE(scratch.AddFile(u"list.txt", "old bytes"));
     ASSERT_TRUE(SetAttributes(path, GetAttributes(path) | kAttrHidden));
@@ -72,7 +77,8 @@ TEST_F(FileIoCalls, OverwriteChangesBytesInPlace) {
     ASSERT_TRUE(WriteNewFile(path, "0123456789", nullptr));
     FileStamp before, after, now;
     ASSERT_TRUE(GetFileStamp(path, before));
-    // File times tick coarsely; without a pause a same-size change could keep the stamp.
+    // File times tick coarsely; without a pause a same-size change could keep the
+    // stamp.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(OverwriteFileBytes(path, 3, "   ", &after));
     EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "012   6789");
@@ -138,6 +144,101 @@ TEST_F(FileIoCalls, ReplaceFileWithPutsTheSourceInPlaceOfTheTarget) {
 
     EXPECT_FALSE(ReplaceFileWith(scratch.PathOf(u"missing.tmp"), path));
     EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "new");
+}
+
+// A full disk, as the tests have it, and a failing cleanup after it.
+constexpr ErrorCode kDiskFull = 1234;
+constexpr ErrorCode kCleanupFailed = 4321;
+
+TEST_F(FileIoCalls, AWriteThatStoresPartOfItsBytesIsUndone) {
+    struct Case {
+        const char* what;
+        std::function<bool(OpenFile&)> write;
+    };
+    const Case cases[] = {
+        {"AppendFileAt", [](OpenFile& f) { return AppendFileAt(f, 10, "appended bytes"); }},
+        {"OverwriteFileAt", [](OpenFile& f) { return OverwriteFileAt(f, 2, "XXXXXX", "234567"); }},
+        {"AppendFileBytes", [&](OpenFile&) { return AppendFileBytes(path, "appended", nullptr); }},
+    };
+    for (const Case& c : cases) {
+        for (uint64_t stored : {0, 1, 5}) {
+            SCOPED_TRACE(std::string(c.what) + ", bytes stored " + std::to_string(stored));
+            ASSERT_TRUE(WriteNewFile(path, "0123456789", nullptr));
+            OpenFile file;
+            ASSERT_TRUE(OpenFileNoFollow(path, file));
+            InjectFault({SysCall::WriteFile, kDiskFull, u"list", 0, 1, stored});
+            SetLastErrorCode(0);
+            EXPECT_FALSE(c.write(file));
+            EXPECT_EQ(GetLastErrorCode(), kDiskFull);
+            ClearInjectedFaults();
+            EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "0123456789");
+
+            // When undoing fails as well, the error is still the write's.
+            InjectFault({SysCall::WriteFile, kDiskFull, u"list", 0, 1, stored});
+            InjectFault({SysCall::CutFile, kCleanupFailed, u"list"});
+            InjectFault({SysCall::WriteFile, kCleanupFailed, u"list"});
+            SetLastErrorCode(0);
+            EXPECT_FALSE(c.write(file));
+            EXPECT_EQ(GetLastErrorCode(), kDiskFull);
+            ClearInjectedFaults();
+        }
+    }
+}
+
+TEST_F(FileIoCalls, TheRunsHandleReadsAndWritesByOffset) {
+    ASSERT_TRUE(WriteNewFile(path, "0123456789", nullptr));
+    OpenFile file;
+    ASSERT_TRUE(OpenFileNoFollow(path, file));
+    EXPECT_EQ(file.Path(), path);
+    ASSERT_TRUE(WriteFileAt(file, 10, "ab"));
+    ASSERT_TRUE(WriteFileAt(file, 1, "x"));
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(file, bytes));
+    EXPECT_EQ(bytes, "0x23456789ab");
+    ASSERT_TRUE(CutFileAt(file, 4));
+    ASSERT_TRUE(FlushFile(file));
+    ASSERT_TRUE(ReadWholeFile(file, bytes));
+    EXPECT_EQ(bytes, "0x23");
+
+    // Moved, the handle goes with it; the moved-from object holds nothing.
+    OpenFile moved(std::move(file));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_TRUE(moved.IsOpen());
+    moved.Close();
+    EXPECT_FALSE(moved.IsOpen());
+    EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "0x23");
+}
+
+TEST_F(FileIoCalls, AnExclusiveCreationFailsWhereAnythingHasTheName) {
+    OpenFile file;
+    ASSERT_TRUE(CreateFileExclusive(path, file));
+    ASSERT_TRUE(WriteFileAt(file, 0, "new"));
+    file.Close();
+    EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "new");
+    EXPECT_FALSE(CreateFileExclusive(path, file));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "new");
+    SetLastErrorCode(0);
+    EXPECT_FALSE(OpenFileNoFollow(scratch.PathOf(u"missing.txt"), file));
+    EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
+}
+
+TEST_F(FileIoCalls, ALinkIsNeverOpenedNorCreatedThrough) {
+    if (RunningUnderWine()) GTEST_SKIP() << "Wine reports a link made but makes none";
+    ASSERT_TRUE(scratch.AddFile(u"outside.txt", "outside"));
+    if (!CreateSymbolicLink(scratch.PathOf(u"outside.txt"), path, false))
+        GTEST_SKIP() << "no symbolic links here";
+    ASSERT_TRUE(
+        CreateSymbolicLink(scratch.PathOf(u"nowhere.txt"), scratch.PathOf(u"dangling"), false));
+    OpenFile file;
+    EXPECT_FALSE(OpenFileNoFollow(path, file));
+    EXPECT_FALSE(CreateFileExclusive(path, file));
+    EXPECT_FALSE(CreateFileExclusive(scratch.PathOf(u"dangling"), file));
+    EXPECT_FALSE(WriteNewFile(path, "through", nullptr));
+    EXPECT_FALSE(AppendFileBytes(path, "through", nullptr));
+    EXPECT_FALSE(OverwriteFileBytes(path, 0, "through", nullptr));
+    EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
+    EXPECT_FALSE(scratch.Exists(u"nowhere.txt"));
 }
 
 } // namespace

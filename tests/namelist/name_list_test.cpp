@@ -26,14 +26,19 @@ std::string WithoutLastLineEnd(const std::string& utf16LeBytes) {
     return utf16LeBytes.substr(0, utf16LeBytes.size() - 4);
 }
 
-// Each test works on a name list in a scratch folder of its own, which is the root folder.
+// Each test works on a name list in a scratch folder of its own, which is the
+// root folder.
 class NameList : public fwtest::ScratchTest {
 protected:
     void SetUp() override {
         ResetRunStateForTest();
+        CloseNameList();
         fw::Run().RootFolder = scratch.Path();
     }
-    void TearDown() override { ResetRunStateForTest(); }
+    void TearDown() override {
+        CloseNameList();
+        ResetRunStateForTest();
+    }
 
     static std::u16string Header() { return u"[" + GetProgramBaseName() + u"]"; }
     std::string ListBytes() { return scratch.ReadBytes(kListName); }
@@ -193,7 +198,8 @@ TEST_F(NameList, CompactingLeavesExactlyTheRemainingEntries) {
     EXPECT_FALSE(scratch.Exists(std::u16string(kListName) + u".new"));
     EXPECT_EQ(GetListEntry(u"5"), u"folder\u00E9\\filexxxxx");
 
-    // The list in memory matches the rewritten file: later changes land in the right place.
+    // The list in memory matches the rewritten file: later changes land in the
+    // right place.
     EXPECT_TRUE(RemoveListEntry(u"2"));
     EXPECT_TRUE(AddListEntry(11, u"eleven"));
     lines.erase(lines.begin() + 1);
@@ -219,16 +225,18 @@ TEST_F(NameList, ABlankedListLeftByACrashIsReadAndCompacted) {
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"2=b", u"4=d"}));
 }
 
-TEST_F(NameList, AChangeByAnotherWriterIsSeen) {
+TEST_F(NameList, AListLetGoIsReadAnewWithAnotherWritersChanges) {
     ASSERT_TRUE(scratch.AddFile(kListName, Utf16LeFile({Header(), u"1=a"})));
     EXPECT_EQ(GetListEntry(u"1"), u"a");
 
     // Appended, so only the size differs.
+    CloseNameList();
     std::string more = Utf16LeFile({u"2=b"}).substr(2);
     ASSERT_TRUE(AppendFileBytes(ListPath(), more, nullptr));
     EXPECT_EQ(GetListEntry(u"2"), u"b");
 
     // Replaced by a file of the same size.
+    CloseNameList();
     WriteListElsewhere(Utf16LeFile({Header(), u"1=x", u"2=y"}));
     EXPECT_EQ(GetListEntry(u"1"), u"x");
     EXPECT_EQ(GetListEntry(u"2"), u"y");
@@ -239,6 +247,7 @@ TEST_F(NameList, AChangeByAnotherWriterIsSeen) {
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"   ", u"2=y", u"3=z"}));
 
     // Deleted.
+    CloseNameList();
     ASSERT_TRUE(DeleteEntry(ListPath()));
     EXPECT_EQ(GetListEntry(u"2"), u"");
     EXPECT_TRUE(ListIsEmpty());
@@ -250,8 +259,10 @@ TEST_F(NameList, AnUnchangedListIsNotReadAgain) {
     ASSERT_TRUE(AddListEntry(2, u"b"));
     EXPECT_EQ(GetListEntry(u"1"), u"a");
     InjectFault({SysCall::ReadFile, kErrorAccessDenied, kListName});
+    InjectFault({SysCall::OpenFile, kErrorAccessDenied, kListName});
 
-    // Every answer comes from what was last read or written, including after our own writes.
+    // Every answer comes from what was last read or written, including after our
+    // own writes.
     EXPECT_EQ(GetListEntry(u"2"), u"b");
     EXPECT_TRUE(AddListEntry(3, u"c"));
     EXPECT_EQ(GetListEntry(u"3"), u"c");
@@ -350,6 +361,7 @@ TEST_F(NameList, NewEntriesGoIntoTheProgramsSection) {
         EXPECT_EQ(root.ReadBytes(kListName), c.after) << c.what;
         EXPECT_EQ(GetListEntry(u"5"), u"e") << c.what;
         EXPECT_FALSE(root.Exists(std::u16string(kListName) + u".new")) << c.what;
+        CloseNameList(); // before its folder goes
     }
 }
 
@@ -386,6 +398,7 @@ TEST_F(NameList, ListsInOtherEncodingsKeepThem) {
         EXPECT_EQ(after, c.after) << c.what;
         EXPECT_EQ(GetListEntry(u"1"), u"\u00E9") << c.what;
         EXPECT_EQ(ReadFrom(after, u"3"), u"\u20AC") << c.what;
+        CloseNameList(); // before its folder goes
     }
 }
 
@@ -408,6 +421,7 @@ TEST_F(NameList, AListThatCannotHoldAPathBecomesUtf16) {
         EXPECT_EQ(root.ReadBytes(kListName), Utf16LeFile({Header(), u"1=\u00E9", u"2=" + c.path}))
             << c.what;
         EXPECT_EQ(GetListEntry(u"2"), c.path) << c.what;
+        CloseNameList(); // before its folder goes
     }
 }
 

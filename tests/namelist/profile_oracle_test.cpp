@@ -1,5 +1,6 @@
-// The platform's own profile functions as the reference: they must read every file our code
-// writes as our reader does, and our reader must read what they write as they do.
+// The platform's own profile functions as the reference: they must read every
+// file our code writes as our reader does, and our reader must read what they
+// write as they do.
 #include <gtest/gtest.h>
 
 #include "app/decimal_text.h"
@@ -25,9 +26,13 @@ protected:
         if (!PlatformProfileAvailable())
             GTEST_SKIP() << "this platform has no private-profile functions to compare with";
         ResetRunStateForTest();
+        CloseNameList();
         fw::Run().RootFolder = scratch.Path();
     }
-    void TearDown() override { ResetRunStateForTest(); }
+    void TearDown() override {
+        CloseNameList();
+        ResetRunStateForTest();
+    }
 
     static std::u16string PlatformString(const std::u16string& section, const std::u16string& key,
                                          const std::u16string& path) {
@@ -78,7 +83,8 @@ TEST_F(ProfileOracle, ReadsEveryListWeWrite) {
     }
     ExpectPlatformReadsTheListAsWeDo(keys);
 
-    // Blanked lines, then the compacted list, then a list with every entry removed.
+    // Blanked lines, then the compacted list, then a list with every entry
+    // removed.
     for (size_t i = 0; i < keys.size(); i += 2) ASSERT_TRUE(RemoveListEntry(keys[i]));
     ExpectPlatformReadsTheListAsWeDo(keys);
     ASSERT_TRUE(CompactNameList());
@@ -95,7 +101,8 @@ TEST_F(ProfileOracle, AQuotedValueOfTheFullLength) {
     EXPECT_EQ(GetListEntry(u"1"), value);
     std::u16string platform = PlatformString(GetProgramBaseName(), u"1", NameListPath());
     if (RunningUnderWine()) {
-        // Wine drops the last character of a quoted value that fills the buffer exactly.
+        // Wine drops the last character of a quoted value that fills the buffer
+        // exactly.
         EXPECT_EQ(platform, value.substr(0, 258)) << "Wine now reads the full value";
     } else {
         EXPECT_EQ(platform, value);
@@ -111,6 +118,7 @@ TEST_F(ProfileOracle, OurReaderReadsWhatThePlatformWrites) {
         keys.push_back(DecimalText(i + 1));
         ASSERT_TRUE(PlatformWriteProfileString(section, keys.back(), &values[i], NameListPath()));
     }
+    CloseNameList(); // another writer: the list is read anew
     ExpectPlatformReadsTheListAsWeDo(keys);
 
     // Our changes to the platform's file, and the platform's to ours.
@@ -121,6 +129,7 @@ TEST_F(ProfileOracle, OurReaderReadsWhatThePlatformWrites) {
     ASSERT_TRUE(PlatformWriteProfileString(section, u"1001", &added, NameListPath()));
     keys.push_back(u"1000");
     keys.push_back(u"1001");
+    CloseNameList();
     ExpectPlatformReadsTheListAsWeDo(keys);
     EXPECT_EQ(GetListEntry(u"1001"), added);
     EXPECT_EQ(DecodeProfileBytes(scratch.ReadBytes(u"~FileList~.txt")).encoding,

@@ -1,0 +1,218 @@
+#include "namelist/list_file.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "fs/file_ops.h"
+#include "fs/platform.h"
+#include "fs/sys.h"
+#include "fs/utf8.h"
+#include "namelist/profile_text.h"
+
+namespace fw {
+
+namespace {
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+bool IsMissingError(ErrorCode error) {
+    return error == kErrorFileNotFound || error == kErrorPathNotFound;
+}
+
+} // namespace
+
+// Swapped out rather than assigned, so that the held bytes are given back: a string assigned
+// from an empty one keeps its buffer.
+void ListFile::Forget() {
+    ListFile fresh;
+    std::swap(*this, fresh);
+}
+
+ListFile::State ListFile::Use(const std::u16string& path, const std::u16string& section) {
+    if (file_.IsOpen() && file_.Path() == path) {
+        if (section == section_) return State::Ready;
+        if (FoldProfileName(section) != FoldProfileName(section_)) {
+            section_ = section;
+            if (loaded_)
+                Index();
+            else if (!Load())
+                return State::Unreadable;
+        }
+        section_ = section;
+        return State::Ready;
+    }
+    Forget();
+    section_ = section;
+    if (!OpenFileNoFollow(path, file_) || !Load()) {
+        const ErrorCode error = GetLastErrorCode();
+        Forget();
+        SetLastErrorCode(error);
+        return IsMissingError(error) ? State::Missing : State::Unreadable;
+    }
+    return State::Ready;
+}
+
+bool ListFile::Create(const std::u16string& path, const std::u16string& section,
+                      const std::u16string& lines) {
+    Forget();
+    if (!CreateFileExclusive(path, file_)) return false;
+    const std::string bytes = Utf16LeFileBytes(lines);
+    if (!WriteFileAt(file_, 0, bytes)) {
+        const ErrorCode error = GetLastErrorCode();
+        Forget();
+        DeleteEntry(path);
+        SetLastErrorCode(error);
+        return false;
+    }
+    section_ = section;
+    size_ = unitsEnd_ = bytes.size();
+    sectionFound_ = sectionIsLast_ = true;
+    return true;
+}
+
+bool ListFile::Load() {
+    std::string bytes;
+    if (!ReadWholeFile(file_, bytes)) return false;
+    bytes_.swap(bytes);
+    loaded_ = true;
+    size_ = bytes_.size();
+    if (size_ == 0) {
+        // An empty file is started the way the name list is written.
+        encoding_ = ProfileEncoding::Utf16Le;
+        markLength_ = 0;
+    } else {
+        encoding_ = SniffProfileEncoding(bytes_, markLength_);
+    }
+    const uint64_t unit = ProfileUnitSize(encoding_);
+    unitsEnd_ = markLength_ + (size_ - markLength_) / unit * unit;
+    Index();
+    return true;
+}
+
+void ListFile::Index() {
+    offsets_.clear();
+    numbers_.clear();
+    byNumber_.clear();
+    byNumberReady_ = false;
+    otherKeys_.clear();
+    inNumberOrder_ = true;
+    entryCount_ = blankLines_ = invalidUtf8Lines_ = highLines_ = 0;
+    sectionFound_ = sectionIsLast_ = inSectionAtEnd_ = false;
+    insertAt_ = ListEdit::kAtEnd;
+    endsWithLineEnd_ = true;
+    const char newLine = encoding_ == ProfileEncoding::Utf16Be ? '\0' : '\n';
+    const size_t lineCount = static_cast<size_t>(std::count(bytes_.begin(), bytes_.end(), newLine));
+    offsets_.reserve(encoding_ == ProfileEncoding::Utf16Be ? lineCount / 2 + 1 : lineCount + 1);
+    numbers_.reserve(offsets_.capacity());
+    ByteLineReader reader(bytes_, encoding_, markLength_, unitsEnd_);
+    ByteLine line;
+    while (reader.Next(line)) IndexLine(line);
+}
+
+void ListFile::IndexLine(const ByteLine& line) {
+    endsWithLineEnd_ = line.endBytes != 0;
+    if (encoding_ == ProfileEncoding::Windows1252) {
+        const EightBitCounts counts = CountEightBitLines(
+            bytes_.substr(static_cast<size_t>(line.offset), static_cast<size_t>(line.textBytes)));
+        invalidUtf8Lines_ += counts.invalid;
+        highLines_ += counts.high;
+    }
+    uint32_t number = kNoNumber;
+    LineKey key = ReadLineKey(bytes_, encoding_, line, number);
+    if (key == LineKey::Blank) {
+        ++blankLines_;
+        return;
+    }
+    std::u16string text;
+    ProfileLineKind kind = ProfileLineKind::Entry;
+    if (key != LineKey::Number) {
+        text = TextOfLine(bytes_, encoding_, line);
+        std::u16string name;
+        kind = ClassifyProfileLine(text, &name);
+        if (kind == ProfileLineKind::Section) {
+            if (sectionFound_) sectionIsLast_ = false;
+            inSectionAtEnd_ = !sectionFound_ && FoldProfileName(name) == FoldProfileName(section_);
+            if (inSectionAtEnd_) {
+                sectionFound_ = sectionIsLast_ = true;
+                insertAt_ = line.offset + line.textBytes + line.endBytes;
+            }
+            return;
+        }
+    }
+    if (!inSectionAtEnd_) return;
+    insertAt_ = line.offset + line.textBytes + line.endBytes;
+    if (kind == ProfileLineKind::Entry) ++entryCount_;
+    if (key == LineKey::Number) {
+        NoteKeyedLine(line.offset, number, nullptr);
+    } else {
+        const std::u16string folded = FoldProfileName(KeyOfProfileLine(text));
+        NoteKeyedLine(line.offset, kNoNumber, &folded);
+    }
+}
+
+void ListFile::NoteKeyedLine(uint64_t offset, uint32_t number, const std::u16string* foldedKey) {
+    const auto position = static_cast<uint32_t>(offsets_.size());
+    if (number == kNoNumber) {
+        otherKeys_[*foldedKey].push_back(position);
+        inNumberOrder_ = false;
+    } else if (!numbers_.empty() && (numbers_.back() & ~kRemoved) > number) {
+        inNumberOrder_ = false;
+    }
+    byNumberReady_ = false;
+    offsets_.push_back(offset);
+    numbers_.push_back(number);
+}
+
+size_t ListFile::FindNumber(uint32_t number) {
+    const auto numberAt = [&](uint32_t k) { return numbers_[k] & ~kRemoved; };
+    if (!inNumberOrder_ && !byNumberReady_) {
+        byNumber_.clear();
+        for (uint32_t k = 0; k < numbers_.size(); ++k)
+            if (numberAt(k) != kNoNumber) byNumber_.push_back(k);
+        std::stable_sort(byNumber_.begin(), byNumber_.end(),
+                         [&](uint32_t a, uint32_t b) { return numberAt(a) < numberAt(b); });
+        byNumberReady_ = true;
+    }
+    const size_t count = inNumberOrder_ ? numbers_.size() : byNumber_.size();
+    const auto positionAt = [&](size_t i) {
+        return inNumberOrder_ ? static_cast<uint32_t>(i) : byNumber_[i];
+    };
+    size_t low = 0, high = count;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (numberAt(positionAt(middle)) < number)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    // Of lines with the same key, lookups see the first that is left.
+    for (size_t i = low; i < count && numberAt(positionAt(i)) == number; ++i) {
+        const uint32_t k = positionAt(i);
+        if ((numbers_[k] & kRemoved) == 0) return k;
+    }
+    return kNone;
+}
+
+size_t ListFile::Find(const std::u16string& key) {
+    const std::u16string folded = FoldProfileName(key);
+    const uint32_t number = NumberOfKey(folded);
+    if (number != kNoNumber) return FindNumber(number);
+    auto found = otherKeys_.find(folded);
+    if (found == otherKeys_.end()) return kNone;
+    for (uint32_t k : found->second) {
+        if ((numbers_[k] & kRemoved) == 0) return k;
+    }
+    return kNone;
+}
+
+ByteLine ListFile::LineAt(uint64_t offset) const {
+    ByteLine line;
+    ByteLineReader(bytes_, encoding_, offset, unitsEnd_).Next(line);
+    return line;
+}
+
+std::u16string ListFile::LineText(size_t keyed) const {
+    return TextOfLine(bytes_, encoding_, LineAt(offsets_[keyed]));
+}
+
+} // namespace fw

@@ -1,0 +1,116 @@
+// The name list as held for one run: one open handle, and what the run knows of
+// the file. The run holds the root folder's lock, so nothing else writes the
+// list meanwhile: what is kept here is trusted, and no operation asks the disk
+// first.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "fs/file_io.h"
+#include "namelist/list_bytes.h"
+#include "namelist/profile_encoding.h"
+
+namespace fw {
+
+class ListFile {
+public:
+    enum class State { Missing, Ready, Unreadable };
+
+    // Makes the list at path, with entries in section, the one held; opens and
+    // reads it unless it is held already. Missing and Unreadable leave nothing
+    // held.
+    State Use(const std::u16string& path, const std::u16string& section);
+
+    // Creates the list exclusively with exactly these lines (complete, with their
+    // line ends) in UTF-16LE. A creation that fails leaves no file; the error is
+    // the failure's own.
+    bool Create(const std::u16string& path, const std::u16string& section,
+                const std::u16string& lines);
+
+    // Closes the handle and forgets everything.
+    void Forget();
+
+    bool Add(const std::u16string& key, const std::u16string& value);
+    // The value a lookup yields, or empty.
+    std::u16string Get(const std::u16string& key);
+    bool Remove(const std::u16string& key);
+    bool HasEntries() const { return entryCount_ != 0; }
+    bool Visit(const std::function<void(const std::u16string&, const std::u16string&)>& visit);
+    // Writes the list anew without blank lines when it has any, then forgets it.
+    bool Compact();
+
+    // Heap bytes held beyond the file's own bytes, for the benchmark.
+    uint64_t IndexBytes() const;
+
+private:
+    // A line of the section that holds a key: where it starts, and its number
+    // (kNoNumber for any other key) with kRemoved set once it was blanked.
+    static constexpr uint32_t kRemoved = 0x80000000u;
+
+    bool Load();
+    void Index();
+    void IndexLine(const ByteLine& line);
+    size_t Find(const std::u16string& key);
+    size_t FindNumber(uint32_t number);
+    ByteLine LineAt(uint64_t offset) const;
+    std::u16string LineText(size_t keyed) const;
+    void NoteKeyedLine(uint64_t offset, uint32_t number, const std::u16string* foldedKey);
+    bool Append(const std::u16string& lines);
+    bool AppendWithoutIndex(uint32_t number, const std::u16string& line);
+    bool WriteInPlace(const ByteLine& line, const std::string& bytes);
+    bool Rewrite(const ListEdit& edit);
+    // Whether the file still reads in its encoding once newBytes replace oldBytes
+    // at offset; after: the counts it then has.
+    bool ReadsAsBefore(uint64_t offset, const std::string& oldBytes, const std::string& newBytes,
+                       EightBitCounts& after) const;
+    // Whether bytes written anew read in the target encoding with a mark of that
+    // length.
+    bool ReadsTheSame(const std::string& bytes, ProfileEncoding target, size_t targetMark) const;
+
+    OpenFile file_;
+    std::u16string section_;
+    ProfileEncoding encoding_ = ProfileEncoding::Utf16Le;
+    size_t markLength_ = 2;
+    uint64_t size_ = 0;     // the file's size
+    uint64_t unitsEnd_ = 0; // end of its whole units; below size_ when half a UTF-16 unit ends it
+    bool endsWithLineEnd_ = true;
+    size_t entryCount_ = 0;
+    size_t blankLines_ = 0;
+    // Windows-1252 lists must never come to read as UTF-8: lines that are not
+    // valid UTF-8, and lines with a byte above 0x7F.
+    size_t invalidUtf8Lines_ = 0;
+    size_t highLines_ = 0;
+
+    // The section: whether it exists and is the file's last, and where a new key
+    // goes.
+    bool sectionFound_ = false;
+    bool sectionIsLast_ = false;
+    bool inSectionAtEnd_ = false; // the file's last line belongs to the section
+    uint64_t insertAt_ = ListEdit::kAtEnd;
+
+    // Loaded: the file's bytes and the index of the section's keyed lines, in
+    // file order. Otherwise the list was created by this run and only appended
+    // to.
+    bool loaded_ = false;
+    std::string bytes_;
+    std::vector<uint64_t> offsets_;
+    std::vector<uint32_t> numbers_;
+    std::vector<uint32_t> byNumber_; // keyed lines by number, then file order; empty: in order
+    bool inNumberOrder_ = true;
+    bool byNumberReady_ = false;
+    std::unordered_map<std::u16string, std::vector<uint32_t>> otherKeys_; // by folded key
+
+    // Not loaded: the highest number appended, and the last line appended, which
+    // a failed move removes again.
+    uint32_t highestNumber_ = 0;
+    bool hasLastLine_ = false;
+    uint32_t lastNumber_ = 0;
+    uint64_t lastOffset_ = 0;
+    std::string lastBytes_;
+};
+
+} // namespace fw

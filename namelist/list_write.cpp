@@ -1,0 +1,283 @@
+// Changes to the held name list: appends and in-place changes where the file
+// allows them, otherwise the whole file written beside the list and put in its
+// place in one step.
+#include <algorithm>
+
+#include "fs/file_ops.h"
+#include "fs/platform.h"
+#include "fs/sys.h"
+#include "fs/utf8.h"
+#include "namelist/list_file.h"
+#include "namelist/profile_text.h"
+
+namespace fw {
+
+namespace {
+
+const char16_t kNewLine[] = u"\r\n";
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+bool IsAscii(const std::string& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool IsUsableSectionName(const std::u16string& name) {
+    for (char16_t c : name) {
+        if (c == u'\r' || c == u'\n' || c == u'\0') return false;
+    }
+    return true;
+}
+
+bool BeginsWithMark(const std::string& head) {
+    size_t mark = 0;
+    SniffProfileEncoding(head, mark);
+    return mark != 0;
+}
+
+} // namespace
+
+bool ListFile::ReadsAsBefore(uint64_t offset, const std::string& oldBytes,
+                             const std::string& newBytes, EightBitCounts& after) const {
+    after.invalid = invalidUtf8Lines_;
+    after.high = highLines_;
+    if (markLength_ != 0 || ProfileUnitSize(encoding_) != 1) return true;
+    if (offset < 3) {
+        std::string head = bytes_.substr(0, 3);
+        head.replace(static_cast<size_t>(offset), oldBytes.size(), newBytes);
+        if (BeginsWithMark(head.substr(0, 3))) return false;
+    }
+    if (encoding_ != ProfileEncoding::Windows1252) return true;
+    const EightBitCounts removed = CountEightBitLines(oldBytes);
+    const EightBitCounts added = CountEightBitLines(newBytes);
+    after.invalid = after.invalid - removed.invalid + added.invalid;
+    after.high = after.high - removed.high + added.high;
+    // Without a line that is not valid UTF-8 the file reads as UTF-8, which gives
+    // the same text only when it is all ASCII.
+    return after.invalid > 0 || after.high == 0;
+}
+
+bool ListFile::WriteInPlace(const ByteLine& line, const std::string& bytes) {
+    const auto offset = static_cast<size_t>(line.offset);
+    const std::string old = bytes_.substr(offset, bytes.size());
+    if (!OverwriteFileAt(file_, line.offset, bytes, old)) return false;
+    bytes_.replace(offset, bytes.size(), bytes);
+    return true;
+}
+
+bool ListFile::Add(const std::u16string& key, const std::u16string& value) {
+    std::u16string entry;
+    if (!IsUsableSectionName(section_) || !FormatProfileEntry(key, value, entry)) {
+        SetLastErrorCode(kErrorInvalidName);
+        return false;
+    }
+    if (!loaded_) {
+        // A number above every one this run appended cannot be in the list yet.
+        const uint32_t number = NumberOfKey(FoldProfileName(key));
+        if (number != kNoNumber && number > highestNumber_)
+            return AppendWithoutIndex(number, entry);
+        if (!Load()) return false;
+    }
+    const size_t k = Find(key);
+    if (k != kNone) {
+        const ByteLine line = LineAt(offsets_[k]);
+        // The key keeps the spelling it has in the file.
+        if (!FormatProfileEntry(KeyOfProfileLine(TextOfLine(bytes_, encoding_, line)), value,
+                                entry)) {
+            SetLastErrorCode(kErrorInvalidName);
+            return false;
+        }
+        std::string encoded;
+        EightBitCounts after;
+        const std::string old = bytes_.substr(static_cast<size_t>(line.offset),
+                                              static_cast<size_t>(line.textBytes));
+        if (EncodeProfileText(encoding_, entry, encoded) && encoded.size() == line.textBytes &&
+            ReadsAsBefore(line.offset, old, encoded, after)) {
+            if (!WriteInPlace(line, encoded)) return false;
+            invalidUtf8Lines_ = after.invalid;
+            highLines_ = after.high;
+            return true;
+        }
+        return Rewrite(ListEdit{line.offset, true, entry + kNewLine});
+    }
+    std::u16string lines = entry + kNewLine;
+    const bool appendable = endsWithLineEnd_ && unitsEnd_ == size_;
+    if (!sectionFound_) {
+        lines = u"[" + section_ + u"]" + kNewLine + lines;
+        return appendable ? Append(lines) : Rewrite(ListEdit{ListEdit::kAtEnd, false, lines});
+    }
+    if (appendable && sectionIsLast_) return Append(lines);
+    return Rewrite(ListEdit{insertAt_, false, lines});
+}
+
+bool ListFile::Append(const std::u16string& lines) {
+    std::string encoded;
+    EightBitCounts after;
+    if (!EncodeProfileText(encoding_, lines, encoded) || !ReadsAsBefore(size_, "", encoded, after))
+        return Rewrite(ListEdit{ListEdit::kAtEnd, false, lines});
+    if (size_ == 0) encoded.insert(0, "\xFF\xFE", 2);
+    if (!AppendFileAt(file_, size_, encoded)) return false;
+    const uint64_t from = size_ == 0 ? 2 : size_;
+    if (size_ == 0) markLength_ = 2;
+    bytes_ += encoded;
+    size_ = unitsEnd_ = bytes_.size();
+    ByteLineReader reader(bytes_, encoding_, from, unitsEnd_);
+    ByteLine line;
+    while (reader.Next(line)) IndexLine(line);
+    return true;
+}
+
+bool ListFile::AppendWithoutIndex(uint32_t number, const std::u16string& entry) {
+    std::string encoded;
+    EncodeProfileText(ProfileEncoding::Utf16Le, entry + kNewLine, encoded);
+    if (!AppendFileAt(file_, size_, encoded)) return false;
+    lastOffset_ = size_;
+    lastBytes_.assign(encoded, 0, encoded.size() - 4);
+    lastNumber_ = highestNumber_ = number;
+    hasLastLine_ = true;
+    size_ = unitsEnd_ = size_ + encoded.size();
+    ++entryCount_;
+    return true;
+}
+
+bool ListFile::Remove(const std::u16string& key) {
+    if (!loaded_) {
+        const uint32_t number = NumberOfKey(FoldProfileName(key));
+        if (hasLastLine_ && number == lastNumber_) {
+            std::string blanks;
+            EncodeProfileText(ProfileEncoding::Utf16Le, std::u16string(lastBytes_.size() / 2, u' '),
+                              blanks);
+            if (!OverwriteFileAt(file_, lastOffset_, blanks, lastBytes_)) return false;
+            hasLastLine_ = false;
+            --entryCount_;
+            ++blankLines_;
+            return true;
+        }
+        // This run wrote every entry of the list, and numbers only.
+        if (number == kNoNumber || number > highestNumber_) return true;
+        if (!Load()) return false;
+    }
+    const size_t k = Find(key);
+    if (k == kNone) return true;
+    const ByteLine line = LineAt(offsets_[k]);
+    const bool isEntry = (numbers_[k] & ~kRemoved) != kNoNumber ||
+                         ClassifyProfileLine(LineText(k), nullptr) == ProfileLineKind::Entry;
+    std::string blanks;
+    EncodeProfileText(encoding_, std::u16string(line.textBytes / ProfileUnitSize(encoding_), u' '),
+                      blanks);
+    const std::string old = bytes_.substr(static_cast<size_t>(line.offset),
+                                          static_cast<size_t>(line.textBytes));
+    EightBitCounts after;
+    if (!ReadsAsBefore(line.offset, old, blanks, after))
+        return Rewrite(ListEdit{line.offset, true, std::u16string()});
+    if (!WriteInPlace(line, blanks)) return false;
+    numbers_[k] |= kRemoved;
+    if (isEntry) --entryCount_;
+    ++blankLines_;
+    invalidUtf8Lines_ = after.invalid;
+    highLines_ = after.high;
+    return true;
+}
+
+std::u16string ListFile::Get(const std::u16string& key) {
+    if (!loaded_ && !Load()) return std::u16string();
+    const size_t k = Find(key);
+    return k == kNone ? std::u16string() : ValueOfProfileLine(LineText(k));
+}
+
+bool ListFile::Visit(
+    const std::function<void(const std::u16string&, const std::u16string&)>& visit) {
+    if (!loaded_ && !Load()) return false;
+    for (size_t k = 0; k < offsets_.size(); ++k) {
+        if ((numbers_[k] & kRemoved) != 0) continue;
+        const std::u16string text = LineText(k);
+        const std::u16string key = KeyOfProfileLine(text);
+        if ((numbers_[k] & ~kRemoved) == kNoNumber &&
+            ClassifyProfileLine(text, nullptr) != ProfileLineKind::Entry)
+            continue;
+        if (Find(key) != k) continue; // a later line of a key that lookups find earlier
+        visit(key, ValueOfProfileLine(text));
+    }
+    return true;
+}
+
+bool ListFile::Compact() {
+    bool ok = true;
+    // One query for the run: a list deleted by its name meanwhile is not written
+    // again.
+    FileStamp stamp;
+    if (blankLines_ != 0 && GetFileStamp(file_.Path(), stamp))
+        ok = (loaded_ || Load()) && Rewrite(ListEdit());
+    const ErrorCode error = GetLastErrorCode();
+    Forget();
+    SetLastErrorCode(error);
+    return ok;
+}
+
+bool ListFile::ReadsTheSame(const std::string& bytes, ProfileEncoding target,
+                            size_t targetMark) const {
+    size_t mark = 0;
+    const ProfileEncoding read = SniffProfileEncoding(bytes, mark);
+    if (read == target && mark == targetMark) return true;
+    return mark == 0 && targetMark == 0 && ProfileUnitSize(target) == 1 && IsAscii(bytes);
+}
+
+bool ListFile::Rewrite(const ListEdit& edit) {
+    std::string out;
+    ProfileEncoding target = encoding_;
+    size_t targetMark = markLength_;
+    if (!ComposeListBytes(bytes_, encoding_, markLength_, unitsEnd_, target, edit, out) ||
+        !ReadsTheSame(out, target, targetMark)) {
+        // The list's own encoding cannot hold the text, or would read differently
+        // once written anew: UTF-16LE holds any text and reads the same.
+        target = ProfileEncoding::Utf16Le;
+        targetMark = 2;
+        ComposeListBytes(bytes_, encoding_, markLength_, unitsEnd_, target, edit, out);
+    }
+    const std::u16string path = file_.Path();
+    const std::u16string temporary = path + u".new";
+    OpenFile temp;
+    if (!CreateFileExclusive(temporary, temp)) {
+        // Left by a run that was cut short, or planted: removed as itself, never
+        // written through.
+        ForceDelete(temporary);
+        if (!CreateFileExclusive(temporary, temp)) return false;
+    }
+    // On the disk before it takes the list's place, so that a crash leaves one
+    // whole list.
+    bool ok = WriteFileAt(temp, 0, out) && FlushFile(temp);
+    temp.Close();
+    if (ok) {
+        file_.Close(); // Windows replaces no file that is open
+        ok = ReplaceFileWith(temporary, path);
+    }
+    if (!ok) {
+        const ErrorCode error = GetLastErrorCode();
+        DeleteEntry(temporary);
+        if (!file_.IsOpen() && !OpenFileNoFollow(path, file_)) Forget();
+        SetLastErrorCode(error);
+        return false;
+    }
+    if (!OpenFileNoFollow(path, file_)) {
+        Forget(); // the next operation opens and reads the new list
+        return true;
+    }
+    bytes_.swap(out);
+    encoding_ = target;
+    markLength_ = targetMark;
+    size_ = unitsEnd_ = bytes_.size();
+    loaded_ = true;
+    hasLastLine_ = false;
+    Index();
+    return true;
+}
+
+uint64_t ListFile::IndexBytes() const {
+    uint64_t bytes = offsets_.capacity() * sizeof(uint64_t) +
+                     (numbers_.capacity() + byNumber_.capacity()) * sizeof(uint32_t);
+    for (const auto& key : otherKeys_)
+        bytes += key.first.capacity() * 2 + key.second.capacity() * sizeof(uint32_t) + 64;
+    return bytes;
+}
+
+} // namespace fw

@@ -1,0 +1,267 @@
+// What a failed write, a crash during compaction and a planted link leave of
+// the name list.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/run_state.h"
+#include "fs/attributes.h"
+#include "fs/fault_injection.h"
+#include "fs/file_io.h"
+#include "fs/platform.h"
+#include "fs/program_location.h"
+#include "fs/sys.h"
+#include "namelist/name_list.h"
+#include "tests/support/name_list_reader.h"
+#include "tests/support/process.h"
+#include "tests/support/scratch_folder.h"
+
+namespace fw {
+namespace {
+
+using fwtest::Utf16LeFile;
+
+const char16_t kListName[] = u"~FileList~.txt";
+const char16_t kTempName[] = u"~FileList~.txt.new";
+
+// A code no real failure of these calls produces: a full disk, as the tests
+// have it.
+constexpr ErrorCode kDiskFull = 1234;
+constexpr ErrorCode kCleanupFailed = 4321;
+
+class NameListSafety : public fwtest::ScratchTest {
+protected:
+    void SetUp() override {
+        ResetRunStateForTest();
+        CloseNameList();
+        ASSERT_TRUE(scratch.AddFolder(u"root"));
+        fw::Run().RootFolder = scratch.PathOf(u"root");
+    }
+    void TearDown() override {
+        ClearInjectedFaults();
+        CloseNameList();
+        ResetRunStateForTest();
+    }
+
+    static std::u16string Header() { return u"[" + GetProgramBaseName() + u"]"; }
+    std::u16string InRoot(const std::u16string& name) { return u"root/" + name; }
+    std::string ListBytes() { return scratch.ReadBytes(InRoot(kListName)); }
+
+    // A link in the root under the name, to a file outside it; false where none
+    // can be made.
+    bool PlantLink(const std::u16string& name, const std::string& outsideBytes) {
+        if (RunningUnderWine()) return false; // Wine reports a link made but makes none
+        if (!scratch.AddFile(u"outside.txt", outsideBytes)) return false;
+        return CreateSymbolicLink(scratch.PathOf(u"outside.txt"), scratch.PathOf(InRoot(name)),
+                                  false);
+    }
+};
+
+// Each change to the list, tried with a write that stores part of its bytes and
+// then finds the disk full.
+struct WriteCase {
+    const char* what;
+    std::function<void()> prepare; // the list before the change
+    std::function<bool()> change;  // true when it was written
+    bool listExistsBefore;
+};
+
+TEST_F(NameListSafety, AWriteThatFailsPartWayLeavesTheListAsItWasWithTheWritesError) {
+    const std::vector<WriteCase> cases = {
+        {"appending to a list created by the run",
+         [] {
+             ASSERT_TRUE(CreateNameList());
+             ASSERT_TRUE(AddListEntry(1, u"\u00E9.txt"));
+         },
+         [] { return AddListEntry(2, u"docs\\\u00FC.txt"); }, true},
+        {"appending to a list read from the disk",
+         [] {
+             ASSERT_TRUE(CreateNameList());
+             ASSERT_TRUE(AddListEntry(1, u"\u00E9.txt"));
+             CloseNameList();
+         },
+         [] { return AddListEntry(2, u"docs\\\u00FC.txt"); }, true},
+        {"blanking an entry in place",
+         [] {
+             ASSERT_TRUE(CreateNameList());
+             ASSERT_TRUE(AddListEntry(1, u"\u00E9.txt"));
+             ASSERT_TRUE(AddListEntry(2, u"b.txt"));
+         },
+         [] { return RemoveListEntry(u"1"); }, true},
+        {"blanking an entry of a list read from the disk",
+         [] {
+             ASSERT_TRUE(CreateNameList());
+             ASSERT_TRUE(AddListEntry(1, u"\u00E9.txt"));
+             ASSERT_TRUE(AddListEntry(2, u"b.txt"));
+             CloseNameList();
+         },
+         [] { return RemoveListEntry(u"2"); }, true},
+        {"overwriting a value of the same length",
+         [] {
+             ASSERT_TRUE(CreateNameList());
+             ASSERT_TRUE(AddListEntry(1, u"\u00E9.txt"));
+         },
+         [] { return AddListEntry(1, u"\u00FC.txt"); }, true},
+        {"creating the list", [] {}, [] { return CreateNameList(); }, false},
+        {"creating the list with its first entry", [] {},
+         [] { return AddListEntry(1, u"\u00E9.txt"); }, false},
+    };
+    for (const WriteCase& c : cases) {
+        for (uint64_t stored : {0, 1, 3, 7}) {
+            for (bool cleanupFails : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + ", bytes stored " + std::to_string(stored) +
+                             (cleanupFails ? ", the cut fails too" : ""));
+                ASSERT_TRUE(DeleteNameList());
+                ASSERT_NO_FATAL_FAILURE(c.prepare());
+                const std::string before = c.listExistsBefore ? ListBytes() : std::string();
+                InjectFault({SysCall::WriteFile, kDiskFull, kListName, 0, 1, stored});
+                if (cleanupFails) InjectFault({SysCall::CutFile, kCleanupFailed, kListName});
+                SetLastErrorCode(0);
+                EXPECT_FALSE(c.change());
+                EXPECT_EQ(GetLastErrorCode(), kDiskFull);
+                ClearInjectedFaults();
+                if (cleanupFails && c.listExistsBefore) continue; // what is left is undefined
+                if (c.listExistsBefore) {
+                    EXPECT_EQ(ListBytes(), before);
+                } else {
+                    EXPECT_FALSE(scratch.Exists(InRoot(kListName)));
+                    EXPECT_FALSE(NameListExists());
+                    if (std::string(c.what) == "creating the list") {
+                        EXPECT_EQ(GetLastErrorCode(), kDiskFull) << "parking reports it";
+                    }
+                }
+                // The change then goes through, in the list as the disk has it.
+                EXPECT_TRUE(c.change());
+                const std::string after = ListBytes();
+                CloseNameList();
+                EXPECT_EQ(ListBytes(), after);
+            }
+        }
+    }
+}
+
+TEST_F(NameListSafety, AFailedAppendIsCutBackBeforeTheNextEntryIsAdded) {
+    ASSERT_TRUE(CreateNameList());
+    ASSERT_TRUE(AddListEntry(1, u"a\u00E9"));
+    InjectFault({SysCall::WriteFile, kDiskFull, kListName, 0, 1, 5});
+    EXPECT_FALSE(AddListEntry(2, u"b\u00E9"));
+    EXPECT_TRUE(AddListEntry(3, u"c\u00E9"));
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a\u00E9", u"3=c\u00E9"}));
+    CloseNameList();
+    EXPECT_EQ(GetListEntry(u"3"), u"c\u00E9");
+    EXPECT_EQ(GetListEntry(u"2"), u"");
+}
+
+TEST_F(NameListSafety, ACompactionThatFailsLeavesTheListAndNoTemporaryFile) {
+    struct Case {
+        const char* what;
+        InjectedFault fault;
+    };
+    const Case cases[] = {
+        {"creating the temporary file", {SysCall::OpenFile, kDiskFull, kTempName}},
+        {"a short write", {SysCall::WriteFile, kDiskFull, kTempName, 0, -1, 9}},
+        {"flushing it to the disk", {SysCall::FlushFile, kDiskFull, kTempName}},
+        {"putting it in the list's place", {SysCall::ReplaceFile, kDiskFull, kListName}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(CreateNameList());
+        ASSERT_TRUE(AddListEntry(1, u"a"));
+        ASSERT_TRUE(AddListEntry(2, u"b"));
+        ASSERT_TRUE(RemoveListEntry(u"1"));
+        const std::string blanked = ListBytes();
+        InjectFault(c.fault);
+        SetLastErrorCode(0);
+        EXPECT_FALSE(CompactNameList());
+        EXPECT_EQ(GetLastErrorCode(), kDiskFull);
+        ClearInjectedFaults();
+        EXPECT_EQ(ListBytes(), blanked);
+        EXPECT_FALSE(scratch.Exists(InRoot(kTempName)));
+        EXPECT_EQ(GetListEntry(u"2"), u"b");
+        EXPECT_TRUE(CompactNameList());
+        EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"2=b"}));
+    }
+}
+
+TEST_F(NameListSafety, ALeftoverTemporaryFileIsClearedAndNeverWrittenThrough) {
+    // Left by a compaction that was cut short.
+    ASSERT_TRUE(scratch.AddFile(InRoot(kTempName), Utf16LeFile({Header(), u"1=half"})));
+    RemoveCompactionLeftover();
+    EXPECT_FALSE(scratch.Exists(InRoot(kTempName)));
+    RemoveCompactionLeftover(); // nothing there: nothing done
+
+    // Still there when a compaction starts: replaced, not written into.
+    ASSERT_TRUE(scratch.AddFile(InRoot(kTempName), "leftover"));
+    ASSERT_TRUE(SetAttributes(scratch.PathOf(InRoot(kTempName)), kAttrReadOnly));
+    ASSERT_TRUE(CreateNameList());
+    ASSERT_TRUE(AddListEntry(1, u"a"));
+    ASSERT_TRUE(AddListEntry(2, u"b"));
+    ASSERT_TRUE(RemoveListEntry(u"2"));
+    EXPECT_TRUE(CompactNameList());
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a"}));
+    EXPECT_FALSE(scratch.Exists(InRoot(kTempName)));
+}
+
+TEST_F(NameListSafety, ALinkAtTheTemporaryNameIsRemovedNotWrittenThrough) {
+    if (!PlantLink(kTempName, "outside")) GTEST_SKIP() << "no symbolic links here";
+    ASSERT_TRUE(CreateNameList());
+    ASSERT_TRUE(AddListEntry(1, u"a"));
+    ASSERT_TRUE(AddListEntry(2, u"b"));
+    ASSERT_TRUE(RemoveListEntry(u"1"));
+    EXPECT_TRUE(CompactNameList());
+    EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"2=b"}));
+    EXPECT_EQ(GetAttributes(scratch.PathOf(InRoot(kListName))) & kAttrReparsePoint, 0u)
+        << "the list is a file of its own, not a link";
+    EXPECT_FALSE(scratch.Exists(InRoot(kTempName)));
+}
+
+TEST_F(NameListSafety, ALinkAtTheListsNameIsNeitherReadNorWrittenThrough) {
+    const std::string outside = Utf16LeFile({Header(), u"1=outside"});
+    if (!PlantLink(kListName, outside)) GTEST_SKIP() << "no symbolic links here";
+    EXPECT_FALSE(NameListExists());
+    EXPECT_FALSE(AddListEntry(2, u"b"));
+    EXPECT_FALSE(RemoveListEntry(u"1"));
+    EXPECT_FALSE(ListIsEmpty()) << "a list that cannot be read is not known to be empty";
+    EXPECT_EQ(GetListEntry(u"1"), u"");
+    EXPECT_FALSE(CompactNameList());
+    EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), outside);
+
+    // A fresh list takes the link's place.
+    ASSERT_TRUE(CreateNameList());
+    ASSERT_TRUE(AddListEntry(1, u"\u00E9"));
+    EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), outside);
+    EXPECT_EQ(GetAttributes(scratch.PathOf(InRoot(kListName))) & kAttrReparsePoint, 0u);
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=\u00E9"}));
+}
+
+TEST_F(NameListSafety, CompactionKeepsTheListsAttributes) {
+    if (!kPathsHaveDrives) GTEST_SKIP() << "file attributes are a Windows matter";
+    ASSERT_TRUE(CreateNameList());
+    ASSERT_TRUE(AddListEntry(1, u"a"));
+    ASSERT_TRUE(AddListEntry(2, u"b"));
+    ASSERT_TRUE(RemoveListEntry(u"1"));
+    CloseNameList();
+    const std::u16string path = scratch.PathOf(InRoot(kListName));
+    ASSERT_TRUE(SetAttributes(path, kAttrReadOnly | kAttrHidden));
+    const uint32_t before = GetAttributes(path);
+    EXPECT_EQ(GetListEntry(u"2"), u"b");
+    EXPECT_TRUE(CompactNameList()) << "error " << GetLastErrorCode();
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"2=b"}));
+    EXPECT_EQ(GetAttributes(path), before);
+    SetAttributes(path, kAttrNormal);
+}
+
+TEST_F(NameListSafety, DeletingTheListLetsItGoFirst) {
+    ASSERT_TRUE(CreateNameList());
+    ASSERT_TRUE(AddListEntry(1, u"a"));
+    ASSERT_TRUE(RemoveListEntry(u"1"));
+    EXPECT_TRUE(DeleteNameList());
+    EXPECT_FALSE(scratch.Exists(InRoot(kListName)));
+    EXPECT_TRUE(CompactNameList()) << "nothing to write";
+    EXPECT_FALSE(scratch.Exists(InRoot(kListName)));
+    EXPECT_TRUE(DeleteNameList()) << "no list left is what was asked for";
+}
+
+} // namespace
+} // namespace fw
