@@ -8,6 +8,7 @@
 #include "fs/platform.h"
 #include "fs/probes.h"
 #include "fs/program_location.h"
+#include "fs/run_lock.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
 #include "tree/restore.h"
@@ -34,6 +35,12 @@ void PrepareAndRunWalk(const std::u16string& folder) {
     ProcessFolder(folder, parking, parkCounter);
     // Removals blank their lines in place; the list left for a later run is written compactly.
     if (!run.TestMode) CompactNameList();
+}
+
+// Takes the run lock before anything of the tree is looked at. Only a lock held by another
+// run stops this one; where the platform cannot lock at all the run goes on as before.
+bool RootFolderInUse(const std::u16string& folder) {
+    return !TakeRunLock(folder) && GetLastErrorCode() == kErrorSharingViolation;
 }
 
 } // namespace
@@ -70,11 +77,15 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
         if (!DirectoryExists(folder)) {
             PrintOutput(u"Fernwick: Argument must be an existent directory.\n");
             run.ExitStatus = 2;
+        } else if (!run.TestMode && RootFolderInUse(folder)) {
+            PrintOutput(u"Fernwick: Folder is in use by another run.\n");
+            run.ExitStatus = kErrorSharingViolation;
         } else {
             if (!run.TestMode) PrintOutput(u"\nFernwick started.\n");
             PrepareAndRunWalk(folder);
         }
     }
+    ReleaseRunLock();
 
     if (run.TestMode)
         PrintOutput(run.LocalizedNameFound ? u"1" : u"0");

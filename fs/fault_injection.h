@@ -27,6 +27,7 @@ enum class SysCall {
     FlushFile,
     ReplaceFile,
     GetIdentity, // file stamp and file identity
+    LockFolder,
     Count
 };
 

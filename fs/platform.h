@@ -13,11 +13,12 @@ using ErrorCode = int32_t;
 extern const char16_t kPathSeparator;
 
 // Error codes the program hands out itself or tests for.
-extern const ErrorCode kErrorFileNotFound;  // ERROR_FILE_NOT_FOUND / ENOENT
-extern const ErrorCode kErrorPathNotFound;  // ERROR_PATH_NOT_FOUND / ENOENT
-extern const ErrorCode kErrorAlreadyExists; // ERROR_ALREADY_EXISTS / EEXIST
-extern const ErrorCode kErrorInvalidName;   // ERROR_INVALID_NAME / EINVAL
-extern const ErrorCode kErrorAccessDenied;  // ERROR_ACCESS_DENIED / EACCES
+extern const ErrorCode kErrorFileNotFound;     // ERROR_FILE_NOT_FOUND / ENOENT
+extern const ErrorCode kErrorPathNotFound;     // ERROR_PATH_NOT_FOUND / ENOENT
+extern const ErrorCode kErrorAlreadyExists;    // ERROR_ALREADY_EXISTS / EEXIST
+extern const ErrorCode kErrorInvalidName;      // ERROR_INVALID_NAME / EINVAL
+extern const ErrorCode kErrorAccessDenied;     // ERROR_ACCESS_DENIED / EACCES
+extern const ErrorCode kErrorSharingViolation; // ERROR_SHARING_VIOLATION / EBUSY
 
 // True on Windows, where a drive letter and a colon are part of path syntax.
 extern const bool kPathsHaveDrives;

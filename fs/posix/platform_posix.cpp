@@ -12,6 +12,7 @@ const ErrorCode kErrorPathNotFound = ENOENT;
 const ErrorCode kErrorAlreadyExists = EEXIST;
 const ErrorCode kErrorInvalidName = EINVAL;
 const ErrorCode kErrorAccessDenied = EACCES;
+const ErrorCode kErrorSharingViolation = EBUSY;
 const bool kPathsHaveDrives = false;
 
 bool PathHasExactNativeForm(const std::u16string& path) { return HasExactUtf8Form(path); }

@@ -12,6 +12,7 @@ const ErrorCode kErrorPathNotFound = ERROR_PATH_NOT_FOUND;
 const ErrorCode kErrorAlreadyExists = ERROR_ALREADY_EXISTS;
 const ErrorCode kErrorInvalidName = ERROR_INVALID_NAME;
 const ErrorCode kErrorAccessDenied = ERROR_ACCESS_DENIED;
+const ErrorCode kErrorSharingViolation = ERROR_SHARING_VIOLATION;
 
 const bool kPathsHaveDrives = true;
 

@@ -10,6 +10,7 @@
 #include "fs/file_io.h"
 #include "fs/find.h"
 #include "fs/platform.h"
+#include "fs/run_lock.h"
 #include "fs/sys.h"
 #include "tests/support/scratch_folder.h"
 
@@ -99,6 +100,12 @@ const GateCase kCases[] = {
      [](const ScratchFolder& s, const Tails& t) {
          FileStamp stamp;
          return GetFileStamp(s.PathOf(u"a.txt") + t.first, stamp);
+     }},
+    {"TakeRunLock", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         bool taken = TakeRunLock(s.Path() + t.first);
+         ReleaseRunLock();
+         return taken;
      }},
     {"GetFileIdentity", 1,
      [](const ScratchFolder& s, const Tails& t) {

@@ -10,6 +10,7 @@
 #include "fs/file_io.h"
 #include "fs/find.h"
 #include "fs/platform.h"
+#include "fs/run_lock.h"
 #include "fs/sys.h"
 #include "tests/support/scratch_folder.h"
 
@@ -102,6 +103,12 @@ const FaultCase kCases[] = {
      [](const ScratchFolder& s) {
          FileStamp stamp;
          return GetFileStamp(s.PathOf(u"a.txt"), stamp);
+     }},
+    {"TakeRunLock", SysCall::LockFolder,
+     [](const ScratchFolder& s) {
+         bool taken = TakeRunLock(s.Path());
+         ReleaseRunLock();
+         return taken;
      }},
     {"GetFileIdentity", SysCall::GetIdentity,
      [](const ScratchFolder& s) {

@@ -1,0 +1,18 @@
+// One run at a time per root folder, through a lock that the system drops when the process
+// ends, however it ends: a crashed run never blocks the next one.
+#pragma once
+
+#include <string>
+
+namespace fw {
+
+// Takes the run lock of a folder without waiting. False when another process holds it
+// (kErrorSharingViolation) or when it cannot be taken (the platform's error). On POSIX the
+// lock is on the folder itself and nothing is created; on Windows it is the open, unshared
+// file ~FileList~.lock in the folder, deleted when its handle closes.
+bool TakeRunLock(const std::u16string& folder);
+
+// Drops the lock taken last, if any, leaving the last error as it was.
+void ReleaseRunLock();
+
+} // namespace fw
