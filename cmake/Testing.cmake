@@ -60,10 +60,11 @@ else()
 endif()
 
 if(NOT CMAKE_CROSSCOMPILING)
-  # Whatever happens to a run, every file comes home: the built program under a closed or full
-  # output (scripts/robustness.py; a check skips when a tool or privilege it needs is missing).
+  # Whatever happens to a run, every file comes home: the built program killed at every call
+  # that changes the tree, short of space or inodes, under a closed or full output
+  # (scripts/robustness.py; a check skips when a tool or privilege it needs is missing).
   find_program(FERNWICK_PYTHON python3)
-  set(FERNWICK_ROBUSTNESS_CHECKS closed-pipe)
+  set(FERNWICK_ROBUSTNESS_CHECKS kill disk-full closed-pipe)
   foreach(check ${FERNWICK_ROBUSTNESS_CHECKS})
     if(FERNWICK_PYTHON)
       add_test(NAME Robustness.${check}

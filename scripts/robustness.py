@@ -488,7 +488,7 @@ def check_disk_full(program, base, args):
     mount_point = os.path.join(base, "small")
     os.makedirs(mount_point)
     # Room for the tree, the program, its copy and the list, and inodes to spare.
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8m,nr_inodes=4000", "tmpfs",
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=32m,nr_inodes=20000", "tmpfs",
                     mount_point], check=True)
     try:
         starts, expected = prepare_starts(program, mount_point, bulk=600)
