@@ -5,6 +5,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX="${FERNWICK_WINEPREFIX:-$here/build/windows/wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine names Linux files in the locale's character set: without a UTF-8 locale (a fresh machine
+# has none set) it can neither create nor find a file with a non-ASCII name. C.UTF-8 is always
+# there.
+export LC_ALL=C.UTF-8
 wine=/usr/lib/wine/wine64
 case "$1" in
   --start-server)
