@@ -4,14 +4,21 @@
 set -eu
 scope="${1:-all}"
 missing=""
-want() { dpkg -s "$1" >/dev/null 2>&1 || missing="$missing $1"; }
+# Installed means unpacked and configured; a removed package may still be known to dpkg.
+want() {
+  [ "$(dpkg-query -W -f '${Status}' "$1" 2>/dev/null)" = "install ok installed" ] ||
+    missing="$missing $1"
+}
 want cmake; want ninja-build; want g++
 if [ "$scope" = all ]; then
-  want libgtest-dev; want googletest; want libbenchmark-dev; want python3; want strace
-  want clang-format; want clang; want libclang-rt-14-dev
-  want g++-mingw-w64-x86-64-posix; want binutils-mingw-w64-x86-64; want wine64
+  # Native tests and benchmarks; the Windows build compiles GoogleTest from its sources.
+  want libgtest-dev; want googletest; want libbenchmark-dev
+  # Scripts of the test command (robustness checks, resource reader) and the format check.
+  want python3; want strace; want clang-format
   # Sanitizer and fuzzing builds: clang and its runtime (libclang_rt.asan, .ubsan, .fuzzer).
   want clang; want libclang-rt-14-dev
+  # The Windows program, and its tests under Wine.
+  want g++-mingw-w64-x86-64-posix; want binutils-mingw-w64-x86-64; want wine64
   # Release packages and their checks: dpkg-shlibdeps, groff for the manual page, file, unzip.
   want dpkg-dev; want groff-base; want file; want unzip
 fi
