@@ -7,8 +7,8 @@ namespace fw {
 
 namespace {
 
-// A set of nonzero 64-bit values in one array, half full at most: 16 bytes per
-// value, where a node-based set would take 40 or more.
+// A set of nonzero 64-bit values in one array, at most three quarters full:
+// 8 to 16 bytes per value, where a node-based set takes 40 or more.
 struct HashSet {
     std::vector<uint64_t> slots;
     size_t count = 0;
@@ -22,7 +22,7 @@ size_t SlotOf(const HashSet& set, uint64_t value) {
 }
 
 void Insert(HashSet& set, uint64_t value) {
-    if ((set.count + 1) * 2 > set.slots.size()) {
+    if ((set.count + 1) * 4 > set.slots.size() * 3) {
         std::vector<uint64_t> old;
         old.swap(set.slots);
         set.slots.assign(old.empty() ? 64 : old.size() * 2, 0);
