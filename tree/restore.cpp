@@ -56,20 +56,26 @@ bool PassesThroughLink(const std::u16string& base, const std::u16string& relativ
 bool TargetPassesThroughLink(const std::u16string& target) {
     const std::u16string& root = Run().RootFolder;
     size_t lastSeparator = target.find_last_of(kPathSeparator);
-    if (lastSeparator <= root.size()) return false; // directly in the root
-    std::u16string folder = target.substr(0, lastSeparator);
-    if (FolderKnownFreeOfLinks(folder)) return false;
-    size_t end = root.size();
-    while (end < lastSeparator) {
-        end = target.find(kPathSeparator, end + 1);
-        std::u16string level = target.substr(0, end);
-        if (FolderKnownFreeOfLinks(level)) continue;
-        uint32_t attributes = GetAttributes(level);
+    if (lastSeparator == std::u16string::npos || lastSeparator <= root.size()) return false;
+    uint64_t hash = kPathHashStart;
+    for (size_t i = 0; i < lastSeparator; ++i) hash = ExtendPathHash(hash, target[i]);
+    if (FolderKnownFreeOfLinks(hash)) return false; // the usual case: one lookup
+    // The hash of every folder level below the root, with where its path ends.
+    std::vector<std::pair<size_t, uint64_t>> levels;
+    hash = kPathHashStart;
+    for (size_t i = 0; i < lastSeparator; ++i) {
+        if (target[i] == kPathSeparator && i > root.size()) levels.emplace_back(i, hash);
+        hash = ExtendPathHash(hash, target[i]);
+    }
+    levels.emplace_back(lastSeparator, hash);
+    for (const auto& level : levels) {
+        if (FolderKnownFreeOfLinks(level.second)) continue;
+        uint32_t attributes = GetAttributes(target.substr(0, level.first));
         if (attributes == kInvalidAttributes) return false; // created fresh below here
         if (attributes & kAttrReparsePoint) return true;
         // A file in the way makes the move fail; only real folders are remembered.
         if (!IsRealFolder(attributes)) return false;
-        NoteFolderFreeOfLinks(level);
+        NoteFolderFreeOfLinks(level.second);
     }
     return false;
 }

@@ -1,6 +1,5 @@
 #include "tree/restore_memory.h"
 
-#include <unordered_set>
 #include <vector>
 
 namespace fw {
@@ -61,7 +60,7 @@ struct RestoreMemory {
     std::vector<bool> metNumbers;
     HashSet otherMetNumbers;
     HashSet restoredTargets;
-    std::unordered_set<std::u16string> foldersFreeOfLinks;
+    HashSet foldersFreeOfLinks;
 };
 
 RestoreMemory& Memory() {
@@ -109,12 +108,12 @@ bool TargetRestoredThisRun(const std::u16string& target) {
     return Contains(Memory().restoredTargets, FoldedHash(target));
 }
 
-void NoteFolderFreeOfLinks(const std::u16string& folder) {
-    Memory().foldersFreeOfLinks.insert(folder);
+void NoteFolderFreeOfLinks(uint64_t folderHash) {
+    Insert(Memory().foldersFreeOfLinks, folderHash | 1);
 }
 
-bool FolderKnownFreeOfLinks(const std::u16string& folder) {
-    return Memory().foldersFreeOfLinks.count(folder) != 0;
+bool FolderKnownFreeOfLinks(uint64_t folderHash) {
+    return Contains(Memory().foldersFreeOfLinks, folderHash | 1);
 }
 
 char16_t FoldLetterCase(char16_t c) {

@@ -25,9 +25,12 @@ void NoteTargetRestored(const std::u16string& target);
 bool TargetRestoredThisRun(const std::u16string& target);
 
 // Folders found to be real folders, each with every folder above it up to the
-// root.
-void NoteFolderFreeOfLinks(const std::u16string& folder);
-bool FolderKnownFreeOfLinks(const std::u16string& folder);
+// root, remembered by a hash of their path text, built one code unit at a time
+// from kPathHashStart, so that every level of a path is hashed in one pass.
+constexpr uint64_t kPathHashStart = 14695981039346656037ULL;
+inline uint64_t ExtendPathHash(uint64_t hash, char16_t c) { return (hash ^ c) * 1099511628211ULL; }
+void NoteFolderFreeOfLinks(uint64_t folderHash);
+bool FolderKnownFreeOfLinks(uint64_t folderHash);
 
 // The code unit with the simple case folding of the common alphabets (Latin,
 // Greek, Cyrillic) applied; other code units are returned unchanged.

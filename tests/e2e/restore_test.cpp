@@ -222,15 +222,25 @@ TEST_F(Restoring, EntriesThatWouldLeaveTheRootAreRefused) {
 
 TEST_F(Restoring, NeverWritesThroughALink) {
     ASSERT_TRUE(scratch.AddFolder(u"outside"));
-    ASSERT_TRUE(scratch.AddFolder(u"root"));
-    if (!fw::CreateSymbolicLink(scratch.PathOf(u"outside"), scratch.PathOf(u"root/link"), true))
+    ASSERT_TRUE(scratch.AddFolder(u"root/d/real"));
+    if (!fw::CreateSymbolicLink(scratch.PathOf(u"outside"), scratch.PathOf(u"root/link"), true) ||
+        !fw::CreateSymbolicLink(scratch.PathOf(u"outside"), scratch.PathOf(u"root/d/link"), true))
         GTEST_SKIP() << "this platform or user cannot create symbolic links";
-    WriteList({u"1=link\\\u00e9.txt"});
-    ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "p"));
+    // Folders found plain for one file must not vouch for a link beside or below them.
+    WriteList({u"1=link\\\u00e9.txt", u"2=d\\real\\\u00e9.txt", u"3=d\\link\\\u00fc.txt",
+               u"4=d\\real\\x\\\u00e9.txt"});
+    for (const char16_t* n : {u"1", u"2", u"3", u"4"})
+        ASSERT_TRUE(scratch.AddFile(u"root/~~~" + std::u16string(n), "p"));
     fw::ProcessResult result = RunOnRoot();
     EXPECT_EQ(result.exitCode, fw::kErrorInvalidName);
-    EXPECT_FALSE(scratch.Exists(u"outside/\u00e9.txt"));
+    std::set<std::u16string> outside;
+    for (const std::u16string& entry : scratch.ListTree())
+        if (entry.compare(0, 8, u"outside/") == 0) outside.insert(entry);
+    EXPECT_EQ(outside, std::set<std::u16string>{u"outside/"});
     EXPECT_TRUE(scratch.Exists(u"root/~~~1"));
+    EXPECT_TRUE(scratch.Exists(u"root/~~~3"));
+    EXPECT_EQ(scratch.ReadBytes(u"root/d/real/\u00e9.txt"), "p");
+    EXPECT_EQ(scratch.ReadBytes(u"root/d/real/x/\u00e9.txt"), "p");
 }
 
 TEST_F(Restoring, BackupPathThroughALinkIsRefusedAndTheTargetKept) {

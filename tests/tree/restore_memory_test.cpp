@@ -51,11 +51,17 @@ TEST(RestoreMemory, PlaceholderNumbersNearAndFar) {
     for (int32_t n : {2, 4, 6, (1 << 27) + 1, -6, INT32_MIN + 1, 1 << 26})
         EXPECT_FALSE(PlaceholderMet(n)) << n;
     EXPECT_TRUE(EveryFolderEnumerated());
+    uint64_t folder = kPathHashStart;
+    for (char16_t c : std::u16string(u"R/d")) folder = ExtendPathHash(folder, c);
+    NoteFolderFreeOfLinks(folder);
+    EXPECT_TRUE(FolderKnownFreeOfLinks(folder));
+    EXPECT_FALSE(FolderKnownFreeOfLinks(ExtendPathHash(folder, u'x')));
     NoteFolderNotEnumerated();
     EXPECT_FALSE(EveryFolderEnumerated());
     StartRestoreMemory();
     EXPECT_TRUE(EveryFolderEnumerated());
     EXPECT_FALSE(PlaceholderMet(1));
+    EXPECT_FALSE(FolderKnownFreeOfLinks(folder));
 }
 
 } // namespace
