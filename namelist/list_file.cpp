@@ -100,9 +100,8 @@ void ListFile::Index() {
     sectionFound_ = sectionIsLast_ = inSectionAtEnd_ = false;
     insertAt_ = ListEdit::kAtEnd;
     endsWithLineEnd_ = true;
-    const char newLine = encoding_ == ProfileEncoding::Utf16Be ? '\0' : '\n';
-    const size_t lineCount = static_cast<size_t>(std::count(bytes_.begin(), bytes_.end(), newLine));
-    offsets_.reserve(encoding_ == ProfileEncoding::Utf16Be ? lineCount / 2 + 1 : lineCount + 1);
+    // Room for every line at once: grown step by step, the index would need twice its size.
+    offsets_.reserve(CountLines() + 1);
     numbers_.reserve(offsets_.capacity());
     ByteLineReader reader(bytes_, encoding_, markLength_, unitsEnd_);
     ByteLine line;
@@ -203,6 +202,19 @@ size_t ListFile::Find(const std::u16string& key) {
         if ((numbers_[k] & kRemoved) == 0) return k;
     }
     return kNone;
+}
+
+size_t ListFile::CountLines() const {
+    const uint64_t unit = ProfileUnitSize(encoding_);
+    size_t count = 0;
+    char16_t previous = 0;
+    for (uint64_t i = markLength_; i < unitsEnd_; i += unit) {
+        const char16_t c = UnitAt(bytes_, encoding_, i);
+        // A line ends at LF (with the CR before it, if any), or at a CR without LF after it.
+        if (c == u'\n' || previous == u'\r') ++count;
+        previous = c;
+    }
+    return count + (previous == u'\r' ? 1 : 0);
 }
 
 ByteLine ListFile::LineAt(uint64_t offset) const {

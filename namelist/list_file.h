@@ -54,6 +54,7 @@ private:
     bool Load();
     void Index();
     void IndexLine(const ByteLine& line);
+    size_t CountLines() const;
     size_t Find(const std::u16string& key);
     size_t FindNumber(uint32_t number);
     ByteLine LineAt(uint64_t offset) const;
