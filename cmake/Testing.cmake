@@ -61,10 +61,11 @@ endif()
 
 if(NOT CMAKE_CROSSCOMPILING)
   # Whatever happens to a run, every file comes home: the built program killed at every call
-  # that changes the tree, short of space or inodes, under a closed or full output
+  # that changes the tree, short of space or inodes, racing another run on the same folder,
+  # under a closed or full output
   # (scripts/robustness.py; a check skips when a tool or privilege it needs is missing).
   find_program(FERNWICK_PYTHON python3)
-  set(FERNWICK_ROBUSTNESS_CHECKS kill disk-full closed-pipe)
+  set(FERNWICK_ROBUSTNESS_CHECKS kill disk-full concurrent closed-pipe)
   foreach(check ${FERNWICK_ROBUSTNESS_CHECKS})
     if(FERNWICK_PYTHON)
       add_test(NAME Robustness.${check}
