@@ -53,6 +53,11 @@ if(CMAKE_CROSSCOMPILING)
                    ${CMAKE_CURRENT_LIST_DIR}/../build/native/fernwick $<TARGET_FILE:fernwick>)
   set_tests_properties(CrossBuild.ParkedByOneRestoredByTheOther PROPERTIES
                        SKIP_RETURN_CODE 77 FIXTURES_REQUIRED wine TIMEOUT 300)
+
+  # What Wine shows of a Unix symbolic link is still a link to the program.
+  add_test(NAME Wine.UnixLinksAreLinks
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-unix-links.sh $<TARGET_FILE:fernwick>)
+  set_tests_properties(Wine.UnixLinksAreLinks PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 else()
   add_test(NAME ManualPage.CleanRoffSayingWhatTheReadmeSays
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/check-manual.sh

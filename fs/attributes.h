@@ -9,6 +9,7 @@ constexpr uint32_t kAttrReadOnly = 0x1; // POSIX: the owner has no write permiss
 constexpr uint32_t kAttrHidden = 0x2;
 constexpr uint32_t kAttrDirectory = 0x10;
 constexpr uint32_t kAttrNormal = 0x80;
+// Set only for links: reparse points of other kinds are reported without it (reparse_tags.h).
 constexpr uint32_t kAttrReparsePoint = 0x400; // POSIX: a symbolic link
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFF;
 

@@ -9,8 +9,8 @@ namespace fw {
 
 struct FindEntry {
     std::u16string name;
-    std::u16string path; // the folder's full form, one separator, the name
-    uint32_t attributes = 0;
+    std::u16string path;     // the folder's full form, one separator, the name
+    uint32_t attributes = 0; // the reparse-point bit is kept only for links
 };
 
 struct FolderFind {

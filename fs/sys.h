@@ -9,8 +9,9 @@
 
 namespace fw {
 
-// GetFileAttributesW; kInvalidAttributes when the entry cannot be read. Never
-// follows a final symbolic link on POSIX.
+// GetFileAttributesW; kInvalidAttributes when the entry cannot be read. The
+// reparse-point bit is kept only for links. Never follows a final symbolic link
+// on POSIX.
 uint32_t GetAttributes(const std::u16string& path);
 
 // SetFileAttributesW; on POSIX only the read-only bit has an effect.

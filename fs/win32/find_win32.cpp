@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "fs/call_gate.h"
+#include "fs/reparse_tags.h"
 #include "fs/win32/wide.h"
 
 namespace fw {
@@ -13,6 +14,10 @@ namespace {
 void FillEntry(const WIN32_FIND_DATAW& data, FindEntry& entry) {
     entry.name = FromWide(data.cFileName);
     entry.attributes = data.dwFileAttributes;
+    // The search reports the tag of a reparse point in dwReserved0, at no extra cost.
+    if ((entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        !IsLinkReparseTag(data.dwReserved0))
+        entry.attributes &= ~FILE_ATTRIBUTE_REPARSE_POINT;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "fs/attributes.h"
 #include "fs/call_gate.h"
+#include "fs/reparse_tags.h"
 #include "fs/win32/wide.h"
 
 namespace fw {
@@ -15,11 +16,30 @@ namespace {
 // A 260-character buffer, as the program location asks for.
 constexpr DWORD kModulePathBuffer = 260;
 
+// The tag of the reparse point the path names itself, not of where it leads; 0
+// when it cannot be read.
+DWORD ReparseTagOf(const std::u16string& path) {
+    HANDLE file = ::CreateFileW(Wide(path), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    FILE_ATTRIBUTE_TAG_INFO information;
+    bool ok = ::GetFileInformationByHandleEx(file, FileAttributeTagInfo, &information,
+                                             sizeof information) != FALSE;
+    ::CloseHandle(file);
+    return ok ? information.ReparseTag : 0;
+}
+
 } // namespace
 
 uint32_t GetAttributes(const std::u16string& path) {
     if (CallRefused(SysCall::GetAttributes, path)) return kInvalidAttributes;
-    return ::GetFileAttributesW(Wide(path));
+    DWORD attributes = ::GetFileAttributesW(Wide(path));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        !IsLinkReparseTag(ReparseTagOf(path)))
+        attributes &= ~FILE_ATTRIBUTE_REPARSE_POINT;
+    return attributes;
 }
 
 bool SetAttributes(const std::u16string& path, uint32_t attributes) {
