@@ -127,17 +127,17 @@ TEST_F(Parking, HiddenAndReadOnlyFilesAreParked) {
 
 TEST_F(Parking, FolderPathLengthLimitsOfTheEnumeration) {
     // A folder path of 255 code units is walked; one of 256 is not (its pattern
-    // is too long).
+    // is too long). The parked file's path stays within the 259 code units that
+    // Windows moves.
     std::u16string base = scratch.PathOf(u"root");
     ASSERT_LT(base.size(), 200u);
     std::u16string walked(255 - base.size() - 1, u'w');
     std::u16string skipped(256 - base.size() - 1, u's');
-    ASSERT_TRUE(scratch.AddFile(u"root/" + walked + u"/\u00e9.txt", "walked"));
+    ASSERT_TRUE(scratch.AddFile(u"root/" + walked + u"/\u00e9", "walked"));
     ASSERT_TRUE(scratch.AddFile(u"root/" + skipped + u"/\u00e9.txt", "skipped"));
     fw::ProcessResult result = Park();
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(Entries(),
-              (std::map<std::u16string, std::u16string>{{u"1", walked + u"\\\u00e9.txt"}}));
+    EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{{u"1", walked + u"\\\u00e9"}}));
     EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "walked");
     EXPECT_EQ(scratch.ReadBytes(u"root/" + skipped + u"/\u00e9.txt"), "skipped");
 }

@@ -37,6 +37,15 @@ bool ReadFolderNames(const std::u16string& folder, std::vector<fw::FindEntry>& e
     return true;
 }
 
+// The path with "\\?\" before it, which lifts Windows' length limits; only a full path with
+// a drive or a server may take it, and only with '\' between its parts.
+std::u16string WithoutLengthLimits(const std::u16string& path) {
+    if (!fw::kPathsHaveDrives || path.compare(0, 4, u"\\\\?\\") == 0) return path;
+    if (path.size() >= 3 && path[1] == u':' && path[2] == u'\\') return u"\\\\?\\" + path;
+    if (path.compare(0, 2, u"\\\\") == 0) return u"\\\\?\\UNC" + path.substr(1);
+    return path;
+}
+
 } // namespace
 
 std::string Printable(const std::u16string& text) { return fw::Utf16ToUtf8(text); }
@@ -87,8 +96,9 @@ ScratchFolder::~ScratchFolder() {
         std::fflush(stdout);
         return;
     }
-    EXPECT_TRUE(RemoveTree(path_)) << "cannot remove the scratch folder " << Printable(path_)
-                                   << ": something in it is still open or protected";
+    EXPECT_TRUE(RemoveTree(WithoutLengthLimits(path_)))
+        << "cannot remove the scratch folder " << Printable(path_)
+        << ": something in it is still open or protected";
 }
 
 std::u16string ScratchFolder::PathOf(const std::u16string& relative) const {
@@ -99,13 +109,17 @@ std::u16string ScratchFolder::PathOf(const std::u16string& relative) const {
     return Join(path_, native);
 }
 
+std::u16string ScratchFolder::LongPathOf(const std::u16string& relative) const {
+    return WithoutLengthLimits(PathOf(relative));
+}
+
 bool ScratchFolder::AddFolder(const std::u16string& relative) {
     size_t end = 0;
     while (end != std::u16string::npos) {
         end = relative.find(u'/', end + 1);
         std::u16string part = relative.substr(0, end);
         if (part.empty() || part.back() == u'/' || IsFolder(part)) continue;
-        if (!fw::MakeFolder(PathOf(part))) {
+        if (!fw::MakeFolder(LongPathOf(part))) {
             ADD_FAILURE() << "cannot create folder " << Printable(PathOf(part)) << " (error "
                           << fw::GetLastErrorCode() << ")";
             return false;
@@ -117,7 +131,7 @@ bool ScratchFolder::AddFolder(const std::u16string& relative) {
 bool ScratchFolder::AddFile(const std::u16string& relative, const std::string& bytes) {
     size_t slash = relative.rfind(u'/');
     if (slash != std::u16string::npos && !AddFolder(relative.substr(0, slash))) return false;
-    if (!fw::WriteNewFile(PathOf(relative), bytes, nullptr)) {
+    if (!fw::WriteNewFile(LongPathOf(relative), bytes, nullptr)) {
         ADD_FAILURE() << "cannot create file " << Printable(PathOf(relative)) << " (error "
                       << fw::GetLastErrorCode() << ")";
         return false;
@@ -127,7 +141,7 @@ bool ScratchFolder::AddFile(const std::u16string& relative, const std::string& b
 
 std::string ScratchFolder::ReadBytes(const std::u16string& relative) const {
     std::string bytes;
-    if (!fw::ReadFileBytes(PathOf(relative), bytes, nullptr)) {
+    if (!fw::ReadFileBytes(LongPathOf(relative), bytes, nullptr)) {
         ADD_FAILURE() << "cannot read file " << Printable(PathOf(relative)) << " (error "
                       << fw::GetLastErrorCode() << ")";
         return std::string();
@@ -136,11 +150,11 @@ std::string ScratchFolder::ReadBytes(const std::u16string& relative) const {
 }
 
 bool ScratchFolder::Exists(const std::u16string& relative) const {
-    return fw::GetAttributes(PathOf(relative)) != fw::kInvalidAttributes;
+    return fw::GetAttributes(LongPathOf(relative)) != fw::kInvalidAttributes;
 }
 
 bool ScratchFolder::IsFolder(const std::u16string& relative) const {
-    uint32_t attributes = fw::GetAttributes(PathOf(relative));
+    uint32_t attributes = fw::GetAttributes(LongPathOf(relative));
     return attributes != fw::kInvalidAttributes && IsRealFolder(attributes);
 }
 
@@ -153,7 +167,7 @@ std::set<std::u16string> ScratchFolder::ListTree() const {
 void ScratchFolder::ListFolder(const std::u16string& relative,
                                std::set<std::u16string>& entries) const {
     std::vector<fw::FindEntry> found;
-    if (!ReadFolderNames(PathOf(relative), found)) return;
+    if (!ReadFolderNames(LongPathOf(relative), found)) return;
     for (const fw::FindEntry& entry : found) {
         std::u16string path = relative.empty() ? entry.name : relative + u'/' + entry.name;
         if (IsRealFolder(entry.attributes)) {

@@ -26,6 +26,13 @@ public:
     // Path() + separator + relative, '/' turned into the separator; Path() for "".
     std::u16string PathOf(const std::u16string& relative) const;
 
+    // PathOf in the form without Windows' length limits ("\\?\" before the full path), so a
+    // test can set up and inspect paths that Windows without long-path support refuses
+    // (files past 259 code units, folders past 248) and Wine accepts. The same on POSIX.
+    std::u16string LongPathOf(const std::u16string& relative) const;
+
+    // The methods below work through LongPathOf, so they reach paths of any length.
+
     // Creates (or replaces) a file with the bytes, creating missing folders above it.
     // Adds a test failure and returns false when that cannot be done.
     bool AddFile(const std::u16string& relative, const std::string& bytes = std::string());
