@@ -5,6 +5,7 @@
 #include "app/decimal_text.h"
 #include "app/output.h"
 #include "app/run_state.h"
+#include "fs/attributes.h"
 #include "fs/platform.h"
 #include "fs/probes.h"
 #include "fs/program_location.h"
@@ -18,19 +19,39 @@ namespace fw {
 
 namespace {
 
+bool IsDriveRoot(const std::u16string& folder) {
+    return kPathsHaveDrives && folder.size() == 3 && folder[1] == u':' &&
+           IsPathSeparator(folder[2]);
+}
+
+// True for the full form of a drive's or the POSIX tree's root, which has no folder beside it.
+bool RootHasNoParent(const std::u16string& fullForm) {
+    return fullForm.empty() || (kPathsHaveDrives && fullForm.size() == 2 && fullForm[1] == u':');
+}
+
+// A drive's root is checked with its separator: "X:" names the drive's current folder.
+bool RootFolderExists(const std::u16string& folder) {
+    if (!IsDriveRoot(folder)) return DirectoryExists(folder);
+    uint32_t attributes = GetAttributes(folder);
+    return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0;
+}
+
 // Settles RunState for the walk and runs it over the validated folder.
 void PrepareAndRunWalk(const std::u16string& folder) {
     RunState& run = Run();
     run.RootFolder = folder;
-    if (!GetFullPathForm(folder, run.RootFolderFullForm)) run.RootFolderFullForm = folder;
-    if (run.RootFolderFullForm.size() > 1)
-        run.RootFolderFullForm = WithoutTrailingSeparators(run.RootFolderFullForm);
+    run.RootFolderFullForm = FullFormOfRoot(folder);
     int32_t parkCounter = 0;
     bool parking = !FileExists(NameListPath());
     run.BackupEnabled = parking ? false : FileExists(UpdateSettingsPath());
     run.BackupSuffix = ReadBackupSuffix();
     if (run.BackupSuffix.empty()) run.BackupEnabled = false;
     if (!parking && !run.TestMode && !BackupSuffixIsUsable()) return;
+    if (run.BackupEnabled && !run.TestMode && RootHasNoParent(run.RootFolderFullForm)) {
+        PrintOutput(u"Fernwick: The backup tree cannot be made beside a drive's root folder.\n");
+        run.ExitStatus = kErrorInvalidName;
+        return;
+    }
     if (!run.TestMode) RemoveCompactionLeftover();
     ProcessFolder(folder, parking, parkCounter);
     // Removals blank their lines in place; the list left for a later run is written compactly.
@@ -44,6 +65,19 @@ bool RootFolderInUse(const std::u16string& folder) {
 }
 
 } // namespace
+
+std::u16string RootFolderOfArgument(const std::u16string& argument) {
+    std::u16string folder = WithoutTrailingSeparators(argument);
+    if (kPathsHaveDrives && folder.size() == 2 && folder[1] == u':' && argument.size() > 2)
+        folder += argument[2];
+    return folder;
+}
+
+std::u16string FullFormOfRoot(const std::u16string& folder) {
+    std::u16string fullForm;
+    if (!GetFullPathForm(folder, fullForm)) fullForm = folder;
+    return WithoutTrailingSeparators(fullForm);
+}
 
 bool IsSwitchArgument(const std::u16string& argument) {
     if (argument.empty()) return false;
@@ -73,8 +107,12 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
         PrintOutput(u"Fernwick: Too many command line arguments.\n");
         run.ExitStatus = 6;
     } else if (run.ExitStatus == 0) {
-        folder = WithoutTrailingSeparators(folder);
-        if (!DirectoryExists(folder)) {
+        folder = RootFolderOfArgument(folder);
+        std::u16string linkTarget;
+        if (!RootFolderExists(folder) && ResolveFolderLink(folder, linkTarget) &&
+            DirectoryExists(linkTarget))
+            folder = linkTarget;
+        if (!RootFolderExists(folder)) {
             PrintOutput(u"Fernwick: Argument must be an existent directory.\n");
             run.ExitStatus = 2;
         } else if (!run.TestMode && RootFolderInUse(folder)) {

@@ -11,6 +11,15 @@ namespace fw {
 // Runs the program on its arguments (the program itself first) and returns the exit status.
 int RunProgram(const std::vector<std::u16string>& arguments);
 
+// The root folder a folder argument names: the argument less its trailing separators, except
+// that a drive's root keeps one ("X:\\", "X:/"), since "X:" names the drive's current folder.
+std::u16string RootFolderOfArgument(const std::u16string& argument);
+
+// The root's full form less every trailing separator, so that the full form, a separator and
+// a relative path make a walk path also where the root is a drive's ("X:") or the POSIX
+// tree's root ("").
+std::u16string FullFormOfRoot(const std::u16string& folder);
+
 // True when the argument is a switch: it begins with '-', or with '/' where '/' is not the
 // path separator (every absolute POSIX path begins with '/').
 bool IsSwitchArgument(const std::u16string& argument);

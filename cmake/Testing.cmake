@@ -47,6 +47,12 @@ if(CMAKE_CROSSCOMPILING)
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/check-exe-resources.py
                    $<TARGET_FILE:fernwick> ${PROJECT_VERSION})
 
+  # A drive's root is the root folder itself, not the drive's current folder.
+  add_test(NAME DriveRoot.ParkedAndRestoredUnderWine
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/drive-root-check.sh $<TARGET_FILE:fernwick>)
+  set_tests_properties(DriveRoot.ParkedAndRestoredUnderWine PROPERTIES
+                       SKIP_RETURN_CODE 77 FIXTURES_REQUIRED wine TIMEOUT 120)
+
   # Trees cross between the builds: parked by one, restored by the other.
   add_test(NAME CrossBuild.ParkedByOneRestoredByTheOther
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/cross-roundtrip.sh

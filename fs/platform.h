@@ -37,6 +37,11 @@ inline std::u16string WithoutTrailingSeparators(std::u16string path) {
 // HasExactUtf8Form); on Windows every path without U+0000 goes to the W functions unchanged.
 bool PathHasExactNativeForm(const std::u16string& path);
 
+// When the path's last part is a symbolic link to a folder that the program's probes do not
+// see through (POSIX), the full path of that folder with every link resolved; false
+// otherwise. On Windows the probes already see a linked folder as a folder.
+bool ResolveFolderLink(const std::u16string& path, std::u16string& folder);
+
 ErrorCode GetLastErrorCode();
 void SetLastErrorCode(ErrorCode code);
 

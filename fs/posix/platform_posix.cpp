@@ -1,7 +1,13 @@
 // POSIX implementation of the platform facts: only code that needs POSIX headers lives here.
-#include <cerrno>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "fs/call_gate.h"
 #include "fs/platform.h"
+#include "fs/posix/posix_path.h"
 #include "fs/utf8.h"
 
 namespace fw {
@@ -16,6 +22,21 @@ const ErrorCode kErrorSharingViolation = EBUSY;
 const bool kPathsHaveDrives = false;
 
 bool PathHasExactNativeForm(const std::u16string& path) { return HasExactUtf8Form(path); }
+
+bool ResolveFolderLink(const std::u16string& path, std::u16string& folder) {
+    if (CallRefused(SysCall::GetFullPathForm, path)) return false;
+    std::string native = NativePath(path);
+    struct stat status;
+    if (lstat(native.c_str(), &status) != 0) return false;
+    if (!S_ISLNK(status.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    char resolved[PATH_MAX];
+    if (realpath(native.c_str(), resolved) == nullptr) return false;
+    folder = Utf8ToUtf16(resolved);
+    return true;
+}
 
 ErrorCode GetLastErrorCode() { return errno; }
 

@@ -18,6 +18,11 @@ const bool kPathsHaveDrives = true;
 
 bool PathHasExactNativeForm(const std::u16string&) { return true; }
 
+bool ResolveFolderLink(const std::u16string&, std::u16string&) {
+    ::SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
+}
+
 ErrorCode GetLastErrorCode() { return static_cast<ErrorCode>(::GetLastError()); }
 
 void SetLastErrorCode(ErrorCode code) { ::SetLastError(static_cast<DWORD>(code)); }

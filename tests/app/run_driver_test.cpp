@@ -17,6 +17,37 @@ TEST(CommandLineRules, SwitchPrefixes) {
     EXPECT_EQ(IsSwitchArgument(u"/"), kPathSeparator == u'\\');
 }
 
+TEST(CommandLineRules, TheRootFolderOfAnArgument) {
+    const struct {
+        const char16_t* argument;
+        const char16_t* withDrives;
+        const char16_t* withoutDrives;
+    } cases[] = {
+        {u"C:\\", u"C:\\", u"C:"},
+        {u"c:/", u"c:/", u"c:"},
+        {u"C:\\/\\", u"C:\\", u"C:"},
+        {u"C:", u"C:", u"C:"},
+        {u"C:\\tree\\", u"C:\\tree", u"C:\\tree"},
+        {u"/tree//", u"/tree", u"/tree"},
+        {u"\\/\\", u"", u""},
+        {u"", u"", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RootFolderOfArgument(c.argument),
+                  kPathsHaveDrives ? c.withDrives : c.withoutDrives);
+}
+
+// Full form, separator and relative path make the walk's path, also for the topmost folder.
+TEST(CommandLineRules, TheRootsFullFormJoinsWithARelativePath) {
+    const std::u16string top = kPathsHaveDrives ? u"C:\\" : u"/";
+    const std::u16string walked = top + u"\u00e9.txt";
+    for (const std::u16string& root : {top, top + u"."}) {
+        std::u16string fullForm = FullFormOfRoot(root);
+        EXPECT_EQ(fullForm + kPathSeparator + u"\u00e9.txt", walked);
+        EXPECT_EQ(walked.substr(fullForm.size() + 1), u"\u00e9.txt");
+    }
+}
+
 TEST(CommandLineRules, TestSwitchMatchesOnlyAsciiLettersIgnoringCase) {
     EXPECT_TRUE(EqualsIgnoringAsciiCase(u"TeSt", u"test"));
     EXPECT_FALSE(EqualsIgnoringAsciiCase(u"tests", u"test"));

@@ -3,6 +3,7 @@
 
 #include "fs/platform.h"
 #include "fs/sys.h"
+#include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
 
@@ -88,6 +89,27 @@ TEST_F(CommandLine, TestSwitchReportsLocalizedNamesAndChangesNothing) {
     fw::ProcessResult result = RunFernwick({u"-test", tree});
     EXPECT_EQ(result.output, "1");
     EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(scratch.ListTree(), before);
+}
+
+// The root named through a link is the folder it points to; below it no link is followed.
+TEST_F(CommandLine, ARootNamedThroughALinkIsTheFolderItPointsTo) {
+    ASSERT_TRUE(scratch.AddFile(u"tree/\u00e9t\u00e9/a.txt", "a"));
+    ASSERT_TRUE(scratch.AddFile(u"outside/\u00fcber.txt", "u"));
+    const std::u16string link = scratch.PathOf(u"link");
+    if (!fw::CreateSymbolicLink(tree, link, true))
+        GTEST_SKIP() << "no symbolic links here: error " << fw::GetLastErrorCode();
+    if (!fw::CreateSymbolicLink(scratch.PathOf(u"outside"), scratch.PathOf(u"tree/inner"), true))
+        GTEST_SKIP() << "no symbolic links here: error " << fw::GetLastErrorCode();
+    const auto before = scratch.ListTree();
+
+    fw::ProcessResult result = RunFernwick({link + u"/"});
+    EXPECT_EQ(result.output, kCleanRunOutput);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(scratch.Exists(u"tree/~~~1"));
+    EXPECT_FALSE(scratch.Exists(u"tree/\u00e9t\u00e9"));
+    EXPECT_TRUE(scratch.Exists(u"outside/\u00fcber.txt")); // behind a link below the root
+    EXPECT_EQ(RunFernwick({link}).output, kCleanRunOutput);
     EXPECT_EQ(scratch.ListTree(), before);
 }
 
