@@ -423,7 +423,7 @@ def check_closed_pipe(program, base, args):
     return 1 if failures else 0
 
 
-def list_problems(root, program_bytes):
+def list_problems(root, program):
     """What is wrong with a parked tree that a run left after a failure: the name list must hold
     only whole lines, each entry's file must sit in its placeholder, each placeholder must have
     its entry, and a program copy must be whole."""
@@ -455,15 +455,12 @@ def list_problems(root, program_bytes):
         problems.append(f"entry {number} has no placeholder")
     for number in sorted(placeholders - entries):
         problems.append(f"placeholder ~~~{number} has no entry")
-    for name in os.listdir(root):
-        if name == os.fsencode(os.path.basename(PROGRAM_NAME[0])):
-            with open(os.path.join(root, name), "rb") as f:
-                if f.read() != program_bytes:
-                    problems.append("the program copy in the root is not whole")
+    copy = os.path.join(root, os.fsencode(os.path.basename(program)))
+    if os.path.lexists(copy):
+        with open(copy, "rb") as f, open(program, "rb") as original:
+            if f.read() != original.read():
+                problems.append("the program copy in the root is not whole")
     return problems
-
-
-PROGRAM_NAME = [""]
 
 
 def check_disk_full(program, base, args):
@@ -482,7 +479,6 @@ def check_disk_full(program, base, args):
             print("skipped: no private mount namespace here")
             return SKIP
         return subprocess.run(command).returncode
-    PROGRAM_NAME[0] = program
     with open(program, "rb") as f:
         program_bytes = f.read()
     mount_point = os.path.join(base, "small")
@@ -523,7 +519,7 @@ def check_disk_full(program, base, args):
                                              optional)
             elif status != ENOSPC:
                 problems.append(f"exit status {status}, expected {ENOSPC}: {brief(output)}")
-            problems += list_problems(scene.root, program_bytes)
+            problems += list_problems(scene.root, program)
             shutil.rmtree(filler)
             optional = TREE_EMPTY_FOLDERS if phase == "parking" else ()
             problems += settle(scene, expected, optional)
