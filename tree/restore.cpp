@@ -100,12 +100,27 @@ bool BackUpReplacedFile(const std::u16string& target, const std::u16string& rela
     return false;
 }
 
+// Remembers every folder of the target below the root as free of links: each one
+// was just found or made a real folder.
+void NoteTargetFoldersFreeOfLinks(const std::u16string& target) {
+    size_t rootLength = Run().RootFolder.size();
+    size_t lastSeparator = target.find_last_of(kPathSeparator);
+    uint64_t hash = kPathHashStart;
+    for (size_t i = 0; i < lastSeparator && lastSeparator != std::u16string::npos; ++i) {
+        if (target[i] == kPathSeparator && i > rootLength) NoteFolderFreeOfLinks(hash);
+        hash = ExtendPathHash(hash, target[i]);
+    }
+    if (lastSeparator != std::u16string::npos && lastSeparator > rootLength)
+        NoteFolderFreeOfLinks(hash);
+}
+
 // The move that restores a file where nothing stands: folders are created only
 // when the move reports one missing. Never replaces anything.
 bool MoveIntoFreePlace(const std::u16string& placeholder, const std::u16string& target) {
     if (MoveEntry(placeholder, target)) return true;
     if (GetLastErrorCode() != kErrorPathNotFound) return false;
     if (!CreateFolderTree(FolderOfPath(target))) return false;
+    NoteTargetFoldersFreeOfLinks(target);
     return MoveEntry(placeholder, target);
 }
 
