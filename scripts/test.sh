@@ -1,20 +1,28 @@
 #!/bin/sh
-# Builds both programs and runs every test: natively, then the Windows build under Wine.
+# Builds both programs and runs every test: natively (also under the sanitizers, and the fuzz
+# targets), then the Windows build under Wine. Compiler warnings fail the build.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 scripts/install-deps.sh all
 
-cmake --preset native -DFERNWICK_TESTS=ON -DFERNWICK_BENCHMARKS=ON
+cmake --preset native -DFERNWICK_TESTS=ON -DFERNWICK_BENCHMARKS=ON -DFERNWICK_WERROR=ON
 cmake --build --preset native
 ctest --preset native
 
-cmake --preset windows
+# The same suite built by clang with AddressSanitizer and UndefinedBehaviorSanitizer, then each
+# fuzz target for a minute, two at a time.
+cmake --preset sanitize -DFERNWICK_WERROR=ON
+cmake --build --preset sanitize
+ctest --preset sanitize
+status=0
+scripts/fuzz.sh build/sanitize 60 || status=$?
+
+cmake --preset windows -DFERNWICK_WERROR=ON
 cmake --build --preset windows
 # One persistent wineserver, with Wine's services up, for the whole Windows run (finding the
 # tests included); stopped whatever the outcome.
 scripts/wine-run.sh --start-server
-status=0
 ctest --preset windows || status=$?
 scripts/wine-run.sh --stop-server
 
