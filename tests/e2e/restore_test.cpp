@@ -427,7 +427,9 @@ TEST_F(Restoring, AnEntryHoldingANulNeverReachesThePlatform) {
     uint32_t parentAttributes = fw::GetAttributes(parent);
     fw::SetAttributes(parent, parentAttributes & ~fw::kAttrReadOnly);
     EXPECT_EQ(result.exitCode, fw::kErrorInvalidName) << result.output;
-    if (parentMarked) EXPECT_NE(parentAttributes & fw::kAttrReadOnly, 0u);
+    if (parentMarked) {
+        EXPECT_NE(parentAttributes & fw::kAttrReadOnly, 0u);
+    }
     EXPECT_EQ(Snapshot(), before);
 }
 
