@@ -42,7 +42,6 @@ size_t ValidSequenceLength(const std::string& bytes, size_t i, char32_t& codePoi
 }
 
 bool IsLeadSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsTrailSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 // U+DC80..U+DCFF stand for single bytes that are not part of valid UTF-8.
 bool IsByteEscape(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
 

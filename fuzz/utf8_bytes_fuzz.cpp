@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::u16string text = fw::Utf8ToUtf16(bytes);
     if (fw::Utf16ToUtf8(text) != bytes) __builtin_trap();
+    if (!fw::HasExactUtf8Form(text)) __builtin_trap(); // what was read can be written back
     // Valid UTF-8 is plain text: every surrogate in it is half of a pair, none stands for a
     // single byte.
     if (fw::IsValidUtf8(bytes)) {
