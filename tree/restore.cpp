@@ -225,7 +225,8 @@ void RestoreFile(const std::u16string& path) {
     // folder.
     if (!IsPlainRelativePath(entry)) {
         NotePlaceholderMet(number);
-        ReportCode(kErrorInvalidName, DescribeStep(u"restoring", path));
+        ReportCode(kErrorInvalidName,
+                   DescribeStep(u"restoring", path) + u" to " + FromListForm(entry));
         return;
     }
     std::u16string relativePath = FromListForm(entry);
@@ -249,7 +250,8 @@ void RestoreFile(const std::u16string& path) {
     NoteTargetRestored(target);
     // A stale entry would keep the list from ever emptying; say so.
     if (!RemoveListEntry(key))
-        ReportLastError(kErrorInvalidName, u"removing entry " + key + u" from the name list");
+        ReportLastError(kErrorInvalidName, u"removing entry " + key + u" of " +
+                                               PathForReport(target) + u" from the name list");
 }
 
 void FinishRestoringRun() {
@@ -275,7 +277,7 @@ void FinishRestoringRun() {
                     kInvalidAttributes)
                 stale.push_back(key);
             else
-                missing.push_back(u"looking for ~~~" + key);
+                missing.push_back(u"looking for ~~~" + key + u" to restore " + FromListForm(value));
         });
         for (const std::u16string& key : stale)
             if (!RemoveListEntry(key))
