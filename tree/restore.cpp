@@ -50,34 +50,43 @@ bool PassesThroughLink(const std::u16string& base, const std::u16string& relativ
     }
 }
 
+// Calls visit(end, hash) for every folder of the target below the root, top
+// down, where end is the length of the folder's path and hash its path hash;
+// stops early when visit returns false.
+template <typename Visit>
+void ForEachTargetFolder(const std::u16string& target, Visit visit) {
+    size_t rootLength = Run().RootFolder.size();
+    size_t lastSeparator = target.find_last_of(kPathSeparator);
+    if (lastSeparator == std::u16string::npos || lastSeparator <= rootLength) return;
+    uint64_t hash = kPathHashStart;
+    for (size_t i = 0; i < lastSeparator; ++i) {
+        if (target[i] == kPathSeparator && i > rootLength && !visit(i, hash)) return;
+        hash = ExtendPathHash(hash, target[i]);
+    }
+    visit(lastSeparator, hash);
+}
+
 // PassesThroughLink for a target below the root, remembering the folders found
 // plain, so that the many files of one folder cost one lookup instead of a
 // status query per level.
 bool TargetPassesThroughLink(const std::u16string& target) {
-    const std::u16string& root = Run().RootFolder;
     size_t lastSeparator = target.find_last_of(kPathSeparator);
-    if (lastSeparator == std::u16string::npos || lastSeparator <= root.size()) return false;
+    if (lastSeparator == std::u16string::npos) return false;
     uint64_t hash = kPathHashStart;
     for (size_t i = 0; i < lastSeparator; ++i) hash = ExtendPathHash(hash, target[i]);
     if (FolderKnownFreeOfLinks(hash)) return false; // the usual case: one lookup
-    // The hash of every folder level below the root, with where its path ends.
-    std::vector<std::pair<size_t, uint64_t>> levels;
-    hash = kPathHashStart;
-    for (size_t i = 0; i < lastSeparator; ++i) {
-        if (target[i] == kPathSeparator && i > root.size()) levels.emplace_back(i, hash);
-        hash = ExtendPathHash(hash, target[i]);
-    }
-    levels.emplace_back(lastSeparator, hash);
-    for (const auto& level : levels) {
-        if (FolderKnownFreeOfLinks(level.second)) continue;
-        uint32_t attributes = GetAttributes(target.substr(0, level.first));
+    bool throughLink = false;
+    ForEachTargetFolder(target, [&](size_t end, uint64_t levelHash) {
+        if (FolderKnownFreeOfLinks(levelHash)) return true;
+        uint32_t attributes = GetAttributes(target.substr(0, end));
         if (attributes == kInvalidAttributes) return false; // created fresh below here
-        if (attributes & kAttrReparsePoint) return true;
+        throughLink = (attributes & kAttrReparsePoint) != 0;
         // A file in the way makes the move fail; only real folders are remembered.
         if (!IsRealFolder(attributes)) return false;
-        NoteFolderFreeOfLinks(level.second);
-    }
-    return false;
+        NoteFolderFreeOfLinks(levelHash);
+        return true;
+    });
+    return throughLink;
 }
 
 // Keeps a copy of the file about to be replaced in the backup tree, never
@@ -103,15 +112,10 @@ bool BackUpReplacedFile(const std::u16string& target, const std::u16string& rela
 // Remembers every folder of the target below the root as free of links: each one
 // was just found or made a real folder.
 void NoteTargetFoldersFreeOfLinks(const std::u16string& target) {
-    size_t rootLength = Run().RootFolder.size();
-    size_t lastSeparator = target.find_last_of(kPathSeparator);
-    uint64_t hash = kPathHashStart;
-    for (size_t i = 0; i < lastSeparator && lastSeparator != std::u16string::npos; ++i) {
-        if (target[i] == kPathSeparator && i > rootLength) NoteFolderFreeOfLinks(hash);
-        hash = ExtendPathHash(hash, target[i]);
-    }
-    if (lastSeparator != std::u16string::npos && lastSeparator > rootLength)
+    ForEachTargetFolder(target, [](size_t, uint64_t hash) {
         NoteFolderFreeOfLinks(hash);
+        return true;
+    });
 }
 
 // The move that restores a file where nothing stands: folders are created only
