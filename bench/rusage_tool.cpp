@@ -1,6 +1,6 @@
-// Runs a command and prints what it cost, for scripts/bench.py: "cpu_us wall_us peak_kb status".
-// A child forked from this small process starts with a small resident set, so its peak (which
-// a process keeps across exec) is the command's own, not that of a large parent. Not part of
+// Runs a command and prints what it cost, for scripts/bench.py: "cpu_us wall_us peak_kb status
+// user_us". A child forked from this small process starts with a small resident set, so its peak
+// (which a process keeps across exec) is the command's own, not that of a large parent. Not part of
 // the tests.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
                     usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
     long long wall = (end.tv_sec - start.tv_sec) * 1000000LL + (end.tv_nsec - start.tv_nsec) / 1000;
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::fprintf(stderr, "%lld %lld %ld %d\n", cpu, wall, usage.ru_maxrss, code);
+    long long user = usage.ru_utime.tv_sec * 1000000LL + usage.ru_utime.tv_usec;
+    std::fprintf(stderr, "%lld %lld %ld %d %lld\n", cpu, wall, usage.ru_maxrss, code, user);
     return 0;
 }

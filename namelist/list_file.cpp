@@ -90,7 +90,8 @@ bool ListFile::Load() {
 }
 
 void ListFile::Index() {
-    offsets_.clear();
+    offsetLows_.clear();
+    offsetHighSteps_.clear();
     numbers_.clear();
     byNumber_.clear();
     byNumberReady_ = false;
@@ -101,8 +102,8 @@ void ListFile::Index() {
     insertAt_ = ListEdit::kAtEnd;
     endsWithLineEnd_ = true;
     // Room for every line at once: grown step by step, the index would need twice its size.
-    offsets_.reserve(CountLines() + 1);
-    numbers_.reserve(offsets_.capacity());
+    offsetLows_.reserve(CountLines() + 1);
+    numbers_.reserve(offsetLows_.capacity());
     ByteLineReader reader(bytes_, encoding_, markLength_, unitsEnd_);
     ByteLine line;
     while (reader.Next(line)) IndexLine(line);
@@ -150,7 +151,7 @@ void ListFile::IndexLine(const ByteLine& line) {
 }
 
 void ListFile::NoteKeyedLine(uint64_t offset, uint32_t number, const std::u16string* foldedKey) {
-    const auto position = static_cast<uint32_t>(offsets_.size());
+    const auto position = static_cast<uint32_t>(offsetLows_.size());
     if (number == kNoNumber) {
         otherKeys_[*foldedKey].push_back(position);
         inNumberOrder_ = false;
@@ -158,7 +159,8 @@ void ListFile::NoteKeyedLine(uint64_t offset, uint32_t number, const std::u16str
         inNumberOrder_ = false;
     }
     byNumberReady_ = false;
-    offsets_.push_back(offset);
+    while ((offset >> 32) > offsetHighSteps_.size()) offsetHighSteps_.push_back(position);
+    offsetLows_.push_back(static_cast<uint32_t>(offset));
     numbers_.push_back(number);
 }
 
@@ -224,7 +226,16 @@ ByteLine ListFile::LineAt(uint64_t offset) const {
 }
 
 std::u16string ListFile::LineText(size_t keyed) const {
-    return TextOfLine(bytes_, encoding_, LineAt(offsets_[keyed]));
+    return TextOfLine(bytes_, encoding_, LineAt(OffsetOf(keyed)));
+}
+
+uint64_t ListFile::OffsetOf(size_t keyed) const {
+    uint64_t high = 0;
+    if (!offsetHighSteps_.empty())
+        high = static_cast<uint64_t>(
+            std::upper_bound(offsetHighSteps_.begin(), offsetHighSteps_.end(), keyed) -
+            offsetHighSteps_.begin());
+    return (high << 32) | offsetLows_[keyed];
 }
 
 } // namespace fw

@@ -39,6 +39,7 @@ public:
     std::u16string Get(const std::u16string& key);
     bool Remove(const std::u16string& key);
     bool HasEntries() const { return entryCount_ != 0; }
+    size_t EntryCount() const { return entryCount_; }
     bool Visit(const std::function<void(const std::u16string&, const std::u16string&)>& visit);
     // Writes the list anew without blank lines when it has any, then forgets it.
     bool Compact();
@@ -57,6 +58,8 @@ private:
     size_t CountLines() const;
     size_t Find(const std::u16string& key);
     size_t FindNumber(uint32_t number);
+    uint64_t OffsetOf(size_t keyed) const;
+    size_t KeyedLines() const { return offsetLows_.size(); }
     ByteLine LineAt(uint64_t offset) const;
     std::u16string LineText(size_t keyed) const;
     void NoteKeyedLine(uint64_t offset, uint32_t number, const std::u16string* foldedKey);
@@ -98,7 +101,10 @@ private:
     // to.
     bool loaded_ = false;
     std::string bytes_;
-    std::vector<uint64_t> offsets_;
+    // Where each keyed line starts, 4 bytes a line: the offset's low 32 bits, and
+    // the positions from which its high part is one more (none below 4 GiB).
+    std::vector<uint32_t> offsetLows_;
+    std::vector<uint32_t> offsetHighSteps_;
     std::vector<uint32_t> numbers_;
     std::vector<uint32_t> byNumber_; // keyed lines by number, then file order; empty: in order
     bool inNumberOrder_ = true;

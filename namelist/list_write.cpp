@@ -80,7 +80,7 @@ bool ListFile::Add(const std::u16string& key, const std::u16string& value) {
     }
     const size_t k = Find(key);
     if (k != kNone) {
-        const ByteLine line = LineAt(offsets_[k]);
+        const ByteLine line = LineAt(OffsetOf(k));
         // The key keeps the spelling it has in the file.
         if (!FormatProfileEntry(KeyOfProfileLine(TextOfLine(bytes_, encoding_, line)), value,
                                 entry)) {
@@ -159,7 +159,7 @@ bool ListFile::Remove(const std::u16string& key) {
     }
     const size_t k = Find(key);
     if (k == kNone) return true;
-    const ByteLine line = LineAt(offsets_[k]);
+    const ByteLine line = LineAt(OffsetOf(k));
     const bool isEntry = (numbers_[k] & ~kRemoved) != kNoNumber ||
                          ClassifyProfileLine(LineText(k), nullptr) == ProfileLineKind::Entry;
     std::string blanks;
@@ -188,7 +188,7 @@ std::u16string ListFile::Get(const std::u16string& key) {
 bool ListFile::Visit(
     const std::function<void(const std::u16string&, const std::u16string&)>& visit) {
     if (!loaded_ && !Load()) return false;
-    for (size_t k = 0; k < offsets_.size(); ++k) {
+    for (size_t k = 0; k < KeyedLines(); ++k) {
         if ((numbers_[k] & kRemoved) != 0) continue;
         const std::u16string text = LineText(k);
         const std::u16string key = KeyOfProfileLine(text);
@@ -273,8 +273,9 @@ bool ListFile::Rewrite(const ListEdit& edit) {
 }
 
 uint64_t ListFile::IndexBytes() const {
-    uint64_t bytes = offsets_.capacity() * sizeof(uint64_t) +
-                     (numbers_.capacity() + byNumber_.capacity()) * sizeof(uint32_t);
+    uint64_t bytes = (offsetLows_.capacity() + offsetHighSteps_.capacity() + numbers_.capacity() +
+                      byNumber_.capacity()) *
+                     sizeof(uint32_t);
     for (const auto& key : otherKeys_)
         bytes += key.first.capacity() * 2 + key.second.capacity() * sizeof(uint32_t) + 64;
     return bytes;

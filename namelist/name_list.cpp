@@ -104,6 +104,10 @@ bool RemoveListEntry(const std::u16string& key) {
     return OnCurrentList([&](ListFile& list) { return list.Remove(key); });
 }
 
+size_t CountListEntries() {
+    return UseList() == ListFile::State::Ready ? HeldList().EntryCount() : 0;
+}
+
 bool ListIsEmpty() {
     // A list that cannot be read is not known to be empty: the tidy-up would
     // delete entries.

@@ -6,6 +6,7 @@
 // trusted. No write goes through a link that stands at the list's name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,6 +40,10 @@ void VisitListEntries(
 
 // Removes the key's line; false when the file could not be changed.
 bool RemoveListEntry(const std::u16string& key);
+
+// The entries of the program's section; 0 when the list is missing or cannot
+// be read.
+size_t CountListEntries();
 
 // True when the program's section holds no entries, or the section or the file
 // is missing.

@@ -2,9 +2,12 @@
 """Parking and restoring runs of the program against the fair floors, on one scratch tree.
 
 Usage: scripts/bench.py BUILD_DIR [files] [--rounds R] [--no-strace] [--folder-share N]
-  files: 20k (default), 100k, 1m, or a number. Ten files a folder (twenty from 1m on), a third
-  of them with a localized name; every N-th folder (7 by default) has a localized name itself,
-  so parking empties and removes it and restoring creates it again.
+                        [--file-share N] [--per-folder N] [--depth D]
+  files: 20k (default), 100k, 1m, or a number. Ten files a folder (twenty from 1m on; or
+  --per-folder), every N-th of them with a localized name (--file-share, 3 by default); every
+  N-th folder (--folder-share, 7 by default; 0: none) has a localized name itself, so parking
+  empties and removes it and restoring creates it again. The folders hang in groups of forty
+  below D levels of group folders (--depth, 1 by default).
 Each round runs, on the same tree, a parking and a restoring run of the program and of the
 floors (bench/park_floor_tool.cpp, bench/restore_floor_tool.cpp), alternating which goes first;
 the figures are medians over the rounds. CPU time is user + system time of the child,
@@ -29,33 +32,39 @@ def parse_count(text):
     return int(float(text.rstrip("km")) * factor)
 
 
-def build_tree(root, files, folder_share):
-    per_folder = 10 if files < 1000000 else 20
+def build_tree(root, files, folder_share, file_share=3, per_folder=0, depth=1):
+    per_folder = per_folder or (10 if files < 1000000 else 20)
     folders = max(files // per_folder, 1)
     groups = max(folders // 40, 1)
     k = 0
     localized = 0
+    upper = set()  # the group folders above the folders of files
     for f in range(folders):
         localized_folder = folder_share and f % folder_share == 0
         name = "d\u00e9%06d" % f if localized_folder else "d%06d" % f
-        path = os.path.join(root, "g%04d" % (f % groups), name)
+        group = f % groups
+        levels = ["g%04d" % group] + ["h%d" % ((group >> level) % 4) for level in range(1, depth)]
+        for level in range(len(levels)):
+            upper.add(tuple(levels[:level + 1]))
+        path = os.path.join(root, *levels, name)
         os.makedirs(path, exist_ok=True)
         for i in range(per_folder):
             k += 1
-            localized_name = k % 3 == 0
-            localized += localized_folder or localized_name
+            localized_name = file_share and k % file_share == 0
+            localized += bool(localized_folder or localized_name)
             file_name = ("f\u00fc%d.txt" if localized_name else "f%d.txt") % i
             with open(os.path.join(path, file_name), "w") as out:
                 out.write("x" * 64)
-    return k, folders + groups, localized
+    return k, folders + len(upper), localized
 
 
 def measure(launcher, command):
-    """Runs a command through the launcher; returns (cpu s, wall s, peak resident MB, status)."""
+    """Runs a command through the launcher; returns (cpu s, wall s, peak resident MB, status,
+    user s)."""
     done = subprocess.run([launcher, *command], stdout=subprocess.DEVNULL,
                           stderr=subprocess.PIPE, check=True)
-    cpu, wall, peak, status = done.stderr.split()[-4:]
-    return int(cpu) / 1e6, int(wall) / 1e6, int(peak) / 1024.0, int(status)
+    cpu, wall, peak, status, user = done.stderr.split()[-5:]
+    return int(cpu) / 1e6, int(wall) / 1e6, int(peak) / 1024.0, int(status), int(user) / 1e6
 
 
 def count_calls(command, log):
@@ -82,6 +91,9 @@ def main():
     parser.add_argument("files", nargs="?", default="20k")
     parser.add_argument("--rounds", type=int, default=0)
     parser.add_argument("--folder-share", type=int, default=7)
+    parser.add_argument("--file-share", type=int, default=3)
+    parser.add_argument("--per-folder", type=int, default=0)
+    parser.add_argument("--depth", type=int, default=1)
     parser.add_argument("--no-strace", action="store_true")
     args = parser.parse_args()
     files = parse_count(args.files)
@@ -95,7 +107,8 @@ def main():
     try:
         root = os.path.join(work, "tree")
         started = time.perf_counter()
-        total, folders, localized = build_tree(root, files, args.folder_share)
+        total, folders, localized = build_tree(root, files, args.folder_share, args.file_share,
+                                               args.per_folder, max(args.depth, 1))
         print(f"tree: {total} files, {folders} folders, {localized} localized "
               f"({time.perf_counter() - started:.0f} s to build); {rounds} rounds")
         sys.stdout.flush()
@@ -140,22 +153,24 @@ def main():
             sys.exit(f"{remaining} files in the tree after the rounds, {total} before")
 
         print(f"name list after parking: {max(list_sizes) / 1048576:.1f} MB")
-        print(f"{'':20}{'CPU ms':>10}{'wall ms':>10}{'peak MB':>10}{'calls/file':>12}")
+        print(f"{'':20}{'CPU ms':>10}{'user ms':>10}{'wall ms':>10}{'peak MB':>10}{'calls/file':>12}")
         for label in floors:
             medians = {}
             for who in ("program", "floor"):
                 runs = results[(label, who)]
                 cpu = statistics.median(x[0] for x in runs) * 1000
                 wall = statistics.median(x[1] for x in runs) * 1000
+                user = statistics.median(x[4] for x in runs) * 1000
                 peak = max(x[2] for x in runs)
                 medians[who] = (cpu, wall)
                 per_file = ""
                 if (label, who) in calls:
                     per_file = f"{calls[(label, who)][0] / max(localized, 1):.2f}"
-                print(f"{label + ' ' + who:20}{cpu:10.0f}{wall:10.0f}{peak:10.1f}{per_file:>12}")
+                print(f"{label + ' ' + who:20}{cpu:10.0f}{user:10.0f}{wall:10.0f}{peak:10.1f}"
+                      f"{per_file:>12}")
             cpu_ratio = medians["program"][0] / max(medians["floor"][0], 1e-9)
             wall_ratio = medians["program"][1] / max(medians["floor"][1], 1e-9)
-            print(f"{label + ' ratio':20}{cpu_ratio:10.2f}{wall_ratio:10.2f}")
+            print(f"{label + ' ratio':20}{cpu_ratio:10.2f}{'':10}{wall_ratio:10.2f}")
         for (label, who), (_, by_name) in sorted(calls.items()):
             top = sorted(by_name.items(), key=lambda item: -item[1])[:8]
             print(f"calls, {label} {who}: " +

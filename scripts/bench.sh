@@ -1,6 +1,7 @@
 #!/bin/sh
 # Parking and restoring runs against the fair floors on a scratch tree; see scripts/bench.py.
-# Usage: scripts/bench.sh [files] [--rounds R] [--no-strace] [--folder-share N]
+# Usage: scripts/bench.sh [files] [--rounds R] [--no-strace] [--folder-share N] [--file-share N]
+#                         [--per-folder N] [--depth D]
 #   files: 20k (default), 100k, 1m or a number. Run by hand; not part of the tests.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -251,6 +251,7 @@ void RestoreFile(const std::u16string& path) {
         }
     }
     NotePlaceholderMet(number);
+    if (!TargetsExpected()) ExpectTargetsRestored(CountListEntries());
     NoteTargetRestored(target);
     // A stale entry would keep the list from ever emptying; say so.
     if (!RemoveListEntry(key))

@@ -1,5 +1,6 @@
 #include "tree/restore_memory.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace fw {
@@ -39,7 +40,7 @@ bool Contains(const HashSet& set, uint64_t value) {
     return !set.slots.empty() && set.slots[SlotOf(set, value)] == value;
 }
 
-// FNV-1a over the folded code units; never 0, which marks an empty slot.
+// FNV-1a over the folded code units.
 uint64_t FoldedHash(const std::u16string& text) {
     uint64_t hash = 14695981039346656037ULL;
     for (char16_t c : text) {
@@ -47,7 +48,66 @@ uint64_t FoldedHash(const std::u16string& text) {
         hash = (hash ^ (folded & 0xFF)) * 1099511628211ULL;
         hash = (hash ^ (folded >> 8)) * 1099511628211ULL;
     }
-    return hash == 0 ? 1 : hash;
+    return hash;
+}
+
+// Restored targets, one 32-bit fingerprint each (4 to 6 bytes per target). The
+// slot a target's probe starts from comes from the other half of its hash, so
+// two targets are confused only when their fingerprints match and their probes
+// meet: about one lookup in 2^32 among the few slots probed, where a set of whole
+// 32-bit hashes would confuse one in 2^32 / (targets restored). Tables are sized
+// for the count expected; when one fills up, a new one twice its size takes the
+// further targets, and the full ones stay as they are.
+struct FingerprintTable {
+    std::vector<uint32_t> slots;
+    size_t count = 0;
+};
+
+struct FingerprintSet {
+    std::vector<FingerprintTable> tables;
+};
+
+uint32_t FingerprintOf(uint64_t hash) {
+    uint32_t fingerprint = static_cast<uint32_t>(hash);
+    return fingerprint == 0 ? 1 : fingerprint; // 0 marks an empty slot
+}
+
+// The slot a probe starts from: the hash's upper half scaled onto the table.
+size_t StartSlotOf(const FingerprintTable& table, uint64_t hash) {
+    return static_cast<size_t>(((hash >> 32) * table.slots.size()) >> 32);
+}
+
+// The slot that holds the fingerprint, or the empty slot where it goes.
+size_t SlotOf(const FingerprintTable& table, uint64_t hash) {
+    const uint32_t fingerprint = FingerprintOf(hash);
+    size_t slot = StartSlotOf(table, hash);
+    while (table.slots[slot] != 0 && table.slots[slot] != fingerprint)
+        if (++slot == table.slots.size()) slot = 0;
+    return slot;
+}
+
+void AddTable(FingerprintSet& set, size_t expected) {
+    FingerprintTable table;
+    table.slots.assign(std::max<size_t>(expected + expected / 3 + 1, 64), 0);
+    set.tables.push_back(std::move(table));
+}
+
+void Insert(FingerprintSet& set, uint64_t hash) {
+    if (set.tables.empty()) AddTable(set, 0);
+    if ((set.tables.back().count + 1) * 4 > set.tables.back().slots.size() * 3)
+        AddTable(set, set.tables.back().slots.size() * 3 / 2);
+    FingerprintTable& table = set.tables.back();
+    const size_t slot = SlotOf(table, hash);
+    if (table.slots[slot] == 0) {
+        table.slots[slot] = FingerprintOf(hash);
+        ++table.count;
+    }
+}
+
+bool Contains(const FingerprintSet& set, uint64_t hash) {
+    for (const FingerprintTable& table : set.tables)
+        if (table.slots[SlotOf(table, hash)] != 0) return true;
+    return false;
 }
 
 // Parking hands out numbers from 1 upward, so a bit per number covers the usual
@@ -59,7 +119,7 @@ struct RestoreMemory {
     bool everyFolderEnumerated = true;
     std::vector<bool> metNumbers;
     HashSet otherMetNumbers;
-    HashSet restoredTargets;
+    FingerprintSet restoredTargets;
     HashSet foldersFreeOfLinks;
 };
 
@@ -99,6 +159,13 @@ bool PlaceholderMet(int32_t number) {
     }
     return Contains(memory.otherMetNumbers, NumberValue(number));
 }
+
+void ExpectTargetsRestored(size_t count) {
+    RestoreMemory& memory = Memory();
+    if (memory.restoredTargets.tables.empty()) AddTable(memory.restoredTargets, count);
+}
+
+bool TargetsExpected() { return !Memory().restoredTargets.tables.empty(); }
 
 void NoteTargetRestored(const std::u16string& target) {
     Insert(Memory().restoredTargets, FoldedHash(target));

@@ -4,6 +4,7 @@
 // per file, not its path.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,7 +21,11 @@ bool PlaceholderMet(int32_t number);
 
 // Targets are remembered by a hash of their path with letter case folded, so a
 // target that differs from one restored earlier only in case (one file on a
-// case-insensitive file system) or names it again is recognized.
+// case-insensitive file system) or names it again is recognized. Room for the
+// count expected is made at once, before the first target is noted, so the
+// memory never holds a set and its grown copy together.
+void ExpectTargetsRestored(size_t count);
+bool TargetsExpected();
 void NoteTargetRestored(const std::u16string& target);
 bool TargetRestoredThisRun(const std::u16string& target);
 

@@ -28,12 +28,15 @@ TEST(RestoreMemory, LetterCaseFoldsForTheCommonAlphabets) {
 
 TEST(RestoreMemory, TargetsAreKnownWhateverTheirLetterCase) {
     StartRestoreMemory();
+    EXPECT_FALSE(TargetsExpected());
+    ExpectTargetsRestored(1000);
+    EXPECT_TRUE(TargetsExpected());
     NoteTargetRestored(u"R/d/Twin\u00c9.txt");
     EXPECT_TRUE(TargetRestoredThisRun(u"R/d/Twin\u00c9.txt"));
     EXPECT_TRUE(TargetRestoredThisRun(u"r/D/tWIN\u00e9.TXT"));
     EXPECT_FALSE(TargetRestoredThisRun(u"R/d/Twin\u00c9.txt2"));
     EXPECT_FALSE(TargetRestoredThisRun(u"R/d/TwinE.txt"));
-    // Many targets: the set grows and forgets none.
+    // Many more targets than expected: the set grows and forgets none.
     for (int i = 0; i < 50000; ++i) NoteTargetRestored(u"R/f" + DecimalText(i));
     for (int i = 0; i < 50000; ++i)
         ASSERT_TRUE(TargetRestoredThisRun(u"R/F" + DecimalText(i))) << i;
