@@ -38,7 +38,8 @@ bool NextFolderEntry(FolderFind& find, FindEntry& entry) {
     } else if (!FindNext(find.handle, entry)) {
         return false;
     }
-    entry.path = find.folderFullForm + entry.name;
+    // Assigned in place: an entry reused from one call to the next keeps its memory.
+    entry.path.assign(find.folderFullForm).append(entry.name);
     return true;
 }
 

@@ -63,29 +63,29 @@ bool StartsWithTrail(const std::string& bytes, size_t i) {
     return true; // an escaped byte (U+DCxx) or a generalized trail (itself, or escaped)
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
+// Writes the code point's UTF-8 form at out; returns the end of what it wrote.
+char* EncodeUtf8(char* out, char32_t c) {
     if (c < 0x80) {
-        out += static_cast<char>(c);
+        *out++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return out;
 }
 
-} // namespace
-
-std::u16string Utf8ToUtf16(const std::string& bytes) {
-    std::u16string text;
-    text.reserve(bytes.size());
+// The general case: any bytes, appended to text.
+void AppendDecodedUtf8(const std::string& bytes, std::u16string& text) {
+    text.reserve(text.size() + bytes.size());
     size_t rawLeadsUntil = 0; // leads of a chain known to be followed by a trail end here
     size_t i = 0;
     while (i < bytes.size()) {
@@ -124,28 +124,56 @@ std::u16string Utf8ToUtf16(const std::string& bytes) {
         }
         i += length;
     }
-    return text;
+}
+
+} // namespace
+
+void Utf16ToUtf8(const std::u16string& text, std::string& bytes) {
+    // Room for the longest form; ASCII, the usual text, takes one byte a unit.
+    bytes.resize(text.size() * 3);
+    char* out = &bytes[0];
+    const size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
+        char16_t unit = text[i];
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+            continue;
+        }
+        char32_t c = unit;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
+            // A byte that was not valid UTF-8 when the name was read goes back unchanged.
+            *out++ = static_cast<char>(unit - 0xDC00);
+            continue;
+        }
+        // Any other unpaired surrogate is written in the 3-byte form.
+        out = EncodeUtf8(out, c);
+    }
+    bytes.resize(static_cast<size_t>(out - bytes.data()));
 }
 
 std::string Utf16ToUtf8(const std::u16string& text) {
     std::string bytes;
-    bytes.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char16_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            char32_t c = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            AppendUtf8(bytes, c);
-            ++i;
-        } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
-            // A byte that was not valid UTF-8 when the name was read goes back unchanged.
-            bytes += static_cast<char>(unit - 0xDC00);
-        } else {
-            // Any other unpaired surrogate is written in the 3-byte form.
-            AppendUtf8(bytes, unit);
-        }
-    }
+    Utf16ToUtf8(text, bytes);
     return bytes;
+}
+
+void Utf8ToUtf16(const char* bytes, size_t length, std::u16string& text) {
+    text.resize(length);
+    size_t i = 0;
+    for (; i < length && static_cast<unsigned char>(bytes[i]) < 0x80; ++i) text[i] = bytes[i];
+    if (i == length) return;
+    text.resize(i);
+    AppendDecodedUtf8(std::string(bytes + i, length - i), text);
+}
+
+std::u16string Utf8ToUtf16(const std::string& bytes) {
+    std::u16string text;
+    Utf8ToUtf16(bytes.data(), bytes.size(), text);
+    return text;
 }
 
 bool IsValidUtf8(const std::string& bytes) {

@@ -5,12 +5,17 @@
 // -> text is exact for every text that HasExactUtf8Form accepts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace fw {
 
 std::u16string Utf8ToUtf16(const std::string& bytes);
 std::string Utf16ToUtf8(const std::u16string& text);
+// The same conversions into a string the caller keeps, so that converting name
+// after name reuses its memory.
+void Utf8ToUtf16(const char* bytes, size_t length, std::u16string& text);
+void Utf16ToUtf8(const std::u16string& text, std::string& bytes);
 // True when the text is strict UTF-8 (no surrogate forms, no overlong forms).
 bool IsValidUtf8(const std::string& bytes);
 

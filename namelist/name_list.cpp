@@ -24,9 +24,27 @@ ListFile& HeldList() {
 std::u16string g_failedCreation;
 ErrorCode g_creationError = 0;
 
-std::u16string SectionHeaderLine() { return u"[" + GetProgramBaseName() + u"]\r\n"; }
+// The program's name, the list's section; fixed for the life of the process.
+const std::u16string& SectionName() {
+    static const std::u16string name = GetProgramBaseName();
+    return name;
+}
 
-ListFile::State UseList() { return HeldList().Use(NameListPath(), GetProgramBaseName()); }
+// The list's path for the root folder the run has now; formed again only when
+// the root changes, not for each of a run's operations.
+const std::u16string& CurrentListPath() {
+    static std::u16string root;
+    static std::u16string path;
+    if (path.empty() || root != Run().RootFolder) {
+        root = Run().RootFolder;
+        path = NameListPath();
+    }
+    return path;
+}
+
+std::u16string SectionHeaderLine() { return u"[" + SectionName() + u"]\r\n"; }
+
+ListFile::State UseList() { return HeldList().Use(CurrentListPath(), SectionName()); }
 
 // Runs the operation on the list as it is now. A missing list needs nothing
 // done (true); one that cannot be read is in no known state (false).
@@ -53,19 +71,25 @@ bool CreateNameList() {
     // Whatever has the name goes first: an old list, read-only or not, or a link,
     // which is removed as itself; the new list is then created where nothing is.
     ForceDelete(path);
-    if (HeldList().Create(path, GetProgramBaseName(), SectionHeaderLine())) return true;
+    if (HeldList().Create(path, SectionName(), SectionHeaderLine())) return true;
     g_failedCreation = path;
     g_creationError = GetLastErrorCode();
     return false;
 }
 
 bool NameListExists() {
-    const std::u16string path = NameListPath();
+    const std::u16string& path = CurrentListPath();
     if (!g_failedCreation.empty() && g_failedCreation == path) {
         SetLastErrorCode(g_creationError);
         return false;
     }
-    if (!WithinStatusQueryLimits(path)) return false;
+    // The limits depend on the path alone: asked once for the path, not once for
+    // every file parked.
+    static std::u16string withinLimits;
+    if (path != withinLimits) {
+        if (!WithinStatusQueryLimits(path)) return false;
+        withinLimits = path;
+    }
     return UseList() == ListFile::State::Ready;
 }
 
@@ -80,7 +104,7 @@ bool AddListEntry(int32_t number, const std::u16string& relativePath) {
         break;
     }
     const std::u16string path = NameListPath();
-    if (!HeldList().Create(path, GetProgramBaseName(), SectionHeaderLine())) return false;
+    if (!HeldList().Create(path, SectionName(), SectionHeaderLine())) return false;
     if (HeldList().Add(key, relativePath)) return true;
     // Not even this entry: no list is left.
     const ErrorCode error = GetLastErrorCode();

@@ -11,9 +11,11 @@
 
 namespace fw {
 
-bool HasNonAsciiChar(const std::u16string& text) {
-    for (char16_t c : text) {
-        if (c > 0x7F) {
+namespace {
+
+bool HasNonAsciiCharFrom(const std::u16string& text, size_t start) {
+    for (size_t i = start; i < text.size(); ++i) {
+        if (text[i] > 0x7F) {
             Run().LocalizedNameFound = 1;
             return true;
         }
@@ -21,13 +23,19 @@ bool HasNonAsciiChar(const std::u16string& text) {
     return false;
 }
 
+} // namespace
+
+bool HasNonAsciiChar(const std::u16string& text) { return HasNonAsciiCharFrom(text, 0); }
+
 bool ParkFile(const std::u16string& path, int32_t& counter) {
     RunState& run = Run();
-    std::u16string part = RelativePartOf(path); // with its leading separator
-    if (!HasNonAsciiChar(part)) return false;
+    // The part behind the root's full form is looked at in place: most files
+    // stay where they are.
+    const size_t rootLength = run.RootFolderFullForm.size();
+    if (path.size() <= rootLength || !HasNonAsciiCharFrom(path, rootLength)) return false;
     if (run.TestMode) return false;
 
-    std::u16string relativePath = part.substr(1);
+    std::u16string relativePath = path.substr(rootLength + 1);
     if (!ListCanHoldPath(relativePath)) {
         // Parked under a name the list cannot give back, the file could never
         // return.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "fs/attributes.h"
 #include "fs/call_gate.h"
@@ -27,7 +28,7 @@ bool ReadEntry(PosixFind& find, FindEntry& entry) {
         if (errno == 0) errno = ENOENT;
         return false;
     }
-    entry.name = Utf8ToUtf16(found->d_name);
+    Utf8ToUtf16(found->d_name, std::strlen(found->d_name), entry.name);
     unsigned char type = found->d_type;
     if (type == DT_UNKNOWN) {
         struct stat status;

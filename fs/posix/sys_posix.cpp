@@ -189,8 +189,10 @@ bool SetAttributes(const std::u16string& path, uint32_t attributes) {
 
 bool MoveEntry(const std::u16string& from, const std::u16string& to) {
     if (CallRefused(SysCall::MoveEntry, from, to)) return false;
-    std::string source = NativePath(from);
-    std::string target = NativePath(to);
+    // Kept from call to call: every parked and restored file is moved here.
+    static thread_local std::string source, target;
+    Utf16ToUtf8(from, source);
+    Utf16ToUtf8(to, target);
     if (RenameWithoutReplacing(source, target)) return true;
     if (errno != EXDEV) return false;
     struct stat targetStat;
