@@ -179,6 +179,14 @@ size_t ListFile::FindNumber(uint32_t number) {
         return inNumberOrder_ ? static_cast<uint32_t>(i) : byNumber_[i];
     };
     size_t low = 0, high = count;
+    // A list parking wrote holds its numbers one after another: the line is
+    // where its number says, found without a search.
+    if (inNumberOrder_ && count != 0 && number >= numberAt(0)) {
+        const size_t guess = number - numberAt(0);
+        if (guess < count && numberAt(static_cast<uint32_t>(guess)) == number &&
+            (guess == 0 || numberAt(static_cast<uint32_t>(guess - 1)) < number))
+            low = high = guess;
+    }
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
         if (numberAt(positionAt(middle)) < number)

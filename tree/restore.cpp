@@ -171,6 +171,16 @@ std::u16string RootPlaceholderPath(const std::u16string& key) {
     return Run().RootFolderFullForm + kPathSeparator + u"~~~" + key;
 }
 
+// True when the path is the root's full form, a separator and the relative
+// path: the file would be moved onto itself.
+bool IsSamePlace(const std::u16string& path, const std::u16string& rootFullForm,
+                 const std::u16string& relativePath) {
+    const size_t root = rootFullForm.size();
+    return path.size() == root + 1 + relativePath.size() && path[root] == kPathSeparator &&
+           path.compare(0, root, rootFullForm) == 0 &&
+           path.compare(root + 1, relativePath.size(), relativePath) == 0;
+}
+
 // The key's number when it is written as parking writes numbers; false
 // otherwise.
 bool ReadKeyNumber(const std::u16string& key, int32_t& number) {
@@ -213,8 +223,12 @@ bool BackupSuffixIsUsable() {
 void RestoreFile(const std::u16string& path) {
     const RunState& run = Run();
     if (run.TestMode) return;
+    // Most files are no placeholder: told by their first three code units, in
+    // place.
+    const size_t nameStart = path.find_last_of(kPathSeparator) + 1;
+    if (path.compare(nameStart, 3, u"~~~") != 0) return;
     int32_t number;
-    if (!ReadPlaceholderNumber(path.substr(path.find_last_of(kPathSeparator) + 1), number)) return;
+    if (!ReadPlaceholderNumber(path.substr(nameStart), number)) return;
     std::u16string key = DecimalText(number);
     std::u16string entry = GetListEntry(key);
     if (entry.empty()) return;
@@ -236,7 +250,7 @@ void RestoreFile(const std::u16string& path) {
     std::u16string relativePath = FromListForm(entry);
     std::u16string target = run.RootFolder + kPathSeparator + relativePath;
     if (TargetPassesThroughLink(target) ||
-        run.RootFolderFullForm + kPathSeparator + relativePath == path) {
+        IsSamePlace(path, run.RootFolderFullForm, relativePath)) {
         NotePlaceholderMet(number);
         ReportCode(kErrorInvalidName, DescribeStep(u"restoring", path, target));
         return;
