@@ -92,7 +92,7 @@ bool ListFile::Load() {
 void ListFile::Index() {
     offsetLows_.clear();
     offsetHighSteps_.clear();
-    numbers_.clear();
+    numbers_.Clear();
     byNumber_.clear();
     byNumberReady_ = false;
     otherKeys_.clear();
@@ -103,7 +103,7 @@ void ListFile::Index() {
     endsWithLineEnd_ = true;
     // Room for every line at once: grown step by step, the index would need twice its size.
     offsetLows_.reserve(CountLines() + 1);
-    numbers_.reserve(offsetLows_.capacity());
+    numbers_.Reserve(offsetLows_.capacity());
     ByteLineReader reader(bytes_, encoding_, markLength_, unitsEnd_);
     ByteLine line;
     while (reader.Next(line)) IndexLine(line);
@@ -155,26 +155,26 @@ void ListFile::NoteKeyedLine(uint64_t offset, uint32_t number, const std::u16str
     if (number == kNoNumber) {
         otherKeys_[*foldedKey].push_back(position);
         inNumberOrder_ = false;
-    } else if (!numbers_.empty() && (numbers_.back() & ~kRemoved) > number) {
+    } else if (!numbers_.Empty() && numbers_.Back() > number) {
         inNumberOrder_ = false;
     }
     byNumberReady_ = false;
     while ((offset >> 32) > offsetHighSteps_.size()) offsetHighSteps_.push_back(position);
     offsetLows_.push_back(static_cast<uint32_t>(offset));
-    numbers_.push_back(number);
+    numbers_.Push(number);
 }
 
 size_t ListFile::FindNumber(uint32_t number) {
-    const auto numberAt = [&](uint32_t k) { return numbers_[k] & ~kRemoved; };
+    const auto numberAt = [&](uint32_t k) { return numbers_.At(k); };
     if (!inNumberOrder_ && !byNumberReady_) {
         byNumber_.clear();
-        for (uint32_t k = 0; k < numbers_.size(); ++k)
+        for (uint32_t k = 0; k < numbers_.Size(); ++k)
             if (numberAt(k) != kNoNumber) byNumber_.push_back(k);
         std::stable_sort(byNumber_.begin(), byNumber_.end(),
                          [&](uint32_t a, uint32_t b) { return numberAt(a) < numberAt(b); });
         byNumberReady_ = true;
     }
-    const size_t count = inNumberOrder_ ? numbers_.size() : byNumber_.size();
+    const size_t count = inNumberOrder_ ? numbers_.Size() : byNumber_.size();
     const auto positionAt = [&](size_t i) {
         return inNumberOrder_ ? static_cast<uint32_t>(i) : byNumber_[i];
     };
@@ -197,7 +197,7 @@ size_t ListFile::FindNumber(uint32_t number) {
     // Of lines with the same key, lookups see the first that is left.
     for (size_t i = low; i < count && numberAt(positionAt(i)) == number; ++i) {
         const uint32_t k = positionAt(i);
-        if ((numbers_[k] & kRemoved) == 0) return k;
+        if (!numbers_.Removed(k)) return k;
     }
     return kNone;
 }
@@ -209,7 +209,7 @@ size_t ListFile::Find(const std::u16string& key) {
     auto found = otherKeys_.find(folded);
     if (found == otherKeys_.end()) return kNone;
     for (uint32_t k : found->second) {
-        if ((numbers_[k] & kRemoved) == 0) return k;
+        if (!numbers_.Removed(k)) return k;
     }
     return kNone;
 }

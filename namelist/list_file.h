@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fs/file_io.h"
+#include "namelist/line_numbers.h"
 #include "namelist/list_bytes.h"
 #include "namelist/profile_encoding.h"
 
@@ -48,10 +49,6 @@ public:
     uint64_t IndexBytes() const;
 
 private:
-    // A line of the section that holds a key: where it starts, and its number
-    // (kNoNumber for any other key) with kRemoved set once it was blanked.
-    static constexpr uint32_t kRemoved = 0x80000000u;
-
     bool Load();
     void Index();
     void IndexLine(const ByteLine& line);
@@ -105,7 +102,7 @@ private:
     // the positions from which its high part is one more (none below 4 GiB).
     std::vector<uint32_t> offsetLows_;
     std::vector<uint32_t> offsetHighSteps_;
-    std::vector<uint32_t> numbers_;
+    LineNumbers numbers_;
     std::vector<uint32_t> byNumber_; // keyed lines by number, then file order; empty: in order
     bool inNumberOrder_ = true;
     bool byNumberReady_ = false;

@@ -160,7 +160,7 @@ bool ListFile::Remove(const std::u16string& key) {
     const size_t k = Find(key);
     if (k == kNone) return true;
     const ByteLine line = LineAt(OffsetOf(k));
-    const bool isEntry = (numbers_[k] & ~kRemoved) != kNoNumber ||
+    const bool isEntry = numbers_.At(k) != kNoNumber ||
                          ClassifyProfileLine(LineText(k), nullptr) == ProfileLineKind::Entry;
     std::string blanks;
     EncodeProfileText(encoding_, std::u16string(line.textBytes / ProfileUnitSize(encoding_), u' '),
@@ -171,7 +171,7 @@ bool ListFile::Remove(const std::u16string& key) {
     if (!ReadsAsBefore(line.offset, old, blanks, after))
         return Rewrite(ListEdit{line.offset, true, std::u16string()});
     if (!WriteInPlace(line, blanks)) return false;
-    numbers_[k] |= kRemoved;
+    numbers_.MarkRemoved(k);
     if (isEntry) --entryCount_;
     ++blankLines_;
     invalidUtf8Lines_ = after.invalid;
@@ -189,10 +189,10 @@ bool ListFile::Visit(
     const std::function<void(const std::u16string&, const std::u16string&)>& visit) {
     if (!loaded_ && !Load()) return false;
     for (size_t k = 0; k < KeyedLines(); ++k) {
-        if ((numbers_[k] & kRemoved) != 0) continue;
+        if (numbers_.Removed(k)) continue;
         const std::u16string text = LineText(k);
         const std::u16string key = KeyOfProfileLine(text);
-        if ((numbers_[k] & ~kRemoved) == kNoNumber &&
+        if (numbers_.At(k) == kNoNumber &&
             ClassifyProfileLine(text, nullptr) != ProfileLineKind::Entry)
             continue;
         if (Find(key) != k) continue; // a later line of a key that lookups find earlier
@@ -273,9 +273,9 @@ bool ListFile::Rewrite(const ListEdit& edit) {
 }
 
 uint64_t ListFile::IndexBytes() const {
-    uint64_t bytes = (offsetLows_.capacity() + offsetHighSteps_.capacity() + numbers_.capacity() +
-                      byNumber_.capacity()) *
-                     sizeof(uint32_t);
+    uint64_t bytes = (offsetLows_.capacity() + offsetHighSteps_.capacity() + byNumber_.capacity()) *
+                         sizeof(uint32_t) +
+                     numbers_.HeapBytes();
     for (const auto& key : otherKeys_)
         bytes += key.first.capacity() * 2 + key.second.capacity() * sizeof(uint32_t) + 64;
     return bytes;
