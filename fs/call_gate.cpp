@@ -6,8 +6,18 @@ namespace fw {
 
 namespace {
 
+// One pass over the path: only a path holding a byte escape (U+DC80..U+DCFF)
+// can lack an exact native form, so only such a path is handed to that check.
 bool RefuseIfNotExact(const std::u16string& path) {
-    if (path.find(u'\0') == std::u16string::npos && PathHasExactNativeForm(path)) return false;
+    bool holdsEscape = false;
+    for (char16_t unit : path) {
+        if (unit == 0) {
+            SetLastErrorCode(kErrorInvalidName);
+            return true;
+        }
+        holdsEscape = holdsEscape || (unit >= 0xDC80 && unit <= 0xDCFF);
+    }
+    if (!holdsEscape || PathHasExactNativeForm(path)) return false;
     SetLastErrorCode(kErrorInvalidName);
     return true;
 }

@@ -35,6 +35,8 @@ inline std::u16string WithoutTrailingSeparators(std::u16string path) {
 // False for a path the platform cannot be handed exactly, so that a call would act on an
 // entry of another name. On POSIX: text whose UTF-8 form reads back as other text (see
 // HasExactUtf8Form); on Windows every path without U+0000 goes to the W functions unchanged.
+// Only a path holding a code unit U+DC80..U+DCFF can be false: the call gate asks for no
+// other.
 bool PathHasExactNativeForm(const std::u16string& path);
 
 // When the path's last part is a symbolic link to a folder that the program's probes do not

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/same_text.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
@@ -29,8 +30,8 @@ void ListFile::Forget() {
 }
 
 ListFile::State ListFile::Use(const std::u16string& path, const std::u16string& section) {
-    if (file_.IsOpen() && file_.Path() == path) {
-        if (section == section_) return State::Ready;
+    if (file_.IsOpen() && SameText(file_.Path(), path)) {
+        if (SameText(section, section_)) return State::Ready;
         if (FoldProfileName(section) != FoldProfileName(section_)) {
             section_ = section;
             if (loaded_)

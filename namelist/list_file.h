@@ -61,7 +61,7 @@ private:
     std::u16string LineText(size_t keyed) const;
     void NoteKeyedLine(uint64_t offset, uint32_t number, const std::u16string* foldedKey);
     bool Append(const std::u16string& lines);
-    bool AppendWithoutIndex(uint32_t number, const std::u16string& line);
+    bool AppendWithoutIndex(uint32_t number, std::u16string& line);
     bool WriteInPlace(const ByteLine& line, const std::string& bytes);
     bool Rewrite(const ListEdit& edit);
     // Whether the file still reads in its encoding once newBytes replace oldBytes
@@ -115,6 +115,7 @@ private:
     uint32_t lastNumber_ = 0;
     uint64_t lastOffset_ = 0;
     std::string lastBytes_;
+    std::string appendBytes_;
 };
 
 } // namespace fw

@@ -127,9 +127,10 @@ bool ListFile::Append(const std::u16string& lines) {
     return true;
 }
 
-bool ListFile::AppendWithoutIndex(uint32_t number, const std::u16string& entry) {
-    std::string encoded;
-    EncodeProfileText(ProfileEncoding::Utf16Le, entry + kNewLine, encoded);
+bool ListFile::AppendWithoutIndex(uint32_t number, std::u16string& entry) {
+    entry += kNewLine;
+    std::string& encoded = appendBytes_; // kept: one append for every file parked
+    EncodeProfileText(ProfileEncoding::Utf16Le, entry, encoded);
     if (!AppendFileAt(file_, size_, encoded)) return false;
     lastOffset_ = size_;
     lastBytes_.assign(encoded, 0, encoded.size() - 4);

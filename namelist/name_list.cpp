@@ -2,6 +2,7 @@
 
 #include "app/decimal_text.h"
 #include "app/run_state.h"
+#include "app/same_text.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"
 #include "fs/probes.h"
@@ -35,7 +36,7 @@ const std::u16string& SectionName() {
 const std::u16string& CurrentListPath() {
     static std::u16string root;
     static std::u16string path;
-    if (path.empty() || root != Run().RootFolder) {
+    if (path.empty() || !SameText(root, Run().RootFolder)) {
         root = Run().RootFolder;
         path = NameListPath();
     }
@@ -86,7 +87,7 @@ bool NameListExists() {
     // The limits depend on the path alone: asked once for the path, not once for
     // every file parked.
     static std::u16string withinLimits;
-    if (path != withinLimits) {
+    if (!SameText(path, withinLimits)) {
         if (!WithinStatusQueryLimits(path)) return false;
         withinLimits = path;
     }

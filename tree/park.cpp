@@ -49,7 +49,10 @@ bool ParkFile(const std::u16string& path, int32_t& counter) {
         return false;
     }
     int32_t number = ++counter;
-    std::u16string placeholder = run.RootFolder + kPathSeparator + u"~~~" + DecimalText(number);
+    const std::u16string key = DecimalText(number);
+    std::u16string placeholder;
+    placeholder.reserve(run.RootFolder.size() + 4 + key.size());
+    placeholder.append(run.RootFolder).append(1, kPathSeparator).append(u"~~~").append(key);
 
     // The entry is written before the move, so no parked file is ever without its
     // entry.
@@ -71,7 +74,7 @@ bool ParkFile(const std::u16string& path, int32_t& counter) {
     // A placeholder that could not be deleted (a folder) is reported as the move
     // met it.
     if (!moved) {
-        RemoveListEntry(DecimalText(number)); // the number stays used
+        RemoveListEntry(key); // the number stays used
         SetLastErrorCode(code);
         ReportError(code, DescribeStep(u"moving", path, placeholder));
     }
