@@ -9,15 +9,13 @@ namespace {
 // One pass over the path: only a path holding a byte escape (U+DC80..U+DCFF)
 // can lack an exact native form, so only such a path is handed to that check.
 bool RefuseIfNotExact(const std::u16string& path) {
+    bool holdsNul = false;
     bool holdsEscape = false;
     for (char16_t unit : path) {
-        if (unit == 0) {
-            SetLastErrorCode(kErrorInvalidName);
-            return true;
-        }
-        holdsEscape = holdsEscape || (unit >= 0xDC80 && unit <= 0xDCFF);
+        holdsNul |= unit == 0;
+        holdsEscape |= static_cast<char16_t>(unit - 0xDC80) < 0x80;
     }
-    if (!holdsEscape || PathHasExactNativeForm(path)) return false;
+    if (!holdsNul && (!holdsEscape || PathHasExactNativeForm(path))) return false;
     SetLastErrorCode(kErrorInvalidName);
     return true;
 }
