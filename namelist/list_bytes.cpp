@@ -21,12 +21,7 @@ ByteLineReader::ByteLineReader(const std::string& bytes, ProfileEncoding encodin
 bool ByteLineReader::Next(ByteLine& line) {
     if (at_ >= to_) return false;
     line.offset = at_;
-    uint64_t i = at_;
-    while (i < to_) {
-        const char16_t c = UnitAt(bytes_, encoding_, i);
-        if (c == u'\r' || c == u'\n') break;
-        i += unit_;
-    }
+    const uint64_t i = LineEndFrom(at_);
     line.textBytes = i - at_;
     line.endBytes = 0;
     if (i < to_) {
@@ -37,6 +32,29 @@ bool ByteLineReader::Next(ByteLine& line) {
     }
     at_ = i + line.endBytes;
     return true;
+}
+
+// The offset of the first CR or LF unit from i on, or to_: one loop for each
+// unit size, since every line of the list is read through here.
+uint64_t ByteLineReader::LineEndFrom(uint64_t i) const {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes_.data());
+    const auto isLineEnd = [](unsigned char c) { return c == '\r' || c == '\n'; };
+    switch (encoding_) {
+    case ProfileEncoding::Utf16Le:
+        for (; i < to_; i += 2)
+            if (b[i + 1] == 0 && isLineEnd(b[i])) break;
+        return i;
+    case ProfileEncoding::Utf16Be:
+        for (; i < to_; i += 2)
+            if (b[i] == 0 && isLineEnd(b[i + 1])) break;
+        return i;
+    case ProfileEncoding::Utf8:
+    case ProfileEncoding::Windows1252:
+        break;
+    }
+    for (; i < to_; ++i)
+        if (isLineEnd(b[i])) break;
+    return i;
 }
 
 char16_t UnitAt(const std::string& bytes, ProfileEncoding encoding, uint64_t offset) {

@@ -24,6 +24,8 @@ public:
     bool Next(ByteLine& line);
 
 private:
+    uint64_t LineEndFrom(uint64_t i) const;
+
     const std::string& bytes_;
     ProfileEncoding encoding_;
     uint64_t unit_;

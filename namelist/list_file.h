@@ -62,7 +62,8 @@ private:
     void NoteKeyedLine(uint64_t offset, uint32_t number, const std::u16string* foldedKey);
     bool Append(const std::u16string& lines);
     bool AppendWithoutIndex(uint32_t number, std::u16string& line);
-    bool WriteInPlace(const ByteLine& line, const std::string& bytes);
+    // Writes bytes over the line's first bytes, which are old now.
+    bool WriteInPlace(const ByteLine& line, const std::string& bytes, const std::string& old);
     bool Rewrite(const ListEdit& edit);
     // Whether the file still reads in its encoding once newBytes replace oldBytes
     // at offset; after: the counts it then has.
@@ -116,6 +117,8 @@ private:
     uint64_t lastOffset_ = 0;
     std::string lastBytes_;
     std::string appendBytes_;
+    std::string blankBytes_;
+    std::string oldBytes_;
 };
 
 } // namespace fw

@@ -57,11 +57,10 @@ bool ListFile::ReadsAsBefore(uint64_t offset, const std::string& oldBytes,
     return after.invalid > 0 || after.high == 0;
 }
 
-bool ListFile::WriteInPlace(const ByteLine& line, const std::string& bytes) {
-    const auto offset = static_cast<size_t>(line.offset);
-    const std::string old = bytes_.substr(offset, bytes.size());
+bool ListFile::WriteInPlace(const ByteLine& line, const std::string& bytes,
+                            const std::string& old) {
     if (!OverwriteFileAt(file_, line.offset, bytes, old)) return false;
-    bytes_.replace(offset, bytes.size(), bytes);
+    bytes_.replace(static_cast<size_t>(line.offset), bytes.size(), bytes);
     return true;
 }
 
@@ -93,7 +92,7 @@ bool ListFile::Add(const std::u16string& key, const std::u16string& value) {
                                               static_cast<size_t>(line.textBytes));
         if (EncodeProfileText(encoding_, entry, encoded) && encoded.size() == line.textBytes &&
             ReadsAsBefore(line.offset, old, encoded, after)) {
-            if (!WriteInPlace(line, encoded)) return false;
+            if (!WriteInPlace(line, encoded, old)) return false;
             invalidUtf8Lines_ = after.invalid;
             highLines_ = after.high;
             return true;
@@ -163,15 +162,19 @@ bool ListFile::Remove(const std::u16string& key) {
     const ByteLine line = LineAt(OffsetOf(k));
     const bool isEntry = numbers_.At(k) != kNoNumber ||
                          ClassifyProfileLine(LineText(k), nullptr) == ProfileLineKind::Entry;
-    std::string blanks;
-    EncodeProfileText(encoding_, std::u16string(line.textBytes / ProfileUnitSize(encoding_), u' '),
-                      blanks);
-    const std::string old = bytes_.substr(static_cast<size_t>(line.offset),
-                                          static_cast<size_t>(line.textBytes));
+    // Spaces in the list's encoding, as many bytes as the line's text; the
+    // buffers are kept, since a restoring run removes every entry.
+    std::string& blanks = blankBytes_;
+    blanks.assign(static_cast<size_t>(line.textBytes), ' ');
+    if (encoding_ == ProfileEncoding::Utf16Le || encoding_ == ProfileEncoding::Utf16Be)
+        for (size_t i = encoding_ == ProfileEncoding::Utf16Le ? 1 : 0; i < blanks.size(); i += 2)
+            blanks[i] = '\0';
+    std::string& old = oldBytes_;
+    old.assign(bytes_, static_cast<size_t>(line.offset), static_cast<size_t>(line.textBytes));
     EightBitCounts after;
     if (!ReadsAsBefore(line.offset, old, blanks, after))
         return Rewrite(ListEdit{line.offset, true, std::u16string()});
-    if (!WriteInPlace(line, blanks)) return false;
+    if (!WriteInPlace(line, blanks, old)) return false;
     numbers_.MarkRemoved(k);
     if (isEntry) --entryCount_;
     ++blankLines_;

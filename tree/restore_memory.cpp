@@ -40,15 +40,16 @@ bool Contains(const HashSet& set, uint64_t value) {
     return !set.slots.empty() && set.slots[SlotOf(set, value)] == value;
 }
 
-// FNV-1a over the folded code units.
+// FNV-1a over the folded code units, a unit at a time, then mixed so that both
+// halves of the hash depend on every unit.
 uint64_t FoldedHash(const std::u16string& text) {
     uint64_t hash = 14695981039346656037ULL;
-    for (char16_t c : text) {
-        char16_t folded = FoldLetterCase(c);
-        hash = (hash ^ (folded & 0xFF)) * 1099511628211ULL;
-        hash = (hash ^ (folded >> 8)) * 1099511628211ULL;
-    }
-    return hash;
+    for (char16_t c : text) hash = (hash ^ FoldLetterCase(c)) * 1099511628211ULL;
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ULL;
+    return hash ^ (hash >> 33);
 }
 
 // Restored targets, one 32-bit fingerprint each (4 to 6 bytes per target). The
