@@ -143,6 +143,10 @@ TEST(Utf8Edge, EveryShortTextWithoutEscapesRoundTripsExactly) {
 TEST(Utf8Edge, RandomLongStringsRoundTripBothWays) {
     std::mt19937 random(20261215);
     std::uniform_int_distribution<size_t> length(1, 40);
+    // Converted into strings kept from round to round as well, which hold the
+    // last round's longer or shorter text.
+    std::u16string keptText;
+    std::string keptBytes;
     for (int round = 0; round < 20000; ++round) {
         std::string bytes(length(random), '\0');
         for (char& b : bytes) {
@@ -161,6 +165,10 @@ TEST(Utf8Edge, RandomLongStringsRoundTripBothWays) {
         }
         std::u16string text = Utf8ToUtf16(bytes);
         ASSERT_EQ(Utf16ToUtf8(text), bytes) << testing::PrintToString(bytes);
+        Utf8ToUtf16(bytes.data(), bytes.size(), keptText);
+        ASSERT_EQ(keptText, text) << testing::PrintToString(bytes);
+        Utf16ToUtf8(text, keptBytes);
+        ASSERT_EQ(keptBytes, bytes) << testing::PrintToString(bytes);
 
         std::u16string units(length(random), u'\0');
         for (char16_t& unit : units) {
