@@ -116,6 +116,7 @@ private:
     uint32_t lastNumber_ = 0;
     uint64_t lastOffset_ = 0;
     std::string lastBytes_;
+    std::u16string entryText_;
     std::string appendBytes_;
     std::string blankBytes_;
     std::string oldBytes_;

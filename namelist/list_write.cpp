@@ -65,7 +65,7 @@ bool ListFile::WriteInPlace(const ByteLine& line, const std::string& bytes,
 }
 
 bool ListFile::Add(const std::u16string& key, const std::u16string& value) {
-    std::u16string entry;
+    std::u16string& entry = entryText_; // kept: one entry for every file parked
     if (!IsUsableSectionName(section_) || !FormatProfileEntry(key, value, entry)) {
         SetLastErrorCode(kErrorInvalidName);
         return false;

@@ -35,7 +35,9 @@ bool ParkFile(const std::u16string& path, int32_t& counter) {
     if (path.size() <= rootLength || !HasNonAsciiCharFrom(path, rootLength)) return false;
     if (run.TestMode) return false;
 
-    std::u16string relativePath = path.substr(rootLength + 1);
+    // Kept from file to file, as are the other texts built for each file parked.
+    static std::u16string relativePath, listForm, placeholder;
+    relativePath.assign(path, rootLength + 1, std::u16string::npos);
     if (!ListCanHoldPath(relativePath)) {
         // Parked under a name the list cannot give back, the file could never
         // return.
@@ -50,13 +52,12 @@ bool ParkFile(const std::u16string& path, int32_t& counter) {
     }
     int32_t number = ++counter;
     const std::u16string key = DecimalText(number);
-    std::u16string placeholder;
-    placeholder.reserve(run.RootFolder.size() + 4 + key.size());
-    placeholder.append(run.RootFolder).append(1, kPathSeparator).append(u"~~~").append(key);
+    placeholder.assign(run.RootFolder).append(1, kPathSeparator).append(u"~~~").append(key);
 
     // The entry is written before the move, so no parked file is ever without its
     // entry.
-    if (!AddListEntry(number, ToListForm(relativePath))) {
+    ToListForm(relativePath, listForm);
+    if (!AddListEntry(number, listForm)) {
         ReportLastError(kErrorInvalidName, u"adding " + PathForReport(path) +
                                                u" to the name list as " +
                                                PathForReport(placeholder));

@@ -28,11 +28,16 @@ std::u16string RelativePartOf(const std::u16string& path) {
     return path.size() > rootLength ? path.substr(rootLength) : std::u16string();
 }
 
-std::u16string ToListForm(const std::u16string& relativePath) {
-    std::u16string entry = relativePath;
+void ToListForm(const std::u16string& relativePath, std::u16string& entry) {
+    entry.assign(relativePath);
     if (kPathSeparator != u'\\')
         for (char16_t& c : entry)
             if (c == kPathSeparator) c = u'\\';
+}
+
+std::u16string ToListForm(const std::u16string& relativePath) {
+    std::u16string entry;
+    ToListForm(relativePath, entry);
     return entry;
 }
 

@@ -16,6 +16,8 @@ std::u16string RelativePartOf(const std::u16string& path);
 
 // The name list stores '\' between the parts on every platform.
 std::u16string ToListForm(const std::u16string& relativePath);
+// The same into a string the caller keeps.
+void ToListForm(const std::u16string& relativePath, std::u16string& entry);
 
 // A stored entry with each '\' or '/' turned into this platform's separator.
 std::u16string FromListForm(const std::u16string& entry);
