@@ -50,6 +50,15 @@ bool PassesThroughLink(const std::u16string& base, const std::u16string& relativ
     }
 }
 
+// The hash a folder below the root is remembered by: that of its path behind
+// the root, from the separator that follows the root on. The walk's full paths
+// and the targets formed from the root as given hash alike.
+uint64_t PathHashBelowRoot(const std::u16string& path, size_t rootLength, size_t end) {
+    uint64_t hash = kPathHashStart;
+    for (size_t i = rootLength; i < end; ++i) hash = ExtendPathHash(hash, path[i]);
+    return hash;
+}
+
 // Calls visit(end, hash) for every folder of the target below the root, top
 // down, where end is the length of the folder's path and hash its path hash;
 // stops early when visit returns false.
@@ -59,7 +68,7 @@ void ForEachTargetFolder(const std::u16string& target, Visit visit) {
     size_t lastSeparator = target.find_last_of(kPathSeparator);
     if (lastSeparator == std::u16string::npos || lastSeparator <= rootLength) return;
     uint64_t hash = kPathHashStart;
-    for (size_t i = 0; i < lastSeparator; ++i) {
+    for (size_t i = rootLength; i < lastSeparator; ++i) {
         if (target[i] == kPathSeparator && i > rootLength && !visit(i, hash)) return;
         hash = ExtendPathHash(hash, target[i]);
     }
@@ -68,13 +77,13 @@ void ForEachTargetFolder(const std::u16string& target, Visit visit) {
 
 // PassesThroughLink for a target below the root, remembering the folders found
 // plain, so that the many files of one folder cost one lookup instead of a
-// status query per level.
+// status query per level. Folders the walk went into are known already.
 bool TargetPassesThroughLink(const std::u16string& target) {
+    size_t rootLength = Run().RootFolder.size();
     size_t lastSeparator = target.find_last_of(kPathSeparator);
-    if (lastSeparator == std::u16string::npos) return false;
-    uint64_t hash = kPathHashStart;
-    for (size_t i = 0; i < lastSeparator; ++i) hash = ExtendPathHash(hash, target[i]);
-    if (FolderKnownFreeOfLinks(hash)) return false; // the usual case: one lookup
+    if (lastSeparator == std::u16string::npos || lastSeparator <= rootLength) return false;
+    if (FolderKnownFreeOfLinks(PathHashBelowRoot(target, rootLength, lastSeparator)))
+        return false; // the usual case: one lookup
     bool throughLink = false;
     ForEachTargetFolder(target, [&](size_t end, uint64_t levelHash) {
         if (FolderKnownFreeOfLinks(levelHash)) return true;
@@ -218,6 +227,12 @@ bool BackupSuffixIsUsable() {
                 u"' is not a plain folder name.\n");
     Run().ExitStatus = kErrorInvalidName;
     return false;
+}
+
+void NoteFolderWalked(const std::u16string& folder) {
+    size_t rootLength = Run().RootFolderFullForm.size();
+    if (folder.size() > rootLength)
+        NoteFolderFreeOfLinks(PathHashBelowRoot(folder, rootLength, folder.size()));
 }
 
 void RestoreFile(const std::u16string& path) {

@@ -13,6 +13,11 @@ namespace fw {
 // outside the signed 32-bit range.
 bool ReadPlaceholderNumber(const std::u16string& fileName, int32_t& number);
 
+// Tells restoring that the walk goes into this folder, a real folder below the
+// root as every folder above it: a target there needs no status query to be
+// known free of links.
+void NoteFolderWalked(const std::u16string& folder);
+
 // Restores one file when it is a placeholder with an entry. A placeholder is
 // the root's
 // "~~~N"; another file whose name reads as N is only taken when the root holds

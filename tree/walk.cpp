@@ -38,6 +38,7 @@ bool WalkFolder(const std::u16string& folder, bool parking, int32_t& counter) {
             while (!(run.TestMode && run.LocalizedNameFound) && NextFolderEntry(find, entry)) {
                 if (IsDotOrDotDot(entry.name)) continue;
                 if (IsWalkableFolder(entry)) {
+                    if (!parking && !run.TestMode) NoteFolderWalked(entry.path);
                     if (WalkFolder(entry.path, parking, counter))
                         emptiedSubfolders.push_back(std::move(entry.path));
                     else

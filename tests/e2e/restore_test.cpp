@@ -243,6 +243,22 @@ TEST_F(Restoring, NeverWritesThroughALink) {
     EXPECT_EQ(scratch.ReadBytes(u"root/d/real/x/\u00e9.txt"), "p");
 }
 
+TEST_F(Restoring, FoldersTheWalkWentIntoDoNotVouchForALinkBesideThem) {
+    ASSERT_TRUE(scratch.AddFolder(u"outside"));
+    ASSERT_TRUE(scratch.AddFolder(u"root/d/real"));
+    if (!fw::CreateSymbolicLink(scratch.PathOf(u"outside"), scratch.PathOf(u"root/d/link"), true))
+        GTEST_SKIP() << "this platform or user cannot create symbolic links";
+    // Met inside d/real, so the walk has gone into d and d/real before either file.
+    WriteList({u"1=d\\link\\\u00e9.txt", u"2=d\\real\\\u00fc.txt"});
+    ASSERT_TRUE(scratch.AddFile(u"root/d/real/~~~1", "1"));
+    ASSERT_TRUE(scratch.AddFile(u"root/d/real/~~~2", "2"));
+    fw::ProcessResult result = RunOnRoot();
+    EXPECT_EQ(result.exitCode, fw::kErrorInvalidName);
+    EXPECT_FALSE(scratch.Exists(u"outside/\u00e9.txt"));
+    EXPECT_EQ(scratch.ReadBytes(u"root/d/real/~~~1"), "1");
+    EXPECT_EQ(scratch.ReadBytes(u"root/d/real/\u00fc.txt"), "2");
+}
+
 TEST_F(Restoring, BackupPathThroughALinkIsRefusedAndTheTargetKept) {
     ASSERT_TRUE(scratch.AddFolder(u"outside"));
     ASSERT_TRUE(scratch.AddFolder(u"root_old"));
