@@ -41,10 +41,15 @@ std::u16string ToListForm(const std::u16string& relativePath) {
     return entry;
 }
 
-std::u16string FromListForm(const std::u16string& entry) {
-    std::u16string path = entry;
+void FromListForm(const std::u16string& entry, std::u16string& path) {
+    path.assign(entry);
     for (char16_t& c : path)
         if (IsPathSeparator(c)) c = kPathSeparator;
+}
+
+std::u16string FromListForm(const std::u16string& entry) {
+    std::u16string path;
+    FromListForm(entry, path);
     return path;
 }
 

@@ -21,6 +21,8 @@ void ToListForm(const std::u16string& relativePath, std::u16string& entry);
 
 // A stored entry with each '\' or '/' turned into this platform's separator.
 std::u16string FromListForm(const std::u16string& entry);
+// The same into a string the caller keeps.
+void FromListForm(const std::u16string& entry, std::u16string& path);
 
 // True when the relative path (without leading separator) reads back from the
 // list as the same path: it fits the value length, holds no line end, and on a

@@ -242,8 +242,12 @@ void RestoreFile(const std::u16string& path) {
     // place.
     const size_t nameStart = path.find_last_of(kPathSeparator) + 1;
     if (path.compare(nameStart, 3, u"~~~") != 0) return;
+    // Kept from file to file, as are the paths formed below for each file
+    // restored.
+    static std::u16string fileName, relativePath, target;
+    fileName.assign(path, nameStart, std::u16string::npos);
     int32_t number;
-    if (!ReadPlaceholderNumber(path.substr(nameStart), number)) return;
+    if (!ReadPlaceholderNumber(fileName, number)) return;
     std::u16string key = DecimalText(number);
     std::u16string entry = GetListEntry(key);
     if (entry.empty()) return;
@@ -262,8 +266,8 @@ void RestoreFile(const std::u16string& path) {
                    DescribeStep(u"restoring", path) + u" to " + FromListForm(entry));
         return;
     }
-    std::u16string relativePath = FromListForm(entry);
-    std::u16string target = run.RootFolder + kPathSeparator + relativePath;
+    FromListForm(entry, relativePath);
+    target.assign(run.RootFolder).append(1, kPathSeparator).append(relativePath);
     if (TargetPassesThroughLink(target) ||
         IsSamePlace(path, run.RootFolderFullForm, relativePath)) {
         NotePlaceholderMet(number);
