@@ -26,10 +26,13 @@ using Entries = std::map<std::u16string, std::u16string>; // by folded key
 
 const std::u16string& Root() {
     static const std::u16string root = [] {
-        char pattern[] = "/tmp/namelist_fuzz.XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        std::string folder = pattern;
-        std::atexit([] { fw::DeleteNameList(); });
+        static char folder[] = "/tmp/namelist_fuzz.XXXXXX";
+        if (mkdtemp(folder) == nullptr) std::abort();
+        // The list and its folder go when the fuzzer ends.
+        std::atexit([] {
+            fw::DeleteNameList();
+            rmdir(folder);
+        });
         return fw::Utf8ToUtf16(folder);
     }();
     return root;

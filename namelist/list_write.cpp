@@ -186,7 +186,10 @@ bool ListFile::Remove(const std::u16string& key) {
 std::u16string ListFile::Get(const std::u16string& key) {
     if (!loaded_ && !Load()) return std::u16string();
     const size_t k = Find(key);
-    return k == kNone ? std::u16string() : ValueOfProfileLine(LineText(k));
+    if (k == kNone) return std::u16string();
+    std::u16string value;
+    ValueOfProfileLine(LineText(k), value);
+    return value;
 }
 
 bool ListFile::Visit(

@@ -1,8 +1,8 @@
 #include "namelist/profile_text.h"
 
-#include "app/ascii_case.h"
-
 #include <algorithm>
+
+#include "app/ascii_case.h"
 
 namespace fw {
 
@@ -198,13 +198,26 @@ std::u16string KeyOfProfileLine(const std::u16string& text) {
     return TrimProfileSpace(text.substr(0, text.find(u'=')));
 }
 
+void ValueOfProfileLine(const std::u16string& text, std::u16string& value) {
+    const size_t equals = text.find(u'=');
+    if (equals == std::u16string::npos) {
+        value.clear();
+        return;
+    }
+    size_t begin = equals + 1;
+    size_t end = text.size();
+    while (begin < end && IsProfileSpace(text[begin])) ++begin;
+    while (end > begin && IsProfileSpace(text[end - 1])) --end;
+    if (end - begin >= 2 && IsQuote(text[begin]) && text[end - 1] == text[begin]) {
+        ++begin;
+        --end;
+    }
+    value.assign(text, begin, std::min(end - begin, kMaxProfileValueLength));
+}
+
 std::u16string ValueOfProfileLine(const std::u16string& text) {
-    size_t equals = text.find(u'=');
-    if (equals == std::u16string::npos) return std::u16string();
-    std::u16string value = TrimProfileSpace(text.substr(equals + 1));
-    if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-    if (value.size() > kMaxProfileValueLength) value.resize(kMaxProfileValueLength);
+    std::u16string value;
+    ValueOfProfileLine(text, value);
     return value;
 }
 

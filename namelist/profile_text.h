@@ -104,6 +104,8 @@ std::u16string KeyOfProfileLine(const std::u16string& text);
 // trimmed, without one pair of matching quotes around it, cut to 259 code
 // units; empty without '='.
 std::u16string ValueOfProfileLine(const std::u16string& text);
+// The same into a string the caller keeps.
+void ValueOfProfileLine(const std::u16string& text, std::u16string& value);
 
 // The value of key in section, or "" when the file, section or key is missing.
 std::u16string GetProfileString(const ProfileDocument& document, const std::u16string& section,

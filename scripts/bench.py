@@ -10,7 +10,9 @@ Usage: scripts/bench.py BUILD_DIR [files] [--rounds R] [--no-strace] [--folder-s
   below D levels of group folders (--depth, 1 by default).
 Each round runs, on the same tree, a parking and a restoring run of the program and of the
 floors (bench/park_floor_tool.cpp, bench/restore_floor_tool.cpp), alternating which goes first;
-the figures are medians over the rounds. CPU time is user + system time of the child,
+the figures are medians over the rounds. Before each run the file systems are synced, so
+that no run pays for the writing back of the tree's building or of the run before it.
+CPU time is user + system time of the child,
 peak memory its maximum resident set (getrusage, through bench/rusage_tool.cpp); system calls per localized file are counted
 by strace in one further round when strace is present. Run by hand; not part of the tests.
 """
@@ -116,6 +118,9 @@ def main():
 
         def run(label, who):
             command = [program if who == "program" else floors[label], root]
+            # What the last run (or the tree's building) left to write back is written
+            # first, so that no run pays for another's.
+            os.sync()
             figures = measure(launcher, command)
             if figures[3] != 0:
                 sys.exit(f"{who} {label} run exited {figures[3]}")
