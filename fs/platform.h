@@ -39,6 +39,11 @@ inline std::u16string WithoutTrailingSeparators(std::u16string path) {
 // other.
 bool PathHasExactNativeForm(const std::u16string& path);
 
+// Set once at the program's start: memory the run frees stays with the process for its
+// next use, rather than being given back to the system and taken again folder after
+// folder (each folder's enumeration takes and frees a buffer of its own).
+void KeepFreedMemoryForReuse();
+
 // When the path's last part is a symbolic link to a folder that the program's probes do not
 // see through (POSIX), the full path of that folder with every link resolved; false
 // otherwise. On Windows the probes already see a linked folder as a folder.

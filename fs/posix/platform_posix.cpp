@@ -1,5 +1,8 @@
 // POSIX implementation of the platform facts: only code that needs POSIX headers lives here.
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -22,6 +25,14 @@ const ErrorCode kErrorSharingViolation = EBUSY;
 const bool kPathsHaveDrives = false;
 
 bool PathHasExactNativeForm(const std::u16string& path) { return HasExactUtf8Form(path); }
+
+void KeepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+    // glibc gives the heap's top back once 128 KiB of it are free, and the next folder's
+    // enumeration buffer takes it again: a system call and fresh zeroed pages each time.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
 
 bool ResolveFolderLink(const std::u16string& path, std::u16string& folder) {
     if (CallRefused(SysCall::GetFullPathForm, path)) return false;

@@ -18,6 +18,9 @@ const bool kPathsHaveDrives = true;
 
 bool PathHasExactNativeForm(const std::u16string&) { return true; }
 
+// The process heap keeps freed memory for reuse by itself.
+void KeepFreedMemoryForReuse() {}
+
 bool ResolveFolderLink(const std::u16string&, std::u16string&) {
     ::SetLastError(ERROR_NOT_SUPPORTED);
     return false;
