@@ -21,11 +21,15 @@ bool IsWalkableFolder(const FindEntry& entry) {
     return (entry.attributes & kAttrDirectory) != 0 && (entry.attributes & kAttrReparsePoint) == 0;
 }
 
+// Which of a folder's entries a walk handles.
+enum class Entries { All, FoldersOnly, FilesOnly };
+
 // Walks one folder; true unless the folder is known to hold something still: an
 // entry that stayed, or a subfolder that could not be removed. Only such
 // folders are handed to the platform for removal, so the tidy-up costs nothing
 // for the many folders that stay.
-bool WalkFolder(const std::u16string& folder, bool parking, int32_t& counter) {
+bool WalkFolder(const std::u16string& folder, bool parking, int32_t& counter,
+                Entries which = Entries::All) {
     const RunState& run = Run();
     bool leftEmpty = true;
     std::vector<std::u16string> emptiedSubfolders;
@@ -37,7 +41,9 @@ bool WalkFolder(const std::u16string& folder, bool parking, int32_t& counter) {
             // back up.
             while (!(run.TestMode && run.LocalizedNameFound) && NextFolderEntry(find, entry)) {
                 if (IsDotOrDotDot(entry.name)) continue;
-                if (IsWalkableFolder(entry)) {
+                const bool walkable = IsWalkableFolder(entry);
+                if (which != Entries::All && walkable != (which == Entries::FoldersOnly)) continue;
+                if (walkable) {
                     if (!parking && !run.TestMode) NoteFolderWalked(entry.path);
                     if (WalkFolder(entry.path, parking, counter))
                         emptiedSubfolders.push_back(std::move(entry.path));
@@ -77,7 +83,16 @@ void ProcessFile(const std::u16string& path, bool parking, int32_t& counter) {
 
 void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter) {
     if (!parking) StartRestoreMemory();
-    WalkFolder(folder, parking, counter);
+    if (parking || Run().TestMode) {
+        WalkFolder(folder, parking, counter);
+    } else {
+        // Restoring walks the root's subfolders before its files. The placeholders
+        // stand in the root, so by the time they go home every folder the walk can
+        // reach is known to be a real folder, and their targets need no status
+        // query for links.
+        WalkFolder(folder, parking, counter, Entries::FoldersOnly);
+        WalkFolder(folder, parking, counter, Entries::FilesOnly);
+    }
     if (parking)
         ReportMissingProgramCopy();
     else
