@@ -11,9 +11,7 @@
 
 namespace fw {
 
-namespace {
-
-bool HasNonAsciiCharFrom(const std::u16string& text, size_t start) {
+bool HasNonAsciiChar(const std::u16string& text, size_t start) {
     for (size_t i = start; i < text.size(); ++i) {
         if (text[i] > 0x7F) {
             Run().LocalizedNameFound = 1;
@@ -23,16 +21,12 @@ bool HasNonAsciiCharFrom(const std::u16string& text, size_t start) {
     return false;
 }
 
-} // namespace
-
-bool HasNonAsciiChar(const std::u16string& text) { return HasNonAsciiCharFrom(text, 0); }
-
 bool ParkFile(const std::u16string& path, int32_t& counter) {
     RunState& run = Run();
     // The part behind the root's full form is looked at in place: most files
     // stay where they are.
     const size_t rootLength = run.RootFolderFullForm.size();
-    if (path.size() <= rootLength || !HasNonAsciiCharFrom(path, rootLength)) return false;
+    if (path.size() <= rootLength || !HasNonAsciiChar(path, rootLength)) return false;
     if (run.TestMode) return false;
 
     // Kept from file to file, as are the other texts built for each file parked.

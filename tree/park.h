@@ -2,14 +2,15 @@
 // numbered placeholders in the root folder, each recorded in the name list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace fw {
 
-// True when the text holds a code unit above 0x7F; then also sets
-// LocalizedNameFound.
-bool HasNonAsciiChar(const std::u16string& text);
+// True when the text holds a code unit above 0x7F at start or after it; then
+// also sets LocalizedNameFound.
+bool HasNonAsciiChar(const std::u16string& text, size_t start = 0);
 
 // Parks the file when its relative path is localized; counter is the last
 // number handed out. True when the file has left its folder.

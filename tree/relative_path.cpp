@@ -1,6 +1,5 @@
 #include "tree/relative_path.h"
 
-#include "app/run_state.h"
 #include "fs/platform.h"
 
 namespace fw {
@@ -22,11 +21,6 @@ bool IsSpecialPart(const std::u16string& part) {
 }
 
 } // namespace
-
-std::u16string RelativePartOf(const std::u16string& path) {
-    size_t rootLength = Run().RootFolderFullForm.size();
-    return path.size() > rootLength ? path.substr(rootLength) : std::u16string();
-}
 
 void ToListForm(const std::u16string& relativePath, std::u16string& entry) {
     entry.assign(relativePath);

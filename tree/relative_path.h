@@ -10,10 +10,6 @@ namespace fw {
 // to 259.
 constexpr size_t kMaxListValueLength = 259;
 
-// The part of a walk path behind the root's full form, with its leading
-// separator.
-std::u16string RelativePartOf(const std::u16string& path);
-
 // The name list stores '\' between the parts on every platform.
 std::u16string ToListForm(const std::u16string& relativePath);
 // The same into a string the caller keeps.
