@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "app/decimal_text.h"
-#include "app/output.h"
-#include "app/run_state.h"
+#include "core/decimal_text.h"
+#include "core/output.h"
+#include "core/run_state.h"
 #include "fs/attributes.h"
 #include "fs/platform.h"
 #include "fs/probes.h"

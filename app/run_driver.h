@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ascii_case.h"
+#include "core/ascii_case.h"
 
 namespace fw {
 

@@ -10,8 +10,8 @@
 #include <new>
 #include <string>
 
-#include "app/decimal_text.h"
-#include "app/run_state.h"
+#include "core/decimal_text.h"
+#include "core/run_state.h"
 #include "fs/file_io.h"
 #include "fs/file_ops.h"
 #include "fs/sys.h"

@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "app/decimal_text.h"
-#include "app/run_state.h"
+#include "core/decimal_text.h"
+#include "core/run_state.h"
 #include "fs/file_io.h"
 #include "fs/probes.h"
 #include "fs/program_location.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/same_text.h"
+#include "core/same_text.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"
 #include "fs/sys.h"

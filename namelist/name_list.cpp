@@ -1,8 +1,8 @@
 #include "namelist/name_list.h"
 
-#include "app/decimal_text.h"
-#include "app/run_state.h"
-#include "app/same_text.h"
+#include "core/decimal_text.h"
+#include "core/run_state.h"
+#include "core/same_text.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"
 #include "fs/probes.h"

@@ -1,4 +1,4 @@
-#include "app/run_state.h"
+#include "core/run_state.h"
 #include "fs/file_io.h"
 #include "fs/platform.h"
 #include "namelist/name_list.h"

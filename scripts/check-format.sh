@@ -5,7 +5,7 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 format="${1:-clang-format}"
-files=$(find app tree namelist fs tests bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null | sort)
+files=$(find app core tree namelist fs tests bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null | sort)
 if report=$("$format" --style=file --dry-run --Werror $files 2>&1); then
     exit 0
 fi

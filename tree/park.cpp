@@ -1,8 +1,8 @@
 #include "tree/park.h"
 
-#include "app/decimal_text.h"
-#include "app/error_report.h"
-#include "app/run_state.h"
+#include "core/decimal_text.h"
+#include "core/error_report.h"
+#include "core/run_state.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"
 #include "fs/sys.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/ascii_case.h"
-#include "app/error_report.h"
-#include "app/run_state.h"
+#include "core/ascii_case.h"
+#include "core/error_report.h"
+#include "core/run_state.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"
 #include "fs/program_location.h"

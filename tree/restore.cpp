@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "app/decimal_text.h"
-#include "app/error_report.h"
-#include "app/output.h"
-#include "app/run_state.h"
+#include "core/decimal_text.h"
+#include "core/error_report.h"
+#include "core/output.h"
+#include "core/run_state.h"
 #include "fs/attributes.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"

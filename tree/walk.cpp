@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/run_state.h"
+#include "core/run_state.h"
 #include "fs/attributes.h"
 #include "fs/find.h"
 #include "fs/sys.h"

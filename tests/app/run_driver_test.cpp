@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/decimal_text.h"
 #include "app/run_driver.h"
+#include "core/decimal_text.h"
 #include "fs/platform.h"
 
 namespace fw {

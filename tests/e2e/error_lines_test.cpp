@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/output.h"
 #include "app/run_driver.h"
-#include "app/run_state.h"
+#include "core/output.h"
+#include "core/run_state.h"
 #include "fs/fault_injection.h"
 #include "fs/platform.h"
 #include "fs/program_location.h"

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/decimal_text.h"
+#include "core/decimal_text.h"
 #include "fs/utf8.h"
 #include "namelist/list_file.h"
 #include "namelist/profile_encoding.h"

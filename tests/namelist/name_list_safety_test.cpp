@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/run_state.h"
+#include "core/run_state.h"
 #include "fs/attributes.h"
 #include "fs/fault_injection.h"
 #include "fs/file_io.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/decimal_text.h"
-#include "app/run_state.h"
+#include "core/decimal_text.h"
+#include "core/run_state.h"
 #include "fs/attributes.h"
 #include "fs/fault_injection.h"
 #include "fs/file_io.h"

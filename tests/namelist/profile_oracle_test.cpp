@@ -3,8 +3,8 @@
 // write as they do.
 #include <gtest/gtest.h>
 
-#include "app/decimal_text.h"
-#include "app/run_state.h"
+#include "core/decimal_text.h"
+#include "core/run_state.h"
 #include "fs/file_io.h"
 #include "fs/platform.h"
 #include "fs/program_location.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/decimal_text.h"
+#include "core/decimal_text.h"
 #include "namelist/profile_text.h"
 #include "tests/namelist/profile_cases.h"
 #include "tests/support/scratch_folder.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/run_state.h"
+#include "core/run_state.h"
 #include "namelist/name_list.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/scratch_folder.h"

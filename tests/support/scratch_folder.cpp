@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/decimal_text.h"
+#include "core/decimal_text.h"
 #include "fs/attributes.h"
 #include "fs/fault_injection.h"
 #include "fs/file_io.h"

@@ -2,10 +2,10 @@
 // purpose.
 #include <gtest/gtest.h>
 
-#include "app/decimal_text.h"
-#include "app/output.h"
 #include "app/run_driver.h"
-#include "app/run_state.h"
+#include "core/decimal_text.h"
+#include "core/output.h"
+#include "core/run_state.h"
 #include "fs/fault_injection.h"
 #include "fs/platform.h"
 #include "fs/program_location.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/decimal_text.h"
+#include "core/decimal_text.h"
 #include "tree/restore_memory.h"
 
 namespace fw {

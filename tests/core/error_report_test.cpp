@@ -2,10 +2,10 @@
 
 #include <initializer_list>
 
-#include "app/decimal_text.h"
-#include "app/error_report.h"
-#include "app/output.h"
-#include "app/run_state.h"
+#include "core/decimal_text.h"
+#include "core/error_report.h"
+#include "core/output.h"
+#include "core/run_state.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
 

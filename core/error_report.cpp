@@ -1,8 +1,8 @@
-#include "app/error_report.h"
+#include "core/error_report.h"
 
-#include "app/decimal_text.h"
-#include "app/output.h"
-#include "app/run_state.h"
+#include "core/decimal_text.h"
+#include "core/output.h"
+#include "core/run_state.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
 
