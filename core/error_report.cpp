@@ -3,6 +3,7 @@
 #include "core/decimal_text.h"
 #include "core/output.h"
 #include "core/run_state.h"
+#include "core/visible_text.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
 
@@ -31,7 +32,9 @@ std::u16string ComposeErrorLine(const std::u16string& label, int32_t code) {
     if (code == 0) return std::u16string();
     std::u16string message;
     if (!GetSystemMessage(code, message)) message = u"Unknown error";
-    // The system's text goes in unchanged, with any line end it carries itself.
+    while (!message.empty() &&
+           (message.back() == u'\n' || message.back() == u'\r' || message.back() == u' '))
+        message.pop_back();
     std::u16string line = label;
     line.append(u": (").append(DecimalText(code)).append(u") ").append(message).append(u"\n");
     return line;
@@ -53,7 +56,13 @@ void ReportError(int32_t code) {
 void ReportError(int32_t code, const std::u16string& step) {
     if (code == 0) return;
     ReportError(code);
-    PrintOutput(u"  " + step + u"\n");
+    PrintOutput(u"  " + VisibleText(step) + u"\n");
+}
+
+void ReportError(int32_t code, const std::u16string& step, const std::u16string& reason) {
+    if (code == 0) return;
+    ReportError(code);
+    PrintOutput(u"  " + VisibleText(step) + u": " + VisibleText(reason) + u"\n");
 }
 
 void ReportLastError(int32_t fallback) {
@@ -64,6 +73,11 @@ void ReportLastError(int32_t fallback) {
 void ReportLastError(int32_t fallback, const std::u16string& step) {
     ErrorCode code = GetLastErrorCode();
     ReportError(code != 0 ? code : fallback, step);
+}
+
+void ReportLastError(int32_t fallback, const std::u16string& step, const std::u16string& reason) {
+    ErrorCode code = GetLastErrorCode();
+    ReportError(code != 0 ? code : fallback, step, reason);
 }
 
 std::u16string DescribeStep(const std::u16string& verb, const std::u16string& path) {

@@ -14,13 +14,20 @@ void PrintErrorLine(const std::u16string& label, int32_t code);
 void ReportError(int32_t code);
 
 // ReportError, then one line "  <step>" saying what was being done to which file, so a failure
-// in a big tree can be found: "  moving docs\Résumé.txt to ~~~12". Nothing for code 0.
+// in a big tree can be found: "  moving docs\Résumé.txt to ~~~12". Nothing for code 0. The
+// step's control characters are shown as escapes (VisibleText), so a name stays on its line.
 void ReportError(int32_t code, const std::u16string& step);
+
+// ReportError with a step, where the code alone says little to a user: the step line goes on
+// to say why in words, "  <step>: <reason>". The reason is the program's own text, a phrase
+// without a line end or final full stop ("the name list cannot hold a backslash").
+void ReportError(int32_t code, const std::u16string& step, const std::u16string& reason);
 
 // ReportError for the platform's current last error; a failed step that left none is
 // reported with the fallback code instead.
 void ReportLastError(int32_t fallback);
 void ReportLastError(int32_t fallback, const std::u16string& step);
+void ReportLastError(int32_t fallback, const std::u16string& step, const std::u16string& reason);
 
 // The text of a step: "verb path" and "verb from to to", each path as PathForReport gives it.
 std::u16string DescribeStep(const std::u16string& verb, const std::u16string& path);
@@ -31,7 +38,8 @@ std::u16string DescribeStep(const std::u16string& verb, const std::u16string& fr
 // form) when it lies below it, else whole, as for the backup tree beside the root.
 std::u16string PathForReport(const std::u16string& path);
 
-// The line PrintErrorLine prints, or empty for code 0.
+// The line PrintErrorLine prints, or empty for code 0. The system's text goes in without the
+// line end it may carry (Windows' texts end with CR LF), so no blank line follows.
 std::u16string ComposeErrorLine(const std::u16string& label, int32_t code);
 
 } // namespace fw

@@ -1,6 +1,8 @@
-// Program output. Everything goes to standard output.
+// Program output, the command line and the console: standard output and standard error,
+// whether they are terminals, and the console's interrupt keys.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,37 @@ void PrepareStandardStreams();
 
 // Writes text to standard output: UTF-8 bytes to a file or pipe, wide text to a console. A
 // failed write (closed pipe, full disk) is dropped: output never decides how a run goes.
+// Each "\n" is the platform's line end: CR LF on Windows, LF on POSIX.
 void WriteOutput(const std::u16string& text);
+
+// WriteOutput for standard error.
+void WriteErrorOutput(const std::u16string& text);
+
+// True when standard output, or standard error, is a terminal (a console on Windows) rather
+// than a file or pipe.
+bool OutputIsTerminal();
+bool ErrorOutputIsTerminal();
 
 // The command line as UTF-16 arguments, the program itself first.
 std::vector<std::u16string> GetCommandLineArguments(int argc, char** argv);
+
+// From here on the first interrupt (POSIX: SIGINT or SIGTERM; Windows: the console's Ctrl-C
+// or Ctrl-Break) only sets a flag that InterruptRequested reads; a second one ends the
+// process at once, as if no handler were there.
+void CatchInterrupts();
+bool InterruptRequested();
+
+// The exit status of a run stopped by an interrupt: 130 on POSIX (128 + SIGINT, as shells
+// report it), ERROR_OPERATION_ABORTED (995) on Windows.
+extern const int32_t kInterruptedExitStatus;
+
+// A clock for pacing progress output: milliseconds from an arbitrary start, never going back.
+uint64_t MonotonicMilliseconds();
+
+// True where the console takes U+0080..U+009F as control characters (Windows).
+extern const bool kConsoleTakesC1Controls;
+
+// True where a name's bytes that are not UTF-8 travel as U+DC80 + byte (POSIX; see utf8.h).
+extern const bool kNamesCarryRawBytes;
 
 } // namespace fw

@@ -11,6 +11,21 @@
 
 namespace fw {
 
+namespace {
+
+// Why the name list cannot give the path back, for the user who must rename the file.
+std::u16string WhyListCannotHold(const std::u16string& relativePath) {
+    if (relativePath.size() > kMaxListValueLength)
+        return u"the path is longer than the name list can hold (" +
+               DecimalText(static_cast<int64_t>(kMaxListValueLength)) +
+               u" characters); the file stays in place";
+    if (relativePath.find_first_of(u"\r\n") != std::u16string::npos)
+        return u"the name list cannot hold a name with a line end; the file stays in place";
+    return u"the name list cannot hold a backslash in a name; the file stays in place";
+}
+
+} // namespace
+
 bool HasNonAsciiChar(const std::u16string& text, size_t start) {
     for (size_t i = start; i < text.size(); ++i) {
         if (text[i] > 0x7F) {
@@ -36,7 +51,8 @@ bool ParkFile(const std::u16string& path, int32_t& counter) {
         // Parked under a name the list cannot give back, the file could never
         // return.
         SetLastErrorCode(kErrorInvalidName);
-        ReportError(kErrorInvalidName, DescribeStep(u"parking", path));
+        ReportError(kErrorInvalidName, DescribeStep(u"parking", path),
+                    WhyListCannotHold(relativePath));
         return false;
     }
     if (counter == 0) CreateNameList();

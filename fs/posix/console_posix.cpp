@@ -1,4 +1,4 @@
-// POSIX implementation of program output and arguments: text is UTF-8 at this edge.
+// POSIX implementation of program output, arguments and interrupts: text is UTF-8 at this edge.
 #include "fs/console.h"
 
 #include <fcntl.h>
@@ -6,10 +6,47 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 
 #include "fs/utf8.h"
 
 namespace fw {
+
+const int32_t kInterruptedExitStatus = 128 + SIGINT;
+const bool kConsoleTakesC1Controls = false;
+const bool kNamesCarryRawBytes = true;
+
+namespace {
+
+volatile sig_atomic_t g_interrupted = 0;
+
+void WriteBytes(int fd, const std::u16string& text) {
+    int saved = errno; // printing must not disturb the last error that follows it
+    std::string bytes = Utf16ToUtf8(text);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        done += static_cast<size_t>(written);
+    }
+    errno = saved;
+}
+
+// The first signal asks the run to stop at its next safe point; a second one finds the flag
+// set and ends the process the way the signal would have without a handler.
+void OnInterrupt(int signalNumber) {
+    if (g_interrupted) {
+        std::signal(signalNumber, SIG_DFL);
+        std::raise(signalNumber);
+        return;
+    }
+    g_interrupted = 1;
+}
+
+} // namespace
 
 void PrepareStandardStreams() {
     std::signal(SIGPIPE, SIG_IGN);
@@ -21,25 +58,47 @@ void PrepareStandardStreams() {
     }
 }
 
-void WriteOutput(const std::u16string& text) {
-    int saved = errno; // printing must not disturb the last error that follows it
-    std::string bytes = Utf16ToUtf8(text);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t written = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        done += static_cast<size_t>(written);
-    }
+void WriteOutput(const std::u16string& text) { WriteBytes(STDOUT_FILENO, text); }
+
+void WriteErrorOutput(const std::u16string& text) { WriteBytes(STDERR_FILENO, text); }
+
+bool OutputIsTerminal() {
+    int saved = errno;
+    bool terminal = isatty(STDOUT_FILENO) == 1;
     errno = saved;
+    return terminal;
+}
+
+bool ErrorOutputIsTerminal() {
+    int saved = errno;
+    bool terminal = isatty(STDERR_FILENO) == 1;
+    errno = saved;
+    return terminal;
 }
 
 std::vector<std::u16string> GetCommandLineArguments(int argc, char** argv) {
     std::vector<std::u16string> arguments;
     for (int i = 0; i < argc; ++i) arguments.push_back(Utf8ToUtf16(argv[i]));
     return arguments;
+}
+
+void CatchInterrupts() {
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    // Calls under way finish: the run looks at the flag between two files.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool InterruptRequested() { return g_interrupted != 0; }
+
+uint64_t MonotonicMilliseconds() {
+    struct timespec now;
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return 0;
+    return static_cast<uint64_t>(now.tv_sec) * 1000u +
+           static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
 
 } // namespace fw

@@ -1,5 +1,5 @@
-// Win32 implementation of program output and arguments: only code that needs <windows.h> lives
-// here.
+// Win32 implementation of program output, arguments and interrupts: only code that needs
+// <windows.h> lives here.
 #include "fs/console.h"
 
 #include <windows.h>
@@ -12,9 +12,27 @@
 
 namespace fw {
 
+const int32_t kInterruptedExitStatus = ERROR_OPERATION_ABORTED;
+const bool kConsoleTakesC1Controls = true;
+const bool kNamesCarryRawBytes = false;
+
 namespace {
 
 constexpr size_t kChunk = 1u << 15;
+
+volatile LONG g_interrupted = 0;
+
+// Every line ends with CR LF; a line end the text already writes as CR LF (a system message
+// may hold one) stays as it is.
+std::u16string WithWindowsLineEnds(const std::u16string& text) {
+    std::u16string converted;
+    converted.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) converted.push_back(u'\r');
+        converted.push_back(text[i]);
+    }
+    return converted;
+}
 
 void WriteToConsole(HANDLE console, const std::u16string& text) {
     size_t done = 0;
@@ -46,25 +64,51 @@ void WriteUtf8(HANDLE output, const std::u16string& text) {
     }
 }
 
+void WriteTo(DWORD which, const std::u16string& text) {
+    if (text.empty()) return;
+    DWORD saved = ::GetLastError(); // printing must not disturb the last error that follows it
+    HANDLE output = ::GetStdHandle(which);
+    if (output != nullptr && output != INVALID_HANDLE_VALUE) {
+        DWORD mode;
+        if (::GetConsoleMode(output, &mode))
+            WriteToConsole(output, WithWindowsLineEnds(text));
+        else
+            WriteUtf8(output, WithWindowsLineEnds(text));
+    }
+    ::SetLastError(saved);
+}
+
+bool IsConsole(DWORD which) {
+    DWORD saved = ::GetLastError();
+    HANDLE handle = ::GetStdHandle(which);
+    DWORD mode;
+    bool console = handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+                   ::GetConsoleMode(handle, &mode) != FALSE;
+    ::SetLastError(saved);
+    return console;
+}
+
+// Runs on a thread of its own that the system starts. The first Ctrl-C or Ctrl-Break is
+// taken; a second one, or closing the console, goes on to the default handler, which ends
+// the process.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    return ::InterlockedExchange(&g_interrupted, 1) == 0 ? TRUE : FALSE;
+}
+
 } // namespace
 
 // Windows sends no signal for a broken pipe, and a missing standard handle is checked at each
 // write.
 void PrepareStandardStreams() {}
 
-void WriteOutput(const std::u16string& text) {
-    if (text.empty()) return;
-    DWORD saved = ::GetLastError(); // printing must not disturb the last error that follows it
-    HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    if (output != nullptr && output != INVALID_HANDLE_VALUE) {
-        DWORD mode;
-        if (::GetConsoleMode(output, &mode))
-            WriteToConsole(output, text);
-        else
-            WriteUtf8(output, text);
-    }
-    ::SetLastError(saved);
-}
+void WriteOutput(const std::u16string& text) { WriteTo(STD_OUTPUT_HANDLE, text); }
+
+void WriteErrorOutput(const std::u16string& text) { WriteTo(STD_ERROR_HANDLE, text); }
+
+bool OutputIsTerminal() { return IsConsole(STD_OUTPUT_HANDLE); }
+
+bool ErrorOutputIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 
 // The command line comes from the platform as UTF-16; argc and argv hold it only in the
 // ANSI code page, which loses names.
@@ -77,5 +121,17 @@ std::vector<std::u16string> GetCommandLineArguments(int, char**) {
     ::LocalFree(vector);
     return arguments;
 }
+
+void CatchInterrupts() {
+    DWORD saved = ::GetLastError();
+    // A process started with Ctrl-C ignored (CREATE_NEW_PROCESS_GROUP) takes it again.
+    ::SetConsoleCtrlHandler(nullptr, FALSE);
+    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    ::SetLastError(saved);
+}
+
+bool InterruptRequested() { return ::InterlockedCompareExchange(&g_interrupted, 0, 0) != 0; }
+
+uint64_t MonotonicMilliseconds() { return ::GetTickCount64(); }
 
 } // namespace fw

@@ -27,13 +27,22 @@ std::u16string SystemText(int32_t code) {
     return GetSystemMessage(code, text) ? text : u"Unknown error";
 }
 
-TEST_F(ErrorReport, LineHasLabelCodeAndTheSystemTextUnchanged) {
+// The system's text goes in as it is, less the line end it may carry (Windows' texts end with
+// CR LF), so exactly one line end closes the line and no blank line follows.
+TEST_F(ErrorReport, LineHasLabelCodeAndTheSystemTextWithOneLineEnd) {
     std::u16string text;
     ASSERT_TRUE(GetSystemMessage(kErrorAccessDenied, text));
-    EXPECT_FALSE(text.empty());
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' '))
+        text.pop_back();
+    ASSERT_FALSE(text.empty());
     std::u16string expected = u"Error Code: (" + DecimalText(kErrorAccessDenied) + u") " + text +
                               u"\n";
     EXPECT_EQ(ComposeErrorLine(u"Error Code", kErrorAccessDenied), expected);
+    for (int32_t code : {kErrorAccessDenied, kErrorFileNotFound, kErrorInvalidName}) {
+        const std::u16string line = ComposeErrorLine(u"Error Code", code);
+        EXPECT_EQ(line.find(u'\n'), line.size() - 1) << code;
+        EXPECT_NE(line[line.size() - 2], u'\r') << code;
+    }
 }
 
 TEST_F(ErrorReport, CodeWithoutSystemTextStillGivesLabelAndNumber) {
@@ -153,6 +162,37 @@ TEST_F(ErrorReport, PathsAreShownRelativeToTheRootOnlyWhenTheyLieBelowIt) {
         fw::Run().RootFolderFullForm = c.rootFull;
         EXPECT_EQ(PathForReport(c.path), c.shown) << c.what;
     }
+}
+
+TEST_F(ErrorReport, ReasonInWordsFollowsTheStepOnItsLine) {
+    SetLastErrorCode(kErrorInvalidName);
+    ReportError(kErrorInvalidName, u"parking a\\b.txt", u"the name list cannot hold a backslash");
+    EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorInvalidName) +
+                          u"  parking a\\b.txt: the name list cannot hold a backslash\n");
+    EXPECT_EQ(fw::Run().ExitStatus, kErrorInvalidName);
+
+    output.clear();
+    fw::Run().ExitStatus = 0;
+    ReportError(0, u"parking x", u"why");
+    EXPECT_EQ(output, u"");
+    EXPECT_EQ(fw::Run().ExitStatus, 0);
+
+    // Without a last error the fallback is reported, reason and all.
+    SetLastErrorCode(0);
+    ReportLastError(kErrorSharingViolation, u"locking the folder", u"another run holds it");
+    EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorSharingViolation) +
+                          u"  locking the folder: another run holds it\n");
+    EXPECT_EQ(fw::Run().ExitStatus, kErrorSharingViolation);
+}
+
+// A name can neither start a line of its own nor reach the terminal as a control character.
+TEST_F(ErrorReport, ControlCharactersOfAStepAreShownAsEscapes) {
+    SetLastErrorCode(kErrorAccessDenied);
+    ReportError(kErrorAccessDenied, u"moving a\nFernwick finished successfully.\r\x01\x7f.txt",
+                u"odd\tname");
+    EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorAccessDenied) +
+                          u"  moving a\\nFernwick finished successfully.\\r\\x01\\x7f.txt: "
+                          u"odd\\tname\n");
 }
 
 } // namespace

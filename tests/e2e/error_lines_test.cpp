@@ -116,7 +116,10 @@ TEST_F(ErrorLines, NameTheListCannotHoldIsNamedInTheProgramsOutput) {
     ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "short"));
     fw::ProcessResult result = RunFernwick({Root()});
     EXPECT_EQ(result.exitCode, fw::kErrorInvalidName);
-    EXPECT_EQ(StepLines(result.output), std::vector<std::string>{"  parking " + Shown(relative)})
+    EXPECT_EQ(StepLines(result.output),
+              std::vector<std::string>{"  parking " + Shown(relative) +
+                                       ": the path is longer than the name list can hold (259 "
+                                       "characters); the file stays in place"})
         << result.output;
 }
 

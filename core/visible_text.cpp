@@ -1,0 +1,44 @@
+#include "core/visible_text.h"
+
+#include "fs/console.h"
+
+namespace fw {
+
+namespace {
+
+void AppendHexEscape(std::u16string& out, unsigned value) {
+    static const char16_t kDigits[] = u"0123456789abcdef";
+    out.append(u"\\x");
+    out.push_back(kDigits[(value >> 4) & 0xF]);
+    out.push_back(kDigits[value & 0xF]);
+}
+
+bool IsShownAsEscape(char16_t c) {
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c >= 0x80 && c <= 0x9F) return kConsoleTakesC1Controls;
+    return false;
+}
+
+} // namespace
+
+std::u16string VisibleText(const std::u16string& text) {
+    std::u16string shown;
+    shown.reserve(text.size());
+    for (char16_t c : text) {
+        if (c == u'\t')
+            shown.append(u"\\t");
+        else if (c == u'\n')
+            shown.append(u"\\n");
+        else if (c == u'\r')
+            shown.append(u"\\r");
+        else if (IsShownAsEscape(c))
+            AppendHexEscape(shown, c);
+        else if (kNamesCarryRawBytes && c >= 0xDC80 && c <= 0xDCFF)
+            AppendHexEscape(shown, c - 0xDC00u);
+        else
+            shown.push_back(c);
+    }
+    return shown;
+}
+
+} // namespace fw
