@@ -10,6 +10,8 @@ namespace fw {
 struct ProcessResult {
     int exitCode = -1;
     std::string output; // standard output, as raw bytes
+    // Standard output as the program wrote it, where a caller changed output (RunFernwick).
+    std::string rawOutput;
 };
 
 // Runs program with arguments (not including program itself) in workingFolder (empty: the

@@ -10,6 +10,13 @@ namespace fwtest {
 
 const char* const kCleanRunOutput = "\nFernwick started.\n\nFernwick finished successfully.\n";
 
+std::string WithLineFeedsOnly(const std::string& text) {
+    std::string converted;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) converted += text[i];
+    return converted;
+}
+
 std::u16string ProgramUnderTest() {
     return fw::GetProgramFolder() + fw::kPathSeparator +
            (fw::kPathsHaveDrives ? u"Fernwick.exe" : u"fernwick");
@@ -20,6 +27,8 @@ fw::ProcessResult RunFernwick(const std::vector<std::u16string>& arguments,
     fw::ProcessResult result;
     EXPECT_TRUE(fw::RunProcess(program, arguments, workingFolder, result))
         << "could not start " << fw::Utf16ToUtf8(program);
+    result.rawOutput = result.output;
+    if (fw::kPathsHaveDrives) result.output = WithLineFeedsOnly(result.rawOutput);
     return result;
 }
 

@@ -12,10 +12,14 @@ namespace fwtest {
 std::u16string ProgramUnderTest();
 
 // Runs the program (or the given copy of it) with the arguments; a failure to start it fails
-// the test. The output is standard output's raw bytes.
+// the test. The output is standard output's text with each of the Windows build's CR LF line
+// ends read as "\n", so one expected text serves both builds; rawOutput keeps the bytes.
 fw::ProcessResult RunFernwick(const std::vector<std::u16string>& arguments,
                               const std::u16string& workingFolder = std::u16string(),
                               const std::u16string& program = ProgramUnderTest());
+
+// The text with each CR LF read as "\n".
+std::string WithLineFeedsOnly(const std::string& text);
 
 // The program's UTF-8 output for a text.
 std::string OutputOf(const std::u16string& text);
