@@ -1,6 +1,9 @@
 // The name list as any file may hold it, then one entry added or removed (and the list
-// compacted): afterwards the file, read afresh, holds exactly what the program's copy of the
-// list says, and every entry but the changed one reads as before.
+// compacted). The file is read back here by the rules of its layout alone, not by the
+// program's profile code: before the change and after it, it holds what the program's copy
+// of the list says; a change reported as done is in the file (an added value reads back, a
+// removed key is gone) and every other entry reads as before; a change that failed left the
+// list as it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,50 +15,165 @@
 
 #include "core/decimal_text.h"
 #include "core/run_state.h"
-#include "fs/file_io.h"
-#include "fs/probes.h"
 #include "fs/program_location.h"
 #include "fs/utf8.h"
+#include "fuzz/strict_utf8.h"
 #include "namelist/name_list.h"
-#include "namelist/profile_encoding.h"
-#include "namelist/profile_text.h"
 
 namespace {
 
 using Entries = std::map<std::u16string, std::u16string>; // by folded key
 
-const std::u16string& Root() {
-    static const std::u16string root = [] {
-        static char folder[] = "/tmp/namelist_fuzz.XXXXXX";
-        if (mkdtemp(folder) == nullptr) std::abort();
+// Longest value a lookup yields.
+constexpr size_t kValueLimit = 259;
+
+const std::string& Folder() {
+    static const std::string folder = [] {
+        static char name[] = "/tmp/namelist_fuzz.XXXXXX";
+        if (mkdtemp(name) == nullptr) std::abort();
         // The list and its folder go when the fuzzer ends.
         std::atexit([] {
             fw::DeleteNameList();
-            rmdir(folder);
+            rmdir(name);
         });
-        return fw::Utf8ToUtf16(folder);
+        return std::string(name);
     }();
-    return root;
+    return folder;
 }
 
-// What a reader that has never seen the list finds in it.
-Entries ReadAfresh() {
-    Entries entries;
-    std::string bytes;
-    if (!fw::ReadFileBytes(fw::NameListPath(), bytes, nullptr)) return entries;
-    const fw::ProfileDocument document = fw::ParseProfileText(fw::DecodeProfileBytes(bytes).text);
-    fw::VisitProfileEntries(document, fw::GetProgramBaseName(),
-                            [&](const std::u16string& key, const std::u16string& value) {
-                                entries[fw::FoldProfileName(key)] = value;
-                            });
-    return entries;
+std::string ListPath() { return Folder() + "/~FileList~.txt"; }
+
+bool ReadFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    std::fclose(file);
+    return true;
 }
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        std::abort();
+    std::fclose(file);
+}
+
+// --- The list's layout, read independently ------------------------------------------------
+
+// Windows-1252 for 0x80-0x9F; 0 where it defines nothing, and the byte then reads as the
+// C1 control of its own value.
+const char16_t kWindows1252[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,      // 88-8F
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178, // 98-9F
+};
+
+bool StartsWith(const std::string& bytes, const char* mark) {
+    return bytes.compare(0, std::char_traits<char>::length(mark), mark) == 0;
+}
+
+// The file's text: UTF-16LE after FF FE, UTF-16BE after FE FF (a last odd byte is no unit),
+// UTF-8 after EF BB BF or when the whole file is well-formed UTF-8, else Windows-1252. False
+// for UTF-8 after its mark that is not well-formed, which this reader does not take.
+bool DecodeList(const std::string& bytes, std::u16string& text) {
+    text.clear();
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const bool little = StartsWith(bytes, "\xFF\xFE");
+    if (little || StartsWith(bytes, "\xFE\xFF")) {
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text += static_cast<char16_t>(little ? byte(i) | (byte(i + 1) << 8)
+                                                 : (byte(i) << 8) | byte(i + 1));
+        return true;
+    }
+    if (StartsWith(bytes, "\xEF\xBB\xBF"))
+        return fuzzcheck::DecodeStrictUtf8(bytes.substr(3), text);
+    if (fuzzcheck::DecodeStrictUtf8(bytes, text)) return true;
+    text.clear();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = byte(i);
+        const char16_t mapped = b >= 0x80 && b < 0xA0 ? kWindows1252[b - 0x80] : 0;
+        text += mapped != 0 ? mapped : static_cast<char16_t>(b);
+    }
+    return true;
+}
+
+// White space around section names, keys and values.
+bool IsBlank(char16_t c) { return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x1A; }
+
+std::u16string Trim(const std::u16string& text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+// Section names and keys compare trimmed, with A-Z as a-z.
+std::u16string Fold(const std::u16string& name) {
+    std::u16string folded = Trim(name);
+    for (char16_t& c : folded)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return folded;
+}
+
+// What a lookup yields for "key=value": the value trimmed, less one pair of the same quotes
+// around it, cut to the limit.
+std::u16string ValueOf(const std::u16string& valueText) {
+    std::u16string value = Trim(valueText);
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value.substr(0, kValueLimit);
+}
+
+// The entries of the first section of that name: lines split at CR LF, LF or a lone CR; a
+// line "[name]" (to the last ']') opens a section, ';' starts a comment, any other line that
+// is not blank is an entry, the key before its first '=' (all of it without one); the first
+// line of a key is the one lookups find.
+bool ReadListEntries(const std::string& path, const std::u16string& section, Entries& entries) {
+    entries.clear();
+    std::string bytes;
+    if (!ReadFile(path, bytes)) return true; // no list: no entries
+    std::u16string text;
+    if (!DecodeList(bytes, text)) return false;
+    const std::u16string wanted = Fold(section);
+    bool inSection = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = start;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+        const std::u16string line = Trim(text.substr(start, end - start));
+        start = end +
+                (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+        if (line.empty() || (line[0] == u';')) continue;
+        const size_t close = line[0] == u'[' ? line.rfind(u']') : std::u16string::npos;
+        if (close != std::u16string::npos && close > 0) {
+            if (inSection) break; // only the first section of the name counts
+            inSection = Fold(line.substr(1, close - 1)) == wanted;
+            continue;
+        }
+        if (!inSection) continue;
+        const size_t equals = line.find(u'=');
+        const std::u16string key = Fold(line.substr(0, equals));
+        const std::u16string value = equals == std::u16string::npos
+                                         ? std::u16string()
+                                         : ValueOf(line.substr(equals + 1));
+        entries.emplace(key, value); // a later line of the key changes nothing
+    }
+    return true;
+}
+
+// --- The program under test ------------------------------------------------------------
 
 // What the program's copy of the list says.
-Entries ReadThroughCache() {
+Entries ReadThroughProgram() {
     Entries entries;
     fw::VisitListEntries([&](const std::u16string& key, const std::u16string& value) {
-        entries[fw::FoldProfileName(key)] = value;
+        entries[Fold(key)] = value;
     });
     return entries;
 }
@@ -81,31 +199,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file(reinterpret_cast<const char*>(data) + at, size - at);
 
     fw::ResetRunStateForTest();
-    fw::Run().RootFolder = Root();
+    fw::Run().RootFolder = fw::Utf8ToUtf16(Folder());
     // A fresh start: the program lets go of the list that was there before.
     fw::CloseNameList();
-    if (!fw::WriteNewFile(fw::NameListPath(), file, nullptr)) std::abort();
+    WriteFile(ListPath(), file);
+    const std::u16string section = fw::GetProgramBaseName();
 
-    const Entries before = ReadAfresh();
-    if (ReadThroughCache() != before) __builtin_trap(); // read as any reader reads it
+    Entries before;
+    if (!ReadListEntries(ListPath(), section, before)) return 0; // a form this reader skips
+    if (ReadThroughProgram() != before) __builtin_trap();        // read as the layout reads
 
     const std::u16string key = fw::DecimalText(number);
     Entries expected = before;
     bool done = false;
     if (operation == 0) {
         done = fw::AddListEntry(number, value);
-        if (done) expected[key] = value.substr(0, fw::kMaxProfileValueLength);
+        if (done) expected[key] = value.substr(0, kValueLimit);
     } else {
         done = fw::RemoveListEntry(key);
         if (done) expected.erase(key);
         if (operation == 2 && !fw::CompactNameList()) __builtin_trap();
     }
-    Entries after = ReadAfresh();
-    if (ReadThroughCache() != after) __builtin_trap(); // the copy says what the file holds
-    // A removal takes out the key's first line only: a later line of the same key (a list
-    // written elsewhere) is what lookups find next.
-    if (operation != 0 && done && after.count(key) != 0) after.erase(key);
-    if (after != expected) __builtin_trap(); // nothing else changed
+    Entries after;
+    // What the program writes is well-formed in its encoding.
+    if (!ReadListEntries(ListPath(), section, after)) __builtin_trap();
+    if (ReadThroughProgram() != after) __builtin_trap(); // the copy says what the file holds
+    // A removal reported as done leaves no line of the key that a lookup would find.
+    if (operation != 0 && done && after.count(key) != 0) __builtin_trap();
+    if (after != expected) __builtin_trap(); // the change is there, and nothing else changed
     fw::CloseNameList();
     return 0;
 }

@@ -157,29 +157,34 @@ bool ListFile::Remove(const std::u16string& key) {
         if (number == kNoNumber || number > highestNumber_) return true;
         if (!Load()) return false;
     }
-    const size_t k = Find(key);
-    if (k == kNone) return true;
-    const ByteLine line = LineAt(OffsetOf(k));
-    const bool isEntry = numbers_.At(k) != kNoNumber ||
-                         ClassifyProfileLine(LineText(k), nullptr) == ProfileLineKind::Entry;
-    // Spaces in the list's encoding, as many bytes as the line's text; the
-    // buffers are kept, since a restoring run removes every entry.
-    std::string& blanks = blankBytes_;
-    blanks.assign(static_cast<size_t>(line.textBytes), ' ');
-    if (encoding_ == ProfileEncoding::Utf16Le || encoding_ == ProfileEncoding::Utf16Be)
-        for (size_t i = encoding_ == ProfileEncoding::Utf16Le ? 1 : 0; i < blanks.size(); i += 2)
-            blanks[i] = '\0';
-    std::string& old = oldBytes_;
-    old.assign(bytes_, static_cast<size_t>(line.offset), static_cast<size_t>(line.textBytes));
-    EightBitCounts after;
-    if (!ReadsAsBefore(line.offset, old, blanks, after))
-        return Rewrite(ListEdit{line.offset, true, std::u16string()});
-    if (!WriteInPlace(line, blanks, old)) return false;
-    numbers_.MarkRemoved(k);
-    if (isEntry) --entryCount_;
-    ++blankLines_;
-    invalidUtf8Lines_ = after.invalid;
-    highLines_ = after.high;
+    // Every line of the key goes (a list written elsewhere may hold one twice): with a
+    // line left, lookups would find the key still there.
+    for (size_t k = Find(key); loaded_ && k != kNone; k = Find(key)) {
+        const ByteLine line = LineAt(OffsetOf(k));
+        const bool isEntry = numbers_.At(k) != kNoNumber ||
+                             ClassifyProfileLine(LineText(k), nullptr) == ProfileLineKind::Entry;
+        // Spaces in the list's encoding, as many bytes as the line's text; the
+        // buffers are kept, since a restoring run removes every entry.
+        std::string& blanks = blankBytes_;
+        blanks.assign(static_cast<size_t>(line.textBytes), ' ');
+        if (encoding_ == ProfileEncoding::Utf16Le || encoding_ == ProfileEncoding::Utf16Be)
+            for (size_t i = encoding_ == ProfileEncoding::Utf16Le ? 1 : 0; i < blanks.size();
+                 i += 2)
+                blanks[i] = '\0';
+        std::string& old = oldBytes_;
+        old.assign(bytes_, static_cast<size_t>(line.offset), static_cast<size_t>(line.textBytes));
+        EightBitCounts after;
+        if (!ReadsAsBefore(line.offset, old, blanks, after)) {
+            if (!Rewrite(ListEdit{line.offset, true, std::u16string()})) return false;
+            continue;
+        }
+        if (!WriteInPlace(line, blanks, old)) return false;
+        numbers_.MarkRemoved(k);
+        if (isEntry) --entryCount_;
+        ++blankLines_;
+        invalidUtf8Lines_ = after.invalid;
+        highLines_ = after.high;
+    }
     return true;
 }
 

@@ -38,7 +38,7 @@ std::u16string GetListEntry(const std::u16string& key);
 void VisitListEntries(
     const std::function<void(const std::u16string& key, const std::u16string& value)>& visit);
 
-// Removes the key's line; false when the file could not be changed.
+// Removes every line of the key; false when the file could not be changed.
 bool RemoveListEntry(const std::u16string& key);
 
 // The entries of the program's section; 0 when the list is missing or cannot
