@@ -1,12 +1,63 @@
-// An entry that restoring accepts names something below the root: it never holds U+0000,
-// and resolved part by part, as the platform resolves it, it never leaves the root nor
-// names the root itself.
+// An entry that restoring accepts names something below the root, by the rules of both
+// platforms whichever one this runs on: it never holds U+0000, and resolved part by part, as
+// the platform resolves it, it never leaves the root nor names the root itself. The parts are
+// found here from the rules alone ('\' and '/' both separate parts in an entry), not by the
+// program's own path helpers.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "fs/platform.h"
 #include "tree/relative_path.h"
+
+namespace {
+
+bool SeparatesParts(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool OnlyDotsAndSpaces(const std::u16string& part) {
+    for (char16_t c : part)
+        if (c != u'.' && c != u' ') return false;
+    return true;
+}
+
+// How many folders below the root the entry leads, resolved part by part; negative once it
+// climbs above the root or starts at the top of the volume. unsure: on Windows, a part of
+// dots and spaces other than "." and ".." ("...", ". .") whose meaning depends on how far the
+// platform takes its dropping of trailing dots and spaces.
+long DepthOf(const std::u16string& entry, bool windows, bool& unsure) {
+    if (!entry.empty() && SeparatesParts(entry[0])) return -1;
+    long depth = 0;
+    size_t start = 0;
+    while (start <= entry.size()) {
+        size_t end = start;
+        while (end < entry.size() && !SeparatesParts(entry[end])) ++end;
+        const std::u16string part = entry.substr(start, end - start);
+        start = end + 1;
+        if (part == u"..") {
+            if (--depth < 0) return depth;
+        } else if (part.empty() || part == u".") {
+            continue;
+        } else if (windows && OnlyDotsAndSpaces(part)) {
+            unsure = true;
+        } else {
+            ++depth;
+        }
+    }
+    return depth;
+}
+
+void Check(const std::u16string& entry, bool windows) {
+    if (!fw::IsPlainRelativePath(entry, windows)) return;
+    if (entry.find(u'\0') != std::u16string::npos) __builtin_trap(); // the call would end there
+    // On Windows "c:x" names a place on drive C: and "x:y" a stream of file x.
+    if (windows && entry.find(u':') != std::u16string::npos) __builtin_trap();
+    bool unsure = false;
+    const long depth = DepthOf(entry, windows, unsure);
+    if (unsure) __builtin_trap();
+    if (depth < 0) __builtin_trap();  // outside the root
+    if (depth == 0) __builtin_trap(); // the root itself
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -19,23 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 1; i + 1 < size; i += 2)
             entry += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
     }
-    if (!fw::IsPlainRelativePath(entry)) return 0;
-    if (entry.find(u'\0') != std::u16string::npos) __builtin_trap();
-
-    const std::u16string path = fw::FromListForm(entry);
-    long depth = 0;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = start;
-        while (end < path.size() && !fw::IsPathSeparator(path[end])) ++end;
-        const std::u16string part = path.substr(start, end - start);
-        if (part == u"..") {
-            if (--depth < 0) __builtin_trap(); // outside the root
-        } else if (!part.empty() && part != u".") {
-            ++depth;
-        }
-        start = end + 1;
-    }
-    if (depth < 1) __builtin_trap(); // the root itself
+    Check(entry, false);
+    Check(entry, true);
     return 0;
 }

@@ -13,11 +13,11 @@ bool IsDotsAndSpacesOnly(const std::u16string& part) {
 }
 
 // A part that the platform would read as the folder itself or its parent.
-bool IsSpecialPart(const std::u16string& part) {
+bool IsSpecialPart(const std::u16string& part, bool pathsHaveDrives) {
     if (part.empty() || part == u"." || part == u"..") return true;
     // Windows drops trailing dots and spaces, so ". ." or "..." can name a parent
     // too.
-    return kPathsHaveDrives && IsDotsAndSpacesOnly(part);
+    return pathsHaveDrives && IsDotsAndSpacesOnly(part);
 }
 
 } // namespace
@@ -57,15 +57,19 @@ bool ListCanHoldPath(const std::u16string& relativePath) {
 }
 
 bool IsPlainRelativePath(const std::u16string& entry) {
+    return IsPlainRelativePath(entry, kPathsHaveDrives);
+}
+
+bool IsPlainRelativePath(const std::u16string& entry, bool pathsHaveDrives) {
     // The platform would end the path at a U+0000: "..\0x" names the parent.
     if (entry.empty() || IsPathSeparator(entry[0]) || entry.find(u'\0') != std::u16string::npos)
         return false;
-    if (kPathsHaveDrives && entry.find(u':') != std::u16string::npos) return false;
+    if (pathsHaveDrives && entry.find(u':') != std::u16string::npos) return false;
     size_t start = 0;
     for (;;) {
         size_t end = start;
         while (end < entry.size() && !IsPathSeparator(entry[end])) ++end;
-        if (IsSpecialPart(entry.substr(start, end - start))) return false;
+        if (IsSpecialPart(entry.substr(start, end - start), pathsHaveDrives)) return false;
         if (end == entry.size()) return true;
         start = end + 1;
     }

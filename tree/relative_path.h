@@ -30,6 +30,10 @@ bool ListCanHoldPath(const std::u16string& relativePath);
 // "." or ".." part, and where paths have drives no colon and no part made only
 // of dots and spaces.
 bool IsPlainRelativePath(const std::u16string& entry);
+// The same by the rules of a platform whose paths have drives (Windows) or not,
+// on whichever platform the program runs, so that either rule set can be
+// checked anywhere.
+bool IsPlainRelativePath(const std::u16string& entry, bool pathsHaveDrives);
 
 // True for a backup suffix that forms one plain folder-name part after the
 // root's name, without U+0000.
