@@ -48,6 +48,29 @@ public:
     // Heap bytes held beyond the file's own bytes, for the benchmark.
     uint64_t IndexBytes() const;
 
+    // Other sections, for records kept beside the program's entries
+    // (list_sections.cpp). Lines are named by their offset, which holds until
+    // the list is written anew; the changes below never write it anew.
+    struct SectionLine {
+        uint64_t offset = 0;
+        std::u16string text; // without its line end
+    };
+    // The entry lines of every section of that name, in file order.
+    bool ReadSectionLines(const std::u16string& section, std::vector<SectionLine>& lines);
+    // Entry lines of every section of that name; 0 when the list cannot be read.
+    size_t CountSectionEntries(const std::u16string& section);
+    // Writes text over the line at the offset, in place; fails with the
+    // invalid-name code when it would not take the same bytes.
+    bool ReplaceLineInPlace(uint64_t offset, const std::u16string& text);
+    // Blanks the entry line at the offset, an entry of section, in place.
+    bool BlankSectionLine(uint64_t offset, const std::u16string& section);
+    // Appends "[section]" and lines, complete UTF-16LE lines with their line
+    // ends holding entries of that section, in one write.
+    bool AppendSection(const std::u16string& section, const std::string& utf16LeLines,
+                       size_t entries);
+    // Waits until the list's bytes are on the disk.
+    bool Flush();
+
 private:
     bool Load();
     void Index();
@@ -120,6 +143,11 @@ private:
     std::string appendBytes_;
     std::string blankBytes_;
     std::string oldBytes_;
+
+    // The entries of one other section, counted once (list_sections.cpp).
+    bool sectionCounted_ = false;
+    std::u16string countedSection_; // folded
+    size_t countedEntries_ = 0;
 };
 
 } // namespace fw

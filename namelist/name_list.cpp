@@ -7,11 +7,10 @@
 #include "fs/platform.h"
 #include "fs/probes.h"
 #include "fs/program_location.h"
-#include "namelist/list_file.h"
+#include "namelist/folder_records.h"
+#include "namelist/held_list.h"
 
 namespace fw {
-
-namespace {
 
 // The name list held for the run. A run adds, looks up and removes up to
 // millions of entries; each costs the same however long the list is, and none
@@ -20,6 +19,8 @@ ListFile& HeldList() {
     static ListFile list;
     return list;
 }
+
+namespace {
 
 // A creation that failed, remembered so that NameListExists reports its error.
 std::u16string g_failedCreation;
@@ -63,6 +64,8 @@ bool OnCurrentList(Operation operation) {
 }
 
 } // namespace
+
+ListFile::State UseHeldList() { return UseList(); }
 
 std::u16string NameListPath() { return Run().RootFolder + kPathSeparator + u"~FileList~.txt"; }
 
@@ -136,7 +139,10 @@ size_t CountListEntries() {
 bool ListIsEmpty() {
     // A list that cannot be read is not known to be empty: the tidy-up would
     // delete entries.
-    return OnCurrentList([](ListFile& list) { return !list.HasEntries(); });
+    // Folder records keep it too: the folders they name are still to be made.
+    return OnCurrentList([](ListFile& list) {
+        return !list.HasEntries() && list.CountSectionEntries(FolderSectionName()) == 0;
+    });
 }
 
 bool CompactNameList() {

@@ -16,6 +16,7 @@ Exit status 0: passed; 1: failed; 77: skipped (a tool or a privilege is missing)
 """
 import argparse
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -53,9 +54,23 @@ TREE_FILES = [
     (b"bytes/latin1-\xe9t\xe9.txt", b"not utf-8", 0o644),
     (u("plain/ascii.txt"), b"ascii", 0o644),
     (u("plain/\u00fc beside ascii.txt"), b"x" * 5000, 0o600),
+    (u("private/Ann\u00e9e.pdf"), b"private", 0o600),
+    (u("shared/\u00d1/group.txt"), b"group", 0o664),
     (SETTINGS, b"[update]\r\nbackup=old\r\n", 0o644),
 ]
-TREE_EMPTY_FOLDERS = [u("empty"), u("\u00e9mpty \u00e9"), u("plain/empty inside")]
+TREE_EMPTY_FOLDERS = [u("empty"), u("\u00e9mpty \u00e9"), u("plain/empty inside"),
+                      u("locked \u00e9"), u("sticky/deep/er")]
+# Folders with a mode of their own, set once the tree is made: parking empties and removes
+# them, so restoring must make them again just so. As root, the group folder also gets a
+# group of its own (GROUP_ID) and one folder another owner.
+TREE_FOLDER_MODES = [(u("private"), 0o700), (u("shared/\u00d1"), 0o2775),
+                     (u("locked \u00e9"), 0o555), (u("sticky"), 0o1777),
+                     (u("sticky/deep"), 0o750)]
+# A folder record as parking writes it, or as restoring marks it.
+FOLDER_RECORD = re.compile(r"[1-9][0-9]* (removed|created) posix [0-7]{4} [0-9]+ [0-9]+=.+")
+GROUP_ID = 100
+OTHER_OWNER = 65534
+TREE_FOLDER_OWNERS = [(u("shared/\u00d1"), -1, GROUP_ID), (u("sticky/deep"), OTHER_OWNER, GROUP_ID)]
 # Links lead out of the tree, to the scene's file beside it; they are parked like files.
 OUTSIDE_FILE = b"../../outside/keep.txt"
 TREE_LINKS = [u("links/l\u00efnk"), u("links/ascii-link")]
@@ -114,48 +129,53 @@ def make_tree(root, bulk=0):
         path = os.path.join(os.fsencode(root), relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         os.symlink(OUTSIDE_FILE, path)
+    if os.geteuid() == 0:
+        for relative, owner, group in TREE_FOLDER_OWNERS:
+            os.chown(os.path.join(os.fsencode(root), relative), owner, group)
+    # Deepest first, so that a folder's own mode never bars the way to one below it.
+    for relative, mode in sorted(TREE_FOLDER_MODES, key=lambda item: -item[0].count(b"/")):
+        os.chmod(os.path.join(os.fsencode(root), relative), mode)
 
 
-def expected_after_round_trip(bulk=0):
-    """The tree a park and a restore give back: every file and link home, the settings file
-    gone (a completed restore deletes it), folders that held nothing at all removed."""
-    tree = {}
-    entries = [(r, ("f", c, m)) for r, c, m in TREE_FILES if r != SETTINGS]
-    entries += [(bulk_name(i), ("f", b"%d" % i, 0o644))
-                for i in range(bulk)]
-    entries += [(r, ("l", OUTSIDE_FILE)) for r in TREE_LINKS]
-    for relative, value in entries:
-        tree[relative] = value
-        parent = os.path.dirname(relative)
-        while parent:
-            tree[parent] = ("d",)
-            parent = os.path.dirname(parent)
+def expected_after_round_trip(root):
+    """The tree a park and a restore give back: the tree as made, every folder with its mode
+    (and as root its owner and group), less the settings file (a completed restore deletes
+    it)."""
+    tree = snapshot(root)
+    del tree[SETTINGS]
     return tree
 
 
 def snapshot(root):
-    """Everything below root: folders, files with bytes and permission bits, link targets."""
+    """Everything below root: folders with their permission bits, files with bytes and
+    permission bits, link targets; as root also the owner and group of folders and files."""
     tree = {}
     root = os.fsencode(root)
+    owners = os.geteuid() == 0
     for folder, dirs, files in os.walk(root):
         for name in dirs + files:
             path = os.path.join(folder, name)
             relative = os.path.relpath(path, root)
             info = os.lstat(path)
+            owner = (info.st_uid, info.st_gid) if owners else ()
             if stat.S_ISLNK(info.st_mode):
                 tree[relative] = ("l", os.readlink(path))
             elif stat.S_ISDIR(info.st_mode):
-                tree[relative] = ("d",)
+                tree[relative] = ("d", stat.S_IMODE(info.st_mode)) + owner
             else:
                 with open(path, "rb") as f:
-                    tree[relative] = ("f", f.read(), stat.S_IMODE(info.st_mode))
+                    tree[relative] = ("f", f.read(), stat.S_IMODE(info.st_mode)) + owner
     return tree
 
 
 def describe(value):
+    owner = f", owner {value[-2]}:{value[-1]}" if len(value) > {"f": 3, "d": 2}.get(value[0], 9) \
+        else ""
     if value[0] == "f":
-        return f"file of {len(value[1])} bytes, mode {value[2]:o}"
-    return "folder" if value[0] == "d" else f"link to {os.fsdecode(value[1])!r}"
+        return f"file of {len(value[1])} bytes, mode {value[2]:o}{owner}"
+    if value[0] == "d":
+        return f"folder, mode {value[1]:o}{owner}"
+    return f"link to {os.fsdecode(value[1])!r}"
 
 
 def tree_differences(actual, expected, optional=()):
@@ -234,7 +254,19 @@ def count_calls(scene):
 
 
 def copy_tree(source, target):
+    """A copy with modes, and as root with owners and groups."""
     shutil.copytree(source, target, symlinks=True)
+    if os.geteuid() != 0:
+        return
+    source, target = os.fsencode(source), os.fsencode(target)
+    for folder, dirs, files in os.walk(source):
+        for name in [b""] + dirs + files:
+            path = os.path.join(folder, name) if name else folder
+            info = os.lstat(path)
+            copy = os.path.join(target, os.path.relpath(path, source))
+            os.lchown(copy, info.st_uid, info.st_gid)
+            if not stat.S_ISLNK(info.st_mode):
+                os.chmod(copy, stat.S_IMODE(info.st_mode))  # chown clears set-id bits
 
 
 def settle(scene, expected, optional):
@@ -259,7 +291,7 @@ def prepare_starts(program, base, bulk=0):
     round trip. Returns ({"parking": original, "restoring": parked}, expected) or raises."""
     scene = Scene(program, base)
     make_tree(scene.root, bulk)
-    expected = expected_after_round_trip(bulk)
+    expected = expected_after_round_trip(scene.root)
     starts = {"parking": os.path.join(base, "original"), "restoring": os.path.join(base, "parked")}
     for path in starts.values():
         if os.path.exists(path):
@@ -305,8 +337,8 @@ def check_kill(program, base, kinds_filter, verbose):
         if phase == "compacting":
             shutil.copy2(os.path.join(away, b"~~~1"), os.path.join(os.fsencode(scene.root), b"~~~1"))
 
-    # A run killed before its tidy-up may leave the folders that were empty before parking.
-    optional = {"parking": TREE_EMPTY_FOLDERS, "restoring": (), "compacting": ()}
+    # Folders come back too: every tree must be exact.
+    optional = {"parking": (), "restoring": (), "compacting": ()}
     for phase, start in starts.items():
         scene = Scene(program, base, start)
         counts = count_calls(scene)
@@ -368,7 +400,7 @@ def check_concurrent(program, base, args):
                 alone = snapshot(starts["restoring"]) if phase == "parking" else expected
                 problems += tree_differences(snapshot(scene.root), alone)
             else:
-                problems += settle(scene, expected, TREE_EMPTY_FOLDERS)
+                problems += settle(scene, expected, ())
             problems += scene.surroundings_differences()
             scene.remove()
             if problems:
@@ -442,13 +474,20 @@ def list_problems(root, program):
         text = data[2:].decode("utf-16-le", "replace")
         if text and not text.endswith("\r\n"):
             problems.append(f"name list ends in half a line: {text[-60:]!r}")
-        for line in text.split("\r\n")[1:]:
+        section = None
+        for line in text.split("\r\n")[:-1]:
             key = line.split("=", 1)[0].strip()
-            if key.isdigit() and "=" in line:
+            if line.startswith("["):
+                section = line.lower()
+            elif not line.strip():
+                continue  # removed entries may stand blanked in place
+            elif section == "[fernwick]" and key.isdigit() and "=" in line:
                 entries.add(int(key))
-            elif line.strip() and not line.lstrip().startswith((";", "[")):
-                # Removed entries may stand blanked in place; anything else is damage.
-                problems.append(f"name list line {line!r} is no entry")
+            elif section == "[fernwick folders]" and FOLDER_RECORD.fullmatch(line):
+                continue
+            else:
+                # Anything else is damage.
+                problems.append(f"name list line {line!r} is no entry of its section")
     placeholders = {int(name[3:]) for name in os.listdir(root)
                     if name.startswith(b"~~~") and name[3:].isdigit()}
     for number in sorted(entries - placeholders):
@@ -513,16 +552,16 @@ def check_disk_full(program, base, args):
             elif status == 0:
                 problems += tree_differences(snapshot(scene.root), expected)
             elif status == 2 and not has_list and phase == "parking":
-                # No list, so nothing parked; the tidy-up and the program copy still ran.
-                optional = TREE_EMPTY_FOLDERS + [os.fsencode(os.path.basename(program))]
+                # No list, so nothing parked and no folder removed; the program copy may
+                # have been made.
+                optional = [os.fsencode(os.path.basename(program))]
                 problems += tree_differences(snapshot(scene.root), snapshot(starts["parking"]),
                                              optional)
             elif status != ENOSPC:
                 problems.append(f"exit status {status}, expected {ENOSPC}: {brief(output)}")
             problems += list_problems(scene.root, program)
             shutil.rmtree(filler)
-            optional = TREE_EMPTY_FOLDERS if phase == "parking" else ()
-            problems += settle(scene, expected, optional)
+            problems += settle(scene, expected, ())
             problems += scene.surroundings_differences()
             scene.remove()
             if problems:

@@ -12,6 +12,7 @@
 #include "fs/program_location.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
+#include "tree/folder_records.h"
 #include "tree/program_copy.h"
 #include "tree/relative_path.h"
 #include "tree/restore_memory.h"
@@ -323,6 +324,7 @@ void FinishRestoringRun() {
                                 u"removing entry " + key + u" from the name list");
         for (const std::u16string& step : missing) ReportCode(kErrorFileNotFound, step);
     }
+    FinishRecordedFolders();
     DeleteRunFilesWhenListIsEmpty();
 }
 

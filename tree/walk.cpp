@@ -6,6 +6,8 @@
 #include "fs/attributes.h"
 #include "fs/find.h"
 #include "fs/sys.h"
+#include "tree/folder_records.h"
+#include "tree/folder_removal.h"
 #include "tree/park.h"
 #include "tree/program_copy.h"
 #include "tree/restore.h"
@@ -61,10 +63,10 @@ bool WalkFolder(const std::u16string& folder, bool parking, int32_t& counter,
     }
     if (run.TestMode) return false;
     if (parking) {
-        // Removes the subfolders that are empty by now, from the bottom up;
-        // failures are ignored.
+        // The subfolders that are empty by now go at the end of the walk, with
+        // their records; one that cannot be recorded stays.
         for (const std::u16string& subfolder : emptiedSubfolders)
-            leftEmpty = RemoveFolder(subfolder) && leftEmpty;
+            leftEmpty = NoteFolderForRemoval(subfolder) && leftEmpty;
         CopyProgramIntoRoot();
     } else {
         DeleteRunFilesWhenListIsEmpty();
@@ -82,7 +84,10 @@ void ProcessFile(const std::u16string& path, bool parking, int32_t& counter) {
 }
 
 void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter) {
-    if (!parking) StartRestoreMemory();
+    if (!parking) {
+        StartRestoreMemory();
+        MakeRecordedFolders();
+    }
     if (parking || Run().TestMode) {
         WalkFolder(folder, parking, counter);
     } else {
@@ -93,10 +98,12 @@ void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter)
         WalkFolder(folder, parking, counter, Entries::FoldersOnly);
         WalkFolder(folder, parking, counter, Entries::FilesOnly);
     }
-    if (parking)
+    if (parking) {
+        if (!Run().TestMode) RemoveNotedFolders();
         ReportMissingProgramCopy();
-    else
+    } else {
         FinishRestoringRun();
+    }
 }
 
 } // namespace fw

@@ -15,6 +15,11 @@
 namespace fwtest {
 namespace {
 
+bool EndsWith(const std::u16string& text, const std::u16string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 class Parking : public ScratchTest {
 protected:
     std::u16string Root() const { return scratch.PathOf(u"root"); }
@@ -75,20 +80,45 @@ TEST_F(Parking, MovesLocalizedFilesIntoNumberedPlaceholdersAndTidiesUp) {
     EXPECT_EQ(scratch.ReadBytes(ProgramCopyName()), program);
 }
 
-TEST_F(Parking, NameListBytesAreExactlyHeaderAndEntries) {
+TEST_F(Parking, NameListKeepsItsSectionByteForByteAndRecordsFoldersInASectionOfTheirOwn) {
     ASSERT_TRUE(scratch.AddFile(u"root/a/\u00e9.txt", "1"));
     ASSERT_EQ(Park().exitCode, 0);
-    EXPECT_EQ(scratch.ReadBytes(u"root/~FileList~.txt"),
-              Utf16LeFile({u"[" + ProgramSection() + u"]", u"1=a\\\u00e9.txt"}));
+    const std::string list = scratch.ReadBytes(u"root/~FileList~.txt");
+    // What a reader of the program's section alone sees, exactly as lists without
+    // folder records were written.
+    const std::string fileSection = Utf16LeFile(
+        {u"[" + ProgramSection() + u"]", u"1=a\\\u00e9.txt"});
+    ASSERT_GE(list.size(), fileSection.size());
+    EXPECT_EQ(list.substr(0, fileSection.size()), fileSection);
+    const std::vector<std::u16string> lines = Utf16LeLines(list);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], u"[" + ProgramSection() + u" folders]");
+    EXPECT_EQ(lines[3].substr(0, 10), u"1 removed ") << Printable(lines[3]);
+    EXPECT_TRUE(EndsWith(lines[3], u"=a")) << Printable(lines[3]);
 }
 
-TEST_F(Parking, TreeWithoutLocalizedNamesMakesNoListButStillTidiesUp) {
+TEST_F(Parking, TreeWithoutLocalizedNamesStillTidiesUpAndTheListRecordsOnlyFolders) {
     ASSERT_TRUE(scratch.AddFile(u"root/a/b.txt", "b"));
     ASSERT_TRUE(scratch.AddFolder(u"root/\u00e9mpty/\u00e9"));
     EXPECT_EQ(RunFernwick({u"-test", Root()}).output, "0");
     EXPECT_EQ(Park().output, kCleanRunOutput);
     EXPECT_EQ(scratch.ListTree(),
-              (std::set<std::u16string>{u"root/", u"root/a/", u"root/a/b.txt", ProgramCopyName()}));
+              (std::set<std::u16string>{u"root/", u"root/a/", u"root/a/b.txt", ProgramCopyName(),
+                                        u"root/~FileList~.txt"}));
+    const std::vector<std::u16string> lines = Utf16LeLines(
+        scratch.ReadBytes(u"root/~FileList~.txt"));
+    EXPECT_TRUE(ListEntries(lines).empty());
+    const std::vector<std::u16string> records = SectionLines(lines, ProgramSection() + u" folders");
+    ASSERT_EQ(records.size(), 2u);
+    // Deepest first: the order they are removed in.
+    EXPECT_TRUE(EndsWith(records[0], u"=\u00e9mpty\\\u00e9")) << Printable(records[0]);
+    EXPECT_TRUE(EndsWith(records[1], u"=\u00e9mpty")) << Printable(records[1]);
+
+    // The list alone makes the next run a restoring run.
+    EXPECT_EQ(Park().output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ListTree(),
+              (std::set<std::u16string>{u"root/", u"root/a/", u"root/a/b.txt", u"root/\u00e9mpty/",
+                                        u"root/\u00e9mpty/\u00e9/"}));
 }
 
 TEST_F(Parking, OldPlaceholderIsReplaced) {

@@ -38,9 +38,39 @@ std::string Utf16LeFile(const std::vector<std::u16string>& lines) {
     return bytes;
 }
 
+namespace {
+
+bool IsHeader(const std::u16string& line) {
+    return !line.empty() && line.front() == u'[' && line.back() == u']';
+}
+
+std::u16string AsciiLower(std::u16string text) {
+    for (char16_t& c : text)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+    return text;
+}
+
+} // namespace
+
+std::vector<std::u16string> FirstSection(const std::vector<std::u16string>& lines) {
+    std::vector<std::u16string> section;
+    for (size_t i = 0; i < lines.size() && (i == 0 || !IsHeader(lines[i])); ++i)
+        section.push_back(lines[i]);
+    return section;
+}
+
+std::vector<std::u16string> SectionLines(const std::vector<std::u16string>& lines,
+                                         const std::u16string& name) {
+    std::vector<std::u16string> section;
+    size_t i = 0;
+    while (i < lines.size() && AsciiLower(lines[i]) != AsciiLower(u"[" + name + u"]")) ++i;
+    for (++i; i < lines.size() && !IsHeader(lines[i]); ++i) section.push_back(lines[i]);
+    return section;
+}
+
 std::map<std::u16string, std::u16string> ListEntries(const std::vector<std::u16string>& lines) {
     std::map<std::u16string, std::u16string> entries;
-    for (size_t i = 1; i < lines.size(); ++i) {
+    for (size_t i = 1; i < lines.size() && !IsHeader(lines[i]); ++i) {
         size_t equals = lines[i].find(u'=');
         EXPECT_NE(equals, std::u16string::npos);
         if (equals == std::u16string::npos) continue;

@@ -13,8 +13,17 @@ std::vector<std::u16string> Utf16LeLines(const std::string& bytes);
 // The file bytes of a list: FF FE and the lines, each ended by CR LF.
 std::string Utf16LeFile(const std::vector<std::u16string>& lines);
 
-// Entries key -> value of a list whose first line is the header.
+// Entries key -> value of the first section of a list whose first line is its
+// header; the sections after it are not read.
 std::map<std::u16string, std::u16string> ListEntries(const std::vector<std::u16string>& lines);
+
+// The lines of the first section, its header included.
+std::vector<std::u16string> FirstSection(const std::vector<std::u16string>& lines);
+
+// The lines below the header "[name]" (compared in any letter case) up to the
+// next header; empty when there is no such section.
+std::vector<std::u16string> SectionLines(const std::vector<std::u16string>& lines,
+                                         const std::u16string& name);
 
 // The section name the program under test writes: its file name less the extension.
 std::u16string ProgramSection();

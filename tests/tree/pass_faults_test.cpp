@@ -34,6 +34,13 @@ protected:
         return status;
     }
     std::string ListBytes() { return scratch.ReadBytes(u"root/~FileList~.txt"); }
+    // The program's own section, as a list of that section alone would be.
+    std::string ProgramSectionBytes() {
+        return Utf16LeFile(FirstSection(Utf16LeLines(ListBytes())));
+    }
+    std::vector<std::u16string> FolderRecordLines() {
+        return SectionLines(Utf16LeLines(ListBytes()), fw::GetProgramBaseName() + u" folders");
+    }
     std::string ExpectedList(const std::vector<std::u16string>& entries) {
         std::vector<std::u16string> lines = {u"[" + fw::GetProgramBaseName() + u"]"};
         lines.insert(lines.end(), entries.begin(), entries.end());
@@ -80,9 +87,15 @@ TEST_F(PassFaults, RestoreFolderCreationFailureKeepsPlaceholderAndEntry) {
     EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
     EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)), std::u16string::npos);
     EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "e");
-    EXPECT_EQ(ListBytes(), ExpectedList({u"1=a\\\u00e9.txt"}));
+    EXPECT_EQ(ProgramSectionBytes(), ExpectedList({u"1=a\\\u00e9.txt"}));
+    // Marked before the attempt, so a later run gives the folder its form.
+    const std::vector<std::u16string> records = FolderRecordLines();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].substr(0, 10), u"1 created ");
+    EXPECT_EQ(records[0].substr(records[0].size() - 2), u"=a");
     EXPECT_EQ(RunInProcess(), 0);
     EXPECT_EQ(scratch.ReadBytes(u"root/a/\u00e9.txt"), "e");
+    EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
 }
 
 TEST_F(PassFaults, FailedEntryRemovalAfterTheMoveIsReported) {
@@ -135,7 +148,7 @@ TEST_F(PassFaults, AFolderTheWalkCannotEnumerateDropsNoEntry) {
     ASSERT_TRUE(fw::MoveEntry(scratch.PathOf(u"root/~~~1"), scratch.PathOf(u"root/sealed/~~~1")));
     fw::InjectFault({fw::SysCall::FindFirst, fw::kErrorAccessDenied, u"sealed", 0, -1});
     EXPECT_EQ(RunInProcess(), 0);
-    EXPECT_EQ(ListBytes(), ExpectedList({u"1=a\\\u00e9.txt"}));
+    EXPECT_EQ(ProgramSectionBytes(), ExpectedList({u"1=a\\\u00e9.txt"}));
     EXPECT_EQ(RunInProcess(), 0);
     EXPECT_EQ(scratch.ReadBytes(u"root/a/\u00e9.txt"), "e");
     EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));

@@ -1,0 +1,71 @@
+// POSIX folder forms: permission bits, owner and group, read and set through a
+// descriptor opened without following a link.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "fs/call_gate.h"
+#include "fs/folder_form.h"
+#include "fs/posix/posix_path.h"
+
+namespace fw {
+
+const FolderForm::Kind kNativeFolderFormKind = FolderForm::Kind::Posix;
+
+namespace {
+
+// The folder itself, never what a link at its name points to (ELOOP, ENOTDIR).
+int OpenFolderNoFollow(const std::u16string& path) {
+    return open(NativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+void CloseKeepingErrno(int fd) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+}
+
+} // namespace
+
+bool ReadFolderForm(const std::u16string& path, FolderForm& form) {
+    if (CallRefused(SysCall::GetAttributes, path)) return false;
+    const int fd = OpenFolderNoFollow(path);
+    if (fd < 0) return false;
+    struct stat status;
+    const bool ok = fstat(fd, &status) == 0;
+    CloseKeepingErrno(fd);
+    if (!ok) return false;
+    form = FolderForm();
+    form.kind = FolderForm::Kind::Posix;
+    form.mode = static_cast<uint32_t>(status.st_mode & 07777);
+    form.owner = static_cast<uint32_t>(status.st_uid);
+    form.group = static_cast<uint32_t>(status.st_gid);
+    return true;
+}
+
+bool ApplyFolderForm(const std::u16string& path, const FolderForm& form) {
+    if (form.kind != FolderForm::Kind::Posix) return true;
+    if (CallRefused(SysCall::SetAttributes, path)) return false;
+    const int fd = OpenFolderNoFollow(path);
+    if (fd < 0) return false;
+    struct stat status;
+    bool ok = fstat(fd, &status) == 0;
+    if (ok && (status.st_uid != form.owner || status.st_gid != form.group)) {
+        // Each half on its own, so that a group the user belongs to is still set when
+        // the owner may not be.
+        if (status.st_uid != form.owner && fchown(fd, form.owner, static_cast<gid_t>(-1)) != 0 &&
+            errno != EPERM)
+            ok = false;
+        if (ok && status.st_gid != form.group &&
+            fchown(fd, static_cast<uid_t>(-1), form.group) != 0 && errno != EPERM)
+            ok = false;
+    }
+    // After the owner: a change of owner may clear the set-id bits.
+    if (ok) ok = fchmod(fd, static_cast<mode_t>(form.mode & 07777)) == 0;
+    CloseKeepingErrno(fd);
+    return ok;
+}
+
+} // namespace fw

@@ -1,0 +1,55 @@
+// Windows folder forms: the attributes a plain CreateDirectoryW does not give.
+#include <windows.h>
+
+#include "fs/attributes.h"
+#include "fs/call_gate.h"
+#include "fs/folder_form.h"
+#include "fs/sys.h"
+#include "fs/win32/wide.h"
+
+namespace fw {
+
+const FolderForm::Kind kNativeFolderFormKind = FolderForm::Kind::Windows;
+
+namespace {
+
+// A real folder: a junction or symbolic link at the name is refused, not
+// followed.
+bool IsRealFolder(uint32_t attributes) {
+    return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0 &&
+           (attributes & kAttrReparsePoint) == 0;
+}
+
+bool RefuseUnlessRealFolder(uint32_t attributes) {
+    if (IsRealFolder(attributes)) return true;
+    if (attributes != kInvalidAttributes) ::SetLastError(ERROR_DIRECTORY);
+    return false;
+}
+
+} // namespace
+
+bool ReadFolderForm(const std::u16string& path, FolderForm& form) {
+    const uint32_t attributes = GetAttributes(path);
+    if (!RefuseUnlessRealFolder(attributes)) return false;
+    form = FolderForm();
+    form.kind = FolderForm::Kind::Windows;
+    form.attributes = attributes & kKeptFolderAttributes;
+    return true;
+}
+
+bool ApplyFolderForm(const std::u16string& path, const FolderForm& form) {
+    if (form.kind != FolderForm::Kind::Windows) return true;
+    const uint32_t attributes = GetAttributes(path);
+    if (!RefuseUnlessRealFolder(attributes)) return false;
+    // The folder keeps what else it has (archive, compressed); the kept bits become the
+    // recorded ones.
+    const uint32_t settable = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY |
+                              FILE_ATTRIBUTE_OFFLINE | kKeptFolderAttributes;
+    uint32_t wanted = (attributes & settable & ~kKeptFolderAttributes) |
+                      (form.attributes & kKeptFolderAttributes);
+    if (wanted == (attributes & settable)) return true;
+    if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
+    return SetAttributes(path, wanted);
+}
+
+} // namespace fw

@@ -1,0 +1,204 @@
+#include "namelist/folder_records.h"
+
+#include "fs/platform.h"
+#include "fs/program_location.h"
+#include "namelist/held_list.h"
+#include "namelist/profile_text.h"
+
+namespace fw {
+
+namespace {
+
+const char16_t kRemoved[] = u"removed";
+const char16_t kCreated[] = u"created";
+const char16_t kPosix[] = u"posix";
+const char16_t kWindows[] = u"windows";
+
+// Attribute letters in the order they are written, with their bits.
+struct AttributeLetter {
+    char16_t letter;
+    uint32_t bit;
+};
+constexpr AttributeLetter kAttributeLetters[] = {{u'R', 0x1},
+                                                 {u'H', 0x2},
+                                                 {u'S', 0x4},
+                                                 {u'I', 0x2000}};
+
+std::u16string OctalMode(uint32_t mode) {
+    std::u16string text(4, u'0');
+    for (size_t i = 4; i-- > 0; mode >>= 3) text[i] = static_cast<char16_t>(u'0' + (mode & 7));
+    return text;
+}
+
+std::u16string UnsignedText(uint32_t value) {
+    std::u16string text;
+    do {
+        text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
+        value /= 10;
+    } while (value != 0);
+    return text;
+}
+
+std::u16string AttributeLetters(uint32_t attributes) {
+    std::u16string text;
+    for (const AttributeLetter& a : kAttributeLetters)
+        if (attributes & a.bit) text += a.letter;
+    return text.empty() ? u"-" : text;
+}
+
+std::vector<std::u16string> SplitAtSpaces(const std::u16string& text) {
+    std::vector<std::u16string> parts(1);
+    for (char16_t c : text) {
+        if (c == u' ')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+// Digits of the base only, at most maxDigits of them, within 32 bits.
+bool ReadUnsigned(const std::u16string& text, uint32_t base, size_t maxDigits, uint32_t& value) {
+    if (text.empty() || text.size() > maxDigits) return false;
+    uint64_t result = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c >= u'0' + base) return false;
+        result = result * base + (c - u'0');
+        if (result > 0xFFFFFFFFu) return false;
+    }
+    value = static_cast<uint32_t>(result);
+    return true;
+}
+
+bool ReadAttributeLetters(const std::u16string& text, uint32_t& attributes) {
+    attributes = 0;
+    if (text == u"-") return true;
+    size_t next = 0; // letters come once each, in their order
+    for (char16_t c : text) {
+        while (next < 4 && kAttributeLetters[next].letter != c) ++next;
+        if (next == 4) return false;
+        attributes |= kAttributeLetters[next++].bit;
+    }
+    return !text.empty();
+}
+
+// The place in the line's text where its state word starts: behind the number
+// and one space.
+size_t StateAt(const std::u16string& text) {
+    const size_t space = text.find(u' ');
+    return space == std::u16string::npos ? std::u16string::npos : space + 1;
+}
+
+} // namespace
+
+const std::u16string& FolderSectionName() {
+    static const std::u16string name = GetProgramBaseName() + u" folders";
+    return name;
+}
+
+bool FormatFolderRecord(const FolderRecord& record, std::u16string& line) {
+    std::u16string key = UnsignedText(record.number);
+    key += u' ';
+    key += record.created ? kCreated : kRemoved;
+    if (record.form.kind == FolderForm::Kind::Posix) {
+        key += u' ';
+        key += kPosix;
+        key += u' ' + OctalMode(record.form.mode & 07777);
+        key += u' ' + UnsignedText(record.form.owner);
+        key += u' ' + UnsignedText(record.form.group);
+    } else {
+        key += u' ';
+        key += kWindows;
+        key += u' ' + AttributeLetters(record.form.attributes & kKeptFolderAttributes);
+    }
+    if (record.path.empty() || record.number == 0) return false;
+    return FormatProfileEntry(key, record.path, line);
+}
+
+bool ParseFolderRecord(const std::u16string& line, FolderRecord& record) {
+    if (line.find(u'=') == std::u16string::npos) return false;
+    const std::vector<std::u16string> parts = SplitAtSpaces(KeyOfProfileLine(line));
+    FolderRecord read;
+    if (parts.size() < 3 || !ReadUnsigned(parts[0], 10, 10, read.number) || read.number == 0 ||
+        parts[0][0] == u'0')
+        return false;
+    if (parts[1] == kCreated)
+        read.created = true;
+    else if (parts[1] != kRemoved)
+        return false;
+    if (parts[2] == kPosix && parts.size() == 6) {
+        read.form.kind = FolderForm::Kind::Posix;
+        if (parts[3].size() != 4 || !ReadUnsigned(parts[3], 8, 4, read.form.mode) ||
+            !ReadUnsigned(parts[4], 10, 10, read.form.owner) ||
+            !ReadUnsigned(parts[5], 10, 10, read.form.group))
+            return false;
+    } else if (parts[2] == kWindows && parts.size() == 4) {
+        read.form.kind = FolderForm::Kind::Windows;
+        if (!ReadAttributeLetters(parts[3], read.form.attributes)) return false;
+    } else {
+        return false;
+    }
+    read.path = ValueOfProfileLine(line);
+    if (read.path.empty()) return false;
+    record = std::move(read);
+    return true;
+}
+
+bool ReadFolderRecords(std::vector<ListedFolderRecord>& records) {
+    records.clear();
+    switch (UseHeldList()) {
+    case ListFile::State::Missing:
+        return true;
+    case ListFile::State::Unreadable:
+        return false;
+    case ListFile::State::Ready:
+        break;
+    }
+    std::vector<ListFile::SectionLine> lines;
+    if (!HeldList().ReadSectionLines(FolderSectionName(), lines)) return false;
+    records.reserve(lines.size());
+    for (ListFile::SectionLine& line : lines) {
+        ListedFolderRecord listed;
+        listed.offset = line.offset;
+        listed.readable = ParseFolderRecord(line.text, listed.record);
+        listed.text = std::move(line.text);
+        records.push_back(std::move(listed));
+    }
+    return true;
+}
+
+bool MarkFolderRecordCreated(ListedFolderRecord& listed) {
+    if (listed.record.created) return true;
+    const size_t state = StateAt(listed.text);
+    if (!listed.readable || state == std::u16string::npos ||
+        listed.text.compare(state, 7, kRemoved) != 0) {
+        SetLastErrorCode(kErrorInvalidName);
+        return false;
+    }
+    std::u16string text = listed.text;
+    text.replace(state, 7, kCreated);
+    if (UseHeldList() != ListFile::State::Ready ||
+        !HeldList().ReplaceLineInPlace(listed.offset, text))
+        return false;
+    listed.text = std::move(text);
+    listed.record.created = true;
+    return true;
+}
+
+bool RemoveFolderRecord(const ListedFolderRecord& listed) {
+    return UseHeldList() == ListFile::State::Ready &&
+           HeldList().BlankSectionLine(listed.offset, FolderSectionName());
+}
+
+size_t CountFolderRecords() {
+    return UseHeldList() == ListFile::State::Ready
+               ? HeldList().CountSectionEntries(FolderSectionName())
+               : 0;
+}
+
+bool AppendFolderRecords(const std::string& utf16LeLines, size_t count) {
+    if (UseHeldList() != ListFile::State::Ready) return false;
+    return HeldList().AppendSection(FolderSectionName(), utf16LeLines, count) && HeldList().Flush();
+}
+
+} // namespace fw

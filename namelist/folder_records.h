@@ -1,0 +1,66 @@
+// Folder records: the folders a parking run removed, in a section of the name
+// list of their own ("[<program base name> folders]"), so that the program's
+// section keeps exactly the lines it always had. One line a folder:
+//
+//   <number> <state> posix <mode> <owner> <group>=<relative path>
+//   <number> <state> windows <attributes>=<relative path>
+//
+// The state is "removed" as parking writes it, and "created" once a restoring
+// run has made the folder again and still has to give it its form. The mode is
+// four octal digits, owner and group decimal ids, the attributes some of the
+// letters RHSI (read-only, hidden, system, not content indexed) or "-". The
+// path is written as a file entry's is (the list's separator, the same quoting),
+// so every name reads back exactly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fs/folder_form.h"
+
+namespace fw {
+
+struct FolderRecord {
+    uint32_t number = 0;
+    bool created = false; // made by a restoring run; its form is still to be given
+    FolderForm form;
+    std::u16string path; // relative, in the list's form
+};
+
+// "<program base name> folders".
+const std::u16string& FolderSectionName();
+
+// The record's line without its line end; false for what no line can hold.
+bool FormatFolderRecord(const FolderRecord& record, std::u16string& line);
+
+// False for a line that is no record as FormatFolderRecord writes them.
+bool ParseFolderRecord(const std::u16string& line, FolderRecord& record);
+
+// A record line of the held name list.
+struct ListedFolderRecord {
+    uint64_t offset = 0;
+    std::u16string text;
+    bool readable = false; // parsed into record
+    FolderRecord record;
+};
+
+// Every record line of the name list, in file order. False when the list
+// cannot be read; a missing list has none.
+bool ReadFolderRecords(std::vector<ListedFolderRecord>& records);
+
+// Changes the record's state to "created" in place.
+bool MarkFolderRecordCreated(ListedFolderRecord& listed);
+
+// Removes the record's line.
+bool RemoveFolderRecord(const ListedFolderRecord& listed);
+
+// Records in the name list; 0 when it is missing or cannot be read.
+size_t CountFolderRecords();
+
+// Appends the folder section with these record lines (UTF-16LE, each ended by
+// CR LF) to the name list, which must exist, and waits until it is on the disk.
+bool AppendFolderRecords(const std::string& utf16LeLines, size_t count);
+
+} // namespace fw

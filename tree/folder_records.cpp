@@ -1,0 +1,132 @@
+#include "tree/folder_records.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/run_state.h"
+#include "fs/attributes.h"
+#include "fs/file_ops.h"
+#include "fs/folder_form.h"
+#include "fs/platform.h"
+#include "fs/sys.h"
+#include "namelist/folder_records.h"
+#include "namelist/name_list.h"
+#include "tree/relative_path.h"
+
+namespace fw {
+
+namespace {
+
+bool IsRealFolder(uint32_t attributes) {
+    return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0 &&
+           (attributes & kAttrReparsePoint) == 0;
+}
+
+size_t Depth(const std::u16string& listPath) {
+    return static_cast<size_t>(std::count_if(listPath.begin(), listPath.end(), IsPathSeparator));
+}
+
+// The records in the order to visit them: by depth, shallow or deep first, and
+// in file order within one depth.
+std::vector<size_t> ByDepth(const std::vector<ListedFolderRecord>& records, bool deepestFirst) {
+    std::vector<size_t> order(records.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const size_t da = Depth(records[a].record.path), db = Depth(records[b].record.path);
+        return deepestFirst ? da > db : da < db;
+    });
+    return order;
+}
+
+bool IsUsable(const ListedFolderRecord& listed) {
+    return listed.readable && IsPlainRelativePath(listed.record.path);
+}
+
+std::u16string FolderOf(const ListedFolderRecord& listed) {
+    return Run().RootFolder + kPathSeparator + FromListForm(listed.record.path);
+}
+
+// True when every part of the way to the folder that exists is a real folder:
+// making the rest never leaves the tree through a link.
+bool WayIsFreeOfLinks(const std::u16string& folder) {
+    const size_t rootLength = Run().RootFolder.size();
+    for (size_t end = folder.find(kPathSeparator, rootLength + 1); end != std::u16string::npos;
+         end = folder.find(kPathSeparator, end + 1)) {
+        const uint32_t attributes = GetAttributes(folder.substr(0, end));
+        if (attributes == kInvalidAttributes) return true; // made fresh from here on
+        if (!IsRealFolder(attributes)) return false;
+    }
+    return true;
+}
+
+void ReportFolderStep(ErrorCode fallback, const std::u16string& verb,
+                      const ListedFolderRecord& listed) {
+    ReportLastError(fallback, verb + u" " +
+                                  (listed.readable ? FromListForm(listed.record.path)
+                                                   : u"folder record '" + listed.text + u"'"));
+}
+
+void ReportFolderCode(ErrorCode code, const std::u16string& verb,
+                      const ListedFolderRecord& listed) {
+    SetLastErrorCode(code);
+    ReportFolderStep(code, verb, listed);
+}
+
+} // namespace
+
+void MakeRecordedFolders() {
+    if (Run().TestMode) return;
+    std::vector<ListedFolderRecord> records;
+    if (!ReadFolderRecords(records) || records.empty()) return;
+    for (size_t i : ByDepth(records, false)) {
+        ListedFolderRecord& listed = records[i];
+        if (!IsUsable(listed)) continue; // reported at the end
+        const std::u16string folder = FolderOf(listed);
+        if (GetAttributes(folder) != kInvalidAttributes) continue; // stands: left as it is
+        if (!WayIsFreeOfLinks(folder)) {
+            ReportFolderCode(kErrorInvalidName, u"making folder", listed);
+            continue;
+        }
+        if (!MarkFolderRecordCreated(listed)) {
+            ReportFolderStep(kErrorInvalidName, u"marking the record of folder", listed);
+            continue;
+        }
+        if (!CreateFolderTree(folder))
+            ReportFolderStep(kErrorPathNotFound, u"making folder", listed);
+    }
+}
+
+void FinishRecordedFolders() {
+    if (Run().TestMode || CountListEntries() != 0) return;
+    std::vector<ListedFolderRecord> records;
+    if (!ReadFolderRecords(records) || records.empty()) return;
+    for (size_t i : ByDepth(records, true)) {
+        const ListedFolderRecord& listed = records[i];
+        if (!IsUsable(listed)) {
+            ReportFolderCode(kErrorInvalidName, u"restoring", listed);
+            continue;
+        }
+        const std::u16string folder = FolderOf(listed);
+        const uint32_t attributes = GetAttributes(folder);
+        if (attributes == kInvalidAttributes) {
+            // Its making failed and was reported; it is tried again next run.
+            if (!listed.record.created) continue;
+            if (!WayIsFreeOfLinks(folder) || !CreateFolderTree(folder)) {
+                ReportFolderStep(kErrorPathNotFound, u"making folder", listed);
+                continue;
+            }
+        } else if (!IsRealFolder(attributes)) {
+            ReportFolderCode(kErrorAlreadyExists, u"restoring folder", listed);
+            continue;
+        }
+        if (listed.record.created && !ApplyFolderForm(folder, listed.record.form)) {
+            ReportFolderStep(kErrorAccessDenied, u"giving its recorded form to", listed);
+            continue;
+        }
+        if (!RemoveFolderRecord(listed))
+            ReportFolderStep(kErrorInvalidName, u"removing the record of folder", listed);
+    }
+}
+
+} // namespace fw

@@ -1,0 +1,22 @@
+// Restoring's side of the folder records that parking left in the name list:
+// every recorded folder comes back, and a folder the run makes for its record
+// gets the recorded form once the files are home. A folder that stands already
+// is left as it is.
+#pragma once
+
+namespace fw {
+
+// Before a restoring walk: makes every recorded folder that is missing, parents
+// before children, so that files go home into it. Each record is marked
+// "created" before its folder is made, so that a run cut short between the two
+// leaves a record that the next run still completes.
+void MakeRecordedFolders();
+
+// At the end of a restoring run, once no file entry is left: folders made for
+// their records get the recorded form, deepest first (a parent's mode could bar
+// the way to its children), and every record whose folder stands is removed.
+// A record that is not a plain relative path, or whose place holds a file or a
+// link, is reported and kept.
+void FinishRecordedFolders();
+
+} // namespace fw

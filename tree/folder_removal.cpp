@@ -1,0 +1,132 @@
+#include "tree/folder_removal.h"
+
+#include "core/error_report.h"
+#include "core/run_state.h"
+#include "fs/file_io.h"
+#include "fs/folder_form.h"
+#include "fs/platform.h"
+#include "fs/scratch_file.h"
+#include "fs/sys.h"
+#include "namelist/folder_records.h"
+#include "namelist/name_list.h"
+#include "namelist/profile_encoding.h"
+#include "tree/relative_path.h"
+
+namespace fw {
+
+namespace {
+
+// The records noted so far in this run, each a UTF-16LE line ended by CR LF.
+struct NotedFolders {
+    OpenFile scratch;
+    uint64_t size = 0;
+    uint32_t count = 0;
+    bool failureReported = false;
+};
+
+NotedFolders& Noted() {
+    static NotedFolders noted;
+    return noted;
+}
+
+// The first failure to note a folder is reported: the folders it leaves are
+// empty ones the tool that follows will still see.
+void ReportNotingFailure(const std::u16string& folder) {
+    NotedFolders& noted = Noted();
+    if (noted.failureReported) return;
+    noted.failureReported = true;
+    ReportLastError(kErrorInvalidName, DescribeStep(u"recording the removal of", folder));
+}
+
+// The record lines of the scratch file's bytes, one at a time.
+template <typename Visit>
+void ForEachRecordLine(const std::string& bytes, Visit visit) {
+    std::u16string line;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                 static_cast<unsigned char>(bytes[i + 1]) << 8);
+        if (c == u'\n') {
+            if (!line.empty() && line.back() == u'\r') line.pop_back();
+            visit(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+}
+
+} // namespace
+
+bool NoteFolderForRemoval(const std::u16string& folder) {
+    const RunState& run = Run();
+    const size_t rootLength = run.RootFolderFullForm.size();
+    if (folder.size() <= rootLength + 1) return false;
+    const std::u16string relativePath = folder.substr(rootLength + 1);
+    // A folder the list cannot name exactly could never come back.
+    if (!ListCanHoldPath(relativePath)) return false;
+    NotedFolders& noted = Noted();
+    FolderRecord record;
+    record.number = noted.count + 1;
+    record.path = ToListForm(relativePath);
+    std::u16string line;
+    if (!ReadFolderForm(folder, record.form) || !FormatFolderRecord(record, line)) return false;
+    if (!noted.scratch.IsOpen()) {
+        if (!CreateScratchFile(run.RootFolderFullForm, u"~FileList~.txt.folders", noted.scratch)) {
+            ReportNotingFailure(folder);
+            return false;
+        }
+        noted.size = 0;
+    }
+    std::string bytes;
+    EncodeProfileText(ProfileEncoding::Utf16Le, line + u"\r\n", bytes);
+    if (!AppendFileAt(noted.scratch, noted.size, bytes)) {
+        ReportNotingFailure(folder);
+        return false;
+    }
+    noted.size += bytes.size();
+    ++noted.count;
+    return true;
+}
+
+void RemoveNotedFolders() {
+    NotedFolders& noted = Noted();
+    if (noted.count == 0) return;
+    std::string bytes;
+    const bool read = ReadWholeFile(noted.scratch, bytes);
+    const ErrorCode readError = GetLastErrorCode();
+    const uint32_t count = noted.count;
+    noted.scratch.Close(); // and gone
+    noted.count = 0;
+    noted.size = 0;
+    RunState& run = Run();
+    if (!read) {
+        SetLastErrorCode(readError);
+        ReportLastError(kErrorInvalidName, u"reading the records of removed folders");
+        return;
+    }
+    // No file made a list: the records make one.
+    bool createdHere = false;
+    if (!NameListExists()) {
+        if (!CreateNameList()) {
+            run.ExitStatus = 2;
+            return;
+        }
+        createdHere = true;
+    }
+    if (!AppendFolderRecords(bytes, count)) {
+        const ErrorCode error = GetLastErrorCode();
+        if (createdHere) DeleteNameList();
+        SetLastErrorCode(error);
+        ReportLastError(kErrorInvalidName, u"recording removed folders in the name list");
+        return;
+    }
+    ForEachRecordLine(bytes, [&](const std::u16string& line) {
+        FolderRecord record;
+        if (!ParseFolderRecord(line, record)) return;
+        // A folder that is not empty (a subfolder stayed) stays with its record:
+        // restoring finds it standing and drops the record.
+        RemoveFolder(run.RootFolderFullForm + kPathSeparator + FromListForm(record.path));
+    });
+}
+
+} // namespace fw

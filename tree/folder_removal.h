@@ -1,0 +1,23 @@
+// Parking's removal of emptied folders. Each folder is noted with its record in
+// a scratch file as the walk finds it empty; once the walk is over and every
+// file entry is in the name list, the records go into the list's folder
+// section, and only then are the folders removed. Memory stays the same
+// however many folders go.
+#pragma once
+
+#include <string>
+
+namespace fw {
+
+// Notes the folder, empty but for subfolders noted before it, for removal at
+// the end of the walk. False when it cannot be recorded: then it stays, and so
+// does every folder above it.
+bool NoteFolderForRemoval(const std::u16string& folder);
+
+// At the end of a parking walk: records every noted folder in the name list
+// (creating the list when no file made one), and when the records are on the
+// disk, removes the folders in the order they were noted, deepest first. A
+// folder that cannot be removed stays, with its record.
+void RemoveNotedFolders();
+
+} // namespace fw
