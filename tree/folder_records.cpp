@@ -75,32 +75,46 @@ void ReportFolderCode(ErrorCode code, const std::u16string& verb,
 
 } // namespace
 
-void MakeRecordedFolders() {
-    if (Run().TestMode) return;
-    std::vector<ListedFolderRecord> records;
-    if (!ReadFolderRecords(records) || records.empty()) return;
+namespace {
+
+// Makes every recorded folder that is missing, parents first, marking its
+// record first. Failures are reported only when report is set.
+void MakeMissingFolders(std::vector<ListedFolderRecord>& records, bool report) {
     for (size_t i : ByDepth(records, false)) {
         ListedFolderRecord& listed = records[i];
-        if (!IsUsable(listed)) continue; // reported at the end
+        if (!IsUsable(listed)) continue; // reported with the forms
         const std::u16string folder = FolderOf(listed);
         if (GetAttributes(folder) != kInvalidAttributes) continue; // stands: left as it is
         if (!WayIsFreeOfLinks(folder)) {
-            ReportFolderCode(kErrorInvalidName, u"making folder", listed);
+            if (report) ReportFolderCode(kErrorInvalidName, u"making folder", listed);
             continue;
         }
         if (!MarkFolderRecordCreated(listed)) {
-            ReportFolderStep(kErrorInvalidName, u"marking the record of folder", listed);
+            if (report)
+                ReportFolderStep(kErrorInvalidName, u"marking the record of folder", listed);
             continue;
         }
-        if (!CreateFolderTree(folder))
+        if (!CreateFolderTree(folder) && report)
             ReportFolderStep(kErrorPathNotFound, u"making folder", listed);
     }
+}
+
+} // namespace
+
+void MakeRecordedFolders() {
+    if (Run().TestMode) return;
+    std::vector<ListedFolderRecord> records;
+    // What fails here is tried again, and reported, at the end of the run; a file
+    // that needs the folder reports its own failure.
+    if (ReadFolderRecords(records) && !records.empty()) MakeMissingFolders(records, false);
 }
 
 void FinishRecordedFolders() {
     if (Run().TestMode || CountListEntries() != 0) return;
     std::vector<ListedFolderRecord> records;
     if (!ReadFolderRecords(records) || records.empty()) return;
+    // Also what a file took the place of before the walk moved it home.
+    MakeMissingFolders(records, true);
     for (size_t i : ByDepth(records, true)) {
         const ListedFolderRecord& listed = records[i];
         if (!IsUsable(listed)) {
@@ -109,14 +123,8 @@ void FinishRecordedFolders() {
         }
         const std::u16string folder = FolderOf(listed);
         const uint32_t attributes = GetAttributes(folder);
-        if (attributes == kInvalidAttributes) {
-            // Its making failed and was reported; it is tried again next run.
-            if (!listed.record.created) continue;
-            if (!WayIsFreeOfLinks(folder) || !CreateFolderTree(folder)) {
-                ReportFolderStep(kErrorPathNotFound, u"making folder", listed);
-                continue;
-            }
-        } else if (!IsRealFolder(attributes)) {
+        if (attributes == kInvalidAttributes) continue; // reported as it was not made
+        if (!IsRealFolder(attributes)) {
             ReportFolderCode(kErrorAlreadyExists, u"restoring folder", listed);
             continue;
         }

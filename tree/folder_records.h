@@ -12,9 +12,11 @@ namespace fw {
 // leaves a record that the next run still completes.
 void MakeRecordedFolders();
 
-// At the end of a restoring run, once no file entry is left: folders made for
-// their records get the recorded form, deepest first (a parent's mode could bar
-// the way to its children), and every record whose folder stands is removed.
+// At the end of a restoring run, once no file entry is left: makes what is
+// still missing (a file may have stood in a folder's place before the walk took
+// it home), then folders made for their records get the recorded form, deepest
+// first (a parent's mode could bar the way to its children), and every record
+// whose folder stands is removed.
 // A record that is not a plain relative path, or whose place holds a file or a
 // link, is reported and kept.
 void FinishRecordedFolders();

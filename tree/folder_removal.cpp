@@ -71,7 +71,7 @@ bool NoteFolderForRemoval(const std::u16string& folder) {
     std::u16string line;
     if (!ReadFolderForm(folder, record.form) || !FormatFolderRecord(record, line)) return false;
     if (!noted.scratch.IsOpen()) {
-        if (!CreateScratchFile(run.RootFolderFullForm, u"~FileList~.txt.folders", noted.scratch)) {
+        if (!CreateScratchFile(run.RootFolderFullForm, u"~FileList~.folders", noted.scratch)) {
             ReportNotingFailure(folder);
             return false;
         }

@@ -1,0 +1,207 @@
+// Folder records through runs of the program in this process: the states a run
+// cut short leaves, records that must be refused, and the faults that keep a
+// folder in place.
+#include <gtest/gtest.h>
+
+#include "app/run_driver.h"
+#include "core/decimal_text.h"
+#include "core/output.h"
+#include "core/run_state.h"
+#include "fs/fault_injection.h"
+#include "fs/platform.h"
+#include "fs/program_location.h"
+#include "fs/sys.h"
+#include "tests/support/folder_look.h"
+#include "tests/support/name_list_reader.h"
+#include "tests/support/scratch_folder.h"
+
+namespace fwtest {
+namespace {
+
+class FolderRecords : public ScratchTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.AddFolder(u"root"));
+        ASSERT_TRUE(ReadFolderLook(scratch.PathOf(u"root"), plain));
+    }
+    void TearDown() override {
+        fw::CaptureOutputForTest(nullptr);
+        fw::ClearInjectedFaults();
+    }
+    int RunInProcess() {
+        fw::ResetRunStateForTest();
+        output.clear();
+        fw::CaptureOutputForTest(&output);
+        int status = fw::RunProgram({u"fernwick", scratch.PathOf(u"root")});
+        fw::CaptureOutputForTest(nullptr);
+        fw::ClearInjectedFaults();
+        return status;
+    }
+    static std::u16string Section() { return fw::GetProgramBaseName(); }
+    void WriteList(const std::vector<std::u16string>& entries,
+                   const std::vector<std::u16string>& records) {
+        std::vector<std::u16string> lines = {u"[" + Section() + u"]"};
+        lines.insert(lines.end(), entries.begin(), entries.end());
+        lines.push_back(u"[" + Section() + u" folders]");
+        lines.insert(lines.end(), records.begin(), records.end());
+        ASSERT_TRUE(scratch.AddFile(u"root/~FileList~.txt", Utf16LeFile(lines)));
+    }
+    std::vector<std::u16string> RecordLines() {
+        return SectionLines(Utf16LeLines(scratch.ReadBytes(u"root/~FileList~.txt")),
+                            Section() + u" folders");
+    }
+    // A form unlike a plain folder's, in this platform's kind, and the look it gives.
+    std::u16string Form() const {
+        if (!FoldersHaveModes()) return u"windows H";
+        return u"posix 0700 " + fw::DecimalText(static_cast<int32_t>(plain.owner)) + u" " +
+               fw::DecimalText(static_cast<int32_t>(plain.group));
+    }
+    FolderLook FormLook() const {
+        FolderLook look = plain;
+        if (FoldersHaveModes())
+            look.mode = 0700;
+        else
+            look.attributes = 0x2;
+        return look;
+    }
+    FolderLook LookOf(const std::u16string& relative) const {
+        FolderLook look;
+        EXPECT_TRUE(ReadFolderLook(scratch.PathOf(relative), look)) << Printable(relative);
+        return look;
+    }
+    static std::u16string ErrorLine(fw::ErrorCode code) {
+        return u"Error Code: (" + fw::DecimalText(code) + u")";
+    }
+
+    FolderLook plain; // a folder as the platform makes it
+    std::u16string output;
+};
+
+TEST_F(FolderRecords, EveryStateARunCutShortLeavesIsCompleted) {
+    const struct {
+        const char* what;
+        const char16_t* state;
+        bool folderStands; // made plainly, before the run
+        bool getsTheForm;
+    } cases[] = {
+        {"parked, not yet restored", u"removed", false, true},
+        {"standing again before the restore", u"removed", true, false},
+        {"marked and made, form not yet given", u"created", true, true},
+        {"marked, not yet made", u"created", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(scratch.AddFolder(u"root"));
+        if (c.folderStands) {
+            ASSERT_TRUE(scratch.AddFolder(u"root/\u00e9/inner"));
+        }
+        WriteList({}, {u"1 " + std::u16string(c.state) + u" " + Form() + u"=\u00e9\\inner"});
+        EXPECT_EQ(RunInProcess(), 0) << Printable(output);
+        EXPECT_EQ(LookOf(u"root/\u00e9/inner"), c.getsTheForm ? FormLook() : plain);
+        // A folder made on the way without a record of its own is made plainly.
+        EXPECT_EQ(LookOf(u"root/\u00e9"), plain);
+        EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+        ASSERT_TRUE(fw::RemoveFolder(scratch.PathOf(u"root/\u00e9/inner")));
+        ASSERT_TRUE(fw::RemoveFolder(scratch.PathOf(u"root/\u00e9")));
+    }
+}
+
+TEST_F(FolderRecords, RecordsThatNameNoPlainFolderBelowTheRootAreRefusedAndKept) {
+    const std::u16string paths[] = {u"..\\escape", u"\\escape", u"a\\..\\..\\escape", u".",
+                                    u"a\\\\b"};
+    std::vector<std::u16string> records;
+    uint32_t number = 1;
+    for (const std::u16string& path : paths)
+        records.push_back(fw::DecimalText(static_cast<int32_t>(number++)) + u" removed " + Form() +
+                          u"=" + path);
+    records.push_back(u"9 removed nowhere=a");
+    WriteList({}, records);
+    EXPECT_EQ(RunInProcess(), fw::kErrorInvalidName);
+    EXPECT_NE(output.find(ErrorLine(fw::kErrorInvalidName)), std::u16string::npos);
+    EXPECT_EQ(RecordLines(), records);
+    EXPECT_FALSE(scratch.Exists(u"escape"));
+    EXPECT_EQ(scratch.ListTree(), (std::set<std::u16string>{u"root/", u"root/~FileList~.txt"}));
+}
+
+TEST_F(FolderRecords, AFileWhereTheFolderWasIsReportedAndKeepsTheRecord) {
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9", "a file"));
+    WriteList({}, {u"1 removed " + Form() + u"=\u00e9"});
+    EXPECT_EQ(RunInProcess(), fw::kErrorAlreadyExists);
+    EXPECT_NE(output.find(ErrorLine(fw::kErrorAlreadyExists)), std::u16string::npos);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9"), "a file");
+    EXPECT_EQ(RecordLines().size(), 1u);
+}
+
+TEST_F(FolderRecords, FormsWaitUntilEveryFileIsHome) {
+    ASSERT_TRUE(scratch.AddFile(u"away", "parked"));
+    WriteList({u"1=\u00e9\\f.txt"}, {u"1 removed " + Form() + u"=\u00e9"});
+    // The placeholder is not there yet: the file is reported missing, the folder made,
+    // and its form waits, so nothing bars the file's way in.
+    EXPECT_EQ(RunInProcess(), fw::kErrorFileNotFound);
+    EXPECT_EQ(LookOf(u"root/\u00e9"), plain);
+    ASSERT_EQ(RecordLines().size(), 1u);
+    EXPECT_EQ(RecordLines()[0].substr(0, 10), u"1 created ");
+
+    ASSERT_TRUE(fw::MoveEntry(scratch.PathOf(u"away"), scratch.PathOf(u"root/~~~1")));
+    EXPECT_EQ(RunInProcess(), 0) << Printable(output);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9/f.txt"), "parked");
+    EXPECT_EQ(LookOf(u"root/\u00e9"), FormLook());
+    EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+}
+
+TEST_F(FolderRecords, AFormThatCannotBeGivenIsReportedAndTheNextRunGivesIt) {
+    WriteList({}, {u"1 removed " + Form() + u"=\u00e9"});
+    fw::InjectFault({fw::SysCall::SetAttributes, fw::kErrorAccessDenied, u"", 0, -1});
+    EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
+    EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)), std::u16string::npos);
+    ASSERT_EQ(RecordLines().size(), 1u);
+    EXPECT_EQ(RecordLines()[0].substr(0, 10), u"1 created ");
+    EXPECT_EQ(RunInProcess(), 0) << Printable(output);
+    EXPECT_EQ(LookOf(u"root/\u00e9"), FormLook());
+    EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+}
+
+// Parking keeps a folder it cannot record, with the folders above it, and says so.
+TEST_F(FolderRecords, AFolderParkingCannotRecordStays) {
+    const struct {
+        const char* what;
+        fw::InjectedFault fault;
+    } cases[] = {
+        {"no scratch file for the records",
+         {fw::SysCall::OpenFile, fw::kErrorAccessDenied, u"~FileList~.folders", 0, -1}},
+        // The list's writes: its header, the one entry, then the folder section.
+        {"no room for the folder section",
+         {fw::SysCall::WriteFile, fw::kErrorAccessDenied, u"~FileList~.txt", 2, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(scratch.AddFile(u"root/a/b/\u00e9.txt", "e"));
+        ASSERT_TRUE(scratch.AddFolder(u"root/empty"));
+        fw::InjectFault(c.fault);
+        EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
+        EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)), std::u16string::npos);
+        EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "e");
+        EXPECT_TRUE(scratch.IsFolder(u"root/a/b"));
+        EXPECT_TRUE(scratch.IsFolder(u"root/empty"));
+        EXPECT_TRUE(RecordLines().empty());
+        EXPECT_EQ(RunInProcess(), 0) << Printable(output);
+        EXPECT_EQ(scratch.ReadBytes(u"root/a/b/\u00e9.txt"), "e");
+        EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+        ASSERT_TRUE(fw::DeleteEntry(scratch.PathOf(u"root/a/b/\u00e9.txt")));
+        ASSERT_TRUE(fw::RemoveFolder(scratch.PathOf(u"root/a/b")));
+        ASSERT_TRUE(fw::RemoveFolder(scratch.PathOf(u"root/a")));
+        ASSERT_TRUE(fw::RemoveFolder(scratch.PathOf(u"root/empty")));
+    }
+}
+
+TEST_F(FolderRecords, ATreeWithOnlyEmptyFoldersWhoseListCannotBeMadeKeepsThem) {
+    ASSERT_TRUE(scratch.AddFolder(u"root/empty/\u00e9"));
+    // The scratch file of the records passes; the list itself cannot be created.
+    fw::InjectFault({fw::SysCall::OpenFile, fw::kErrorAccessDenied, u"~FileList~.txt", 1, -1});
+    EXPECT_EQ(RunInProcess(), 2);
+    EXPECT_TRUE(scratch.IsFolder(u"root/empty/\u00e9"));
+    EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+}
+
+} // namespace
+} // namespace fwtest
