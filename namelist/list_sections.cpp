@@ -102,7 +102,10 @@ bool ListFile::AppendSection(const std::u16string& section, const std::string& u
         for (size_t i = 0; i + 1 < utf16LeLines.size(); i += 2)
             text += static_cast<char16_t>(static_cast<unsigned char>(utf16LeLines[i]) |
                                           static_cast<unsigned char>(utf16LeLines[i + 1]) << 8);
-        if ((!loaded_ && !Load()) || !Append(text)) return false;
+        if (!loaded_ && !Load()) return false;
+        const bool appendable = endsWithLineEnd_ && unitsEnd_ == size_;
+        if (!(appendable ? Append(text) : Rewrite(ListEdit{ListEdit::kAtEnd, false, text})))
+            return false;
     } else {
         // A list this run created and only appended to.
         std::string bytes;

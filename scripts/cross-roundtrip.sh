@@ -1,5 +1,6 @@
 #!/bin/sh
-# A tree parked by one build comes back exactly when restored by the other, both ways round.
+# A tree parked by one build comes back exactly when restored by the other, both ways round,
+# empty folders included.
 # Usage: scripts/cross-roundtrip.sh <native program> <Windows program>
 set -u
 native="$1"; windows="$2"
@@ -20,6 +21,9 @@ for i, name in enumerate(names):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as out:
         out.write(bytes(range(256)) * i + name.encode())
+# Empty folders: parking records and removes them, and the other build makes them again.
+for folder in ["empty", "\u00e9mpty \u00e9/inner", "plain/empty inside"]:
+    os.makedirs(os.path.join(root, folder))
 PY
 
 run() { # program root -> output; fails the script on a non-zero status

@@ -27,7 +27,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 "$here/wine-run.sh" "$program" 'Y:\' >"$scratch/out" || fail "parking Y:\\ ended with $?: $(cat "$scratch/out")"
 [ -f "$tree/~~~1" ] && [ -f "$tree/~~~2" ] || fail "not parked: $(cd "$tree" && find .)"
 list=$(iconv -f UTF-16 -t UTF-8 <"$tree/~FileList~.txt" | tr -d '\r')
-expected=$(printf '[Fernwick]\n1=plain\\bé.txt\n2=é\\sub\\a.txt')
+expected=$(printf '[Fernwick]\n1=plain\\bé.txt\n2=é\\sub\\a.txt\n[Fernwick folders]\n1 removed windows -=é\\sub\n2 removed windows -=é')
 [ "$list" = "$expected" ] || fail "name list: $list"
 "$here/wine-run.sh" "$program" 'Y:/' >"$scratch/out" || fail "restoring Y:/ ended with $?: $(cat "$scratch/out")"
 [ "$(snapshot)" = "$before" ] || fail "tree after restoring: $(snapshot)"

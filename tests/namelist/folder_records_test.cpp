@@ -190,6 +190,18 @@ TEST_F(FolderSection, FollowsTheProgramsSectionWhichKeepsEveryByte) {
     EXPECT_EQ(CountFolderRecords(), 2u);
 }
 
+TEST_F(FolderSection, ALastLineWithoutLineEndStaysWhole) {
+    const std::string bytes = Utf16LeFile({Header(), u"1=a\\\u00e9.txt"});
+    ASSERT_TRUE(scratch.AddFile(u"~FileList~.txt", bytes.substr(0, bytes.size() - 4)));
+    ASSERT_TRUE(AppendFolderRecords(RecordBytes({Posix(1, 0700, 0, 0, u"a")}), 1));
+    CloseNameList();
+    EXPECT_EQ(GetListEntry(u"1"), u"a\\\u00e9.txt");
+    std::vector<ListedFolderRecord> records;
+    ASSERT_TRUE(ReadFolderRecords(records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(SameRecord(records[0].record, Posix(1, 0700, 0, 0, u"a")));
+}
+
 TEST_F(FolderSection, RecordsAreMarkedAndRemovedInPlaceAndKeepTheListUntilTheLastGoes) {
     ASSERT_TRUE(CreateNameList());
     ASSERT_TRUE(AppendFolderRecords(
