@@ -12,10 +12,16 @@ Usage: scripts/robustness.py PROGRAM CHECK [options]
   concurrent   two runs started together on one root, many times: the loser changes nothing
                and says the folder is in use; the tree always comes back exact
   closed-pipe  a run whose standard output is closed early still does all of its work
+  race         a folder of the tree swapped for a link to a folder outside it while a parking
+               or a restoring run works: at chosen calls, the run held there by strace's delay
+               injection, and by a helper process swapping back and forth; nothing outside may
+               change, and once the folder is back the tree comes back exactly
 Exit status 0: passed; 1: failed; 77: skipped (a tool or a privilege is missing).
 """
 import argparse
+import multiprocessing
 import os
+import random
 import re
 import shutil
 import stat
@@ -592,13 +598,435 @@ def fill(folder, resource, left):
         out.write(b"\0" * max(free - left, 0))
 
 
+# The race check's tree: folders of plain and localized files under ASCII folder names, so
+# that a link standing in for one of them is never parked itself. Every folder holds the same
+# names, and the folder outside the tree that the links lead to holds most of them: a call that
+# goes through a link finds a file of that name to act on there, or creates one.
+RACE_FOLDERS = 150  # race/dNNN, with every name of RACE_NAMES
+RACE_ONLY_LOCALIZED = 20  # race/eNNN, only localized files: parking removes them
+RACE_NAMES = [u("\u00e9%d.txt" % k) for k in range(5)] + [u("f%d.txt" % k) for k in range(5)]
+RACE_LOCALIZED = RACE_NAMES[:5]
+VICTIM = b"outside/victim"
+VICTIM_FILES = RACE_NAMES[:3] + RACE_NAMES[5:] + [u("only outside \u00e9.txt"),
+                                                  u("sub \u00e9/inner \u00e9.txt")]
+VICTIM_EMPTY = u("empty sub")
+RACE_CALLS = ["rename", "renameat", "renameat2", "openat"]
+PAUSE_MICROSECONDS = 800000
+
+# Deterministic trials: the phase, the kind of call the run is held at, how far into the run
+# (a share of those calls), and which folder is swapped for a link meanwhile: the one being
+# opened, the one a file is moved out of or into, or one the run has yet to reach.
+RACE_PAUSES = [
+    ("parking", "open", 0.1, "opened"),
+    ("parking", "open", 0.5, "opened"),
+    ("parking", "open", 0.9, "opened"),
+    ("parking", "rename", 0.5, "its folder"),
+    ("parking", "rename", 0.1, "not yet walked"),
+    ("restoring", "open", 0.5, "opened"),
+    ("restoring", "rename", 0.1, "its folder"),
+    ("restoring", "rename", 0.6, "its folder"),
+    ("restoring", "rename", 0.1, "not yet restored"),
+    ("restoring", "rename", 0.05, "missing, not yet restored"),
+]
+
+
+def make_race_tree(root):
+    root = os.fsencode(root)
+    folders = [(b"race/d%03d" % i, RACE_NAMES) for i in range(RACE_FOLDERS)]
+    folders += [(b"race/e%03d" % i, RACE_LOCALIZED) for i in range(RACE_ONLY_LOCALIZED)]
+    for relative, names in folders:
+        folder = os.path.join(root, relative)
+        os.makedirs(folder)
+        for name in names:
+            with open(os.path.join(folder, name), "wb") as out:
+                out.write(b"%s in %s" % (name, relative))
+
+
+def add_victim(scene):
+    """The folder outside the tree that the links lead to, with an empty subfolder of its own;
+    taken into the scene's record of what lies beside the tree."""
+    victim = os.path.join(os.fsencode(scene.folder), VICTIM)
+    for name in VICTIM_FILES:
+        path = os.path.join(victim, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(b"outside: " + name)
+    os.makedirs(os.path.join(victim, VICTIM_EMPTY))
+    scene.beside = scene.surroundings()
+    return victim
+
+
+class FolderSwap:
+    """A folder of the tree swapped for a link to the victim folder: the folder is moved out of
+    the tree, beside it where no run looks, and a link takes its name; a missing folder just
+    gets the link. put_back undoes it, keeping whatever a run put into a folder it made at the
+    name meanwhile."""
+
+    def __init__(self, root, relative, victim, held):
+        self.path = os.path.join(os.fsencode(root), relative)
+        self.relative = relative
+        self.victim = victim
+        self.held = held
+        self.moved = False
+
+    def swap(self):
+        for _ in range(20):
+            if os.path.isdir(self.path) and not os.path.islink(self.path):
+                os.rename(self.path, self.held)
+                self.moved = True
+            try:
+                os.symlink(self.victim, self.path)
+                return
+            except FileExistsError:
+                pass  # a run made the folder just now: it goes beside the tree as well
+        raise Failure(f"could not swap {os.fsdecode(self.relative)} for a link")
+
+    def put_back(self):
+        if os.path.islink(self.path):
+            os.unlink(self.path)
+        for _ in range(20):
+            if not self.moved:
+                return
+            try:
+                os.rename(self.held, self.path)  # also over an empty folder a run made
+                self.moved = False
+            except OSError:
+                # A run made the folder and restored into it meanwhile: both hold parts of it.
+                for name in os.listdir(self.path):
+                    if os.path.lexists(os.path.join(self.held, name)):
+                        raise Failure(f"{os.fsdecode(self.relative)}/{os.fsdecode(name)} is "
+                                      f"both in the folder put back and in one a run made")
+                    os.rename(os.path.join(self.path, name), os.path.join(self.held, name))
+                os.rmdir(self.path)
+        raise Failure(f"could not put {os.fsdecode(self.relative)} back")
+
+
+def unescape(text, i, end):
+    """The bytes strace printed C-escaped from text[i] up to the character end; and the index
+    after end."""
+    out = bytearray()
+    escapes = {"n": 10, "t": 9, "r": 13, "v": 11, "f": 12, "\\": 92, '"': 34}
+    while text[i] != end:
+        if text[i] != "\\":
+            out += text[i].encode("latin-1")
+            i += 1
+        elif text[i + 1] == "x":
+            out.append(int(text[i + 2:i + 4], 16))
+            i += 4
+        elif text[i + 1] in escapes:
+            out.append(escapes[text[i + 1]])
+            i += 2
+        else:
+            digits = i + 1
+            while digits < i + 4 and text[digits] in "01234567":
+                digits += 1
+            out.append(int(text[i + 1:digits], 8))
+            i = digits
+    return bytes(out), i + 1
+
+
+def strace_call(line):
+    """(call name, arguments) of a line of `strace -f -y` output, whole or held at its entry;
+    None for other lines. Strings come as bytes, and a descriptor as the path strace names
+    for it (AT_FDCWD as the current folder)."""
+    text = line.decode("latin-1")
+    pid, _, rest = text.partition(" ")
+    name, paren, rest = rest.lstrip().partition("(")
+    if not pid.isdigit() or not paren:
+        return None
+    args, i = [], 0
+    while i < len(rest) and rest[i] != ")":
+        if rest[i] in ", ":
+            i += 1
+        elif rest[i] == '"':
+            value, i = unescape(rest, i + 1, '"')
+            args.append(value)
+            if rest.startswith("...", i):
+                i += 3
+        else:
+            start = i
+            while i < len(rest) and rest[i] not in ",)<":
+                i += 1
+            if i < len(rest) and rest[i] == "<":
+                value, i = unescape(rest, i + 1, ">")
+                args.append(value)
+            else:
+                args.append(rest[start:i].strip())
+    return name, args
+
+
+def call_paths(name, args, folder):
+    """The full paths a call acts on: the path opened, or a rename's source and target; folder
+    is the process's current folder, for rename's relative paths."""
+    if name == "openat":
+        return [os.path.join(args[0], args[1])]
+    if name == "rename":
+        return [os.path.join(folder, args[0]), os.path.join(folder, args[1])]
+    return [os.path.join(args[0], args[1]), os.path.join(args[2], args[3])]
+
+
+def race_folder_of(root, path):
+    """The folder of the race tree (b"race/d012") that path is or lies in, and whether it is
+    that folder itself; (None, False) elsewhere."""
+    parts = os.path.relpath(path, os.fsencode(root)).split(b"/")
+    if len(parts) >= 2 and parts[0] == b"race" and parts[1][:1] in (b"d", b"e"):
+        return b"/".join(parts[:2]), len(parts) == 2
+    return None, False
+
+
+def race_strace(log, extra=()):
+    return ["strace", "-f", "-qq", "-y", "-s", "65535", "-o", log,
+            "-e", "trace=" + ",".join(RACE_CALLS), *extra]
+
+
+def race_points(program, base, start):
+    """The calls of one run on a copy of start that act in the race tree: {"open": [(call,
+    ordinal of that call)], "rename": [...]}, each in the order of the run."""
+    scene = Scene(program, base, start)
+    log = os.path.join(base, "race-calibration.log")
+    subprocess.run(race_strace(log) + [scene.program, scene.root], capture_output=True,
+                   cwd=scene.folder, timeout=120)
+    points = {"open": [], "rename": []}
+    ordinals = {}
+    with open(log, "rb") as f:
+        for line in f:
+            call = strace_call(line.rstrip(b"\n"))
+            if call is None or call[0] not in RACE_CALLS:
+                continue
+            name, args = call
+            ordinals[name] = ordinals.get(name, 0) + 1
+            paths = call_paths(name, args, os.fsencode(scene.folder))
+            folders = [race_folder_of(scene.root, p) for p in paths]
+            if name == "openat" and folders[0][1]:
+                points["open"].append((name, ordinals[name]))
+            elif name != "openat" and any(f for f, _ in folders):
+                points["rename"].append((name, ordinals[name]))
+    os.remove(log)
+    scene.remove()
+    return points
+
+
+def folder_to_swap(root, choice, phase, paths, rng):
+    """The folder of the race tree to swap while the run is held at a call on paths."""
+    here = [race_folder_of(root, p) for p in paths]
+    if choice == "opened" and here[0][1]:
+        return here[0][0]
+    if choice == "its folder":
+        folder = here[0][0] if phase == "parking" else here[-1][0]
+        if folder:
+            return folder
+    current = {f for f, _ in here if f}
+    rootb = os.fsencode(root)
+    present = lambda folder, name: os.path.lexists(os.path.join(rootb, folder, name))
+    if choice == "missing, not yet restored":
+        candidates = [b"race/e%03d" % i for i in range(RACE_ONLY_LOCALIZED)
+                      if not os.path.lexists(os.path.join(rootb, b"race/e%03d" % i))]
+    else:
+        # Parking has yet to walk a folder that still holds all of its localized files;
+        # restoring has yet to restore into one that holds none of them.
+        wanted = phase == "parking"
+        candidates = [b"race/d%03d" % i for i in range(RACE_FOLDERS)
+                      if all(present(b"race/d%03d" % i, n) == wanted for n in RACE_LOCALIZED)]
+    candidates = [c for c in candidates if c not in current]
+    return rng.choice(candidates) if candidates else None
+
+
+def finish_restoring(scene):
+    """Runs the program while a name list is left, at most twice: the restoring runs that
+    finish what a raced run left. Returns their (status, output)."""
+    runs = []
+    while len(runs) < 2 and os.path.lexists(os.path.join(os.fsencode(scene.root), LIST)):
+        runs.append(scene.run())
+    return runs
+
+
+def race_trial_problems(scene, expected, swap, status, output):
+    """What a trial left wrong: anything beside the tree, and the tree once the folder is back
+    and the restoring runs have finished (its first differences, and how many more)."""
+    outside = scene.surroundings_differences()
+    problems = [f"outside the tree: {line}" for line in outside]
+    swap.put_back()
+    runs = finish_restoring(scene)
+    tree = tree_differences(snapshot(scene.root), expected)
+    problems += [f"the tree after the folder was put back: {line}" for line in tree[:8]]
+    if len(tree) > 8:
+        problems.append(f"... and {len(tree) - 8} more differences in the tree")
+    if os.path.lexists(os.path.join(os.fsencode(scene.root), LIST)):
+        problems.append("a name list is left after two more runs")
+    elif runs and runs[-1][0] != 0:
+        problems.append(f"the run that finished restoring exited {runs[-1][0]}")
+    if problems:
+        problems.append(f"the raced run exited {status}: {brief(output)}")
+        problems += [f"the restoring run after it exited {s}: {brief(o)}" for s, o in runs]
+    problems += [f"outside the tree, after the restoring runs: {line}"
+                 for line in scene.surroundings_differences() if line not in outside]
+    return problems
+
+
+def run_held(scene, base, call, ordinal, choose):
+    """Runs the program under strace, holding it at the ordinal-th call of that name; while it
+    is held, choose(call name, paths) swaps a folder and returns its FolderSwap (or None).
+    Returns (swap, the paths of the call held, exit status, output); paths is None when the
+    run was never held."""
+    log = os.path.join(base, "race.log")
+    out_path = os.path.join(base, "race.out")
+    inject = f"inject={call}:delay_enter={PAUSE_MICROSECONDS}:when={ordinal}"
+    swap = paths = None
+    with open(out_path, "wb") as out:
+        run = subprocess.Popen(race_strace(log, ["-e", inject]) + [scene.program, scene.root],
+                               stdout=out, stderr=subprocess.STDOUT, cwd=scene.folder)
+        seen, offset, pending = 0, 0, b""
+        while run.poll() is None and paths is None:
+            try:
+                with open(log, "rb") as f:
+                    f.seek(offset)
+                    data = f.read()
+            except FileNotFoundError:
+                data = b""
+            offset += len(data)
+            lines = (pending + data).split(b"\n")
+            pending = lines.pop()
+            seen += sum(1 for line in lines
+                        if line.partition(b" ")[2].lstrip().startswith(call.encode() + b"("))
+            try:
+                held = strace_call(pending) if pending else None
+            except (IndexError, ValueError):
+                held = None  # read while strace was writing it
+            if held and held[0] == call and seen + 1 == ordinal:
+                paths = call_paths(call, held[1], os.fsencode(scene.folder))
+                swap = choose(call, paths)
+            else:
+                time.sleep(0.001)
+        run.wait(timeout=120)
+    with open(out_path, "rb") as f:
+        output = f.read().decode("utf-8", "replace")
+    os.remove(log)
+    return swap, paths, run.returncode, output
+
+
+def check_race(program, base, args):
+    """A folder of the tree swapped for a link to a folder outside it while a parking or a
+    restoring run works: nothing outside may change, and once the folder is back the tree must
+    come back exactly. First at chosen points, with the run held at one of its calls (strace's
+    delay injection) while the folder is swapped; then with a helper process swapping a folder
+    back and forth for the whole run."""
+    if not strace_available():
+        print("skipped: strace is missing or cannot trace here")
+        return SKIP
+    started = time.time()
+    rng = random.Random(14)
+    original = os.path.join(base, "race-original")
+    make_race_tree(original)
+    expected = snapshot(original)
+    scene = Scene(program, base, original)
+    status, output = scene.run()
+    parked = os.path.join(base, "race-parked")
+    copy_tree(scene.root, parked)
+    status_back, output_back = scene.run()
+    if status or status_back or tree_differences(snapshot(scene.root), expected):
+        raise Failure(f"the race tree's uninterrupted round trip: statuses {status}, "
+                      f"{status_back}: {brief(output)} / {brief(output_back)}")
+    scene.remove()
+    starts = {"parking": original, "restoring": parked}
+    points = {phase: race_points(program, base, start) for phase, start in starts.items()}
+    failures = total = 0
+
+    def held():
+        return os.path.join(os.fsencode(base), b"held-%d" % total)
+
+    def report(label, problems):
+        nonlocal failures, total
+        total += 1
+        if problems:
+            failures += 1
+            print(f"FAIL: {label}:")
+            for line in problems:
+                print(f"    {line}")
+        elif args.verbose:
+            print(f"ok: {label}")
+        sys.stdout.flush()
+
+    for phase, kind, share, choice in RACE_PAUSES:
+        candidates = points[phase][kind]
+        if not candidates:
+            report(f"{phase}, held at a {kind} call", [f"the run made no {kind} call in the tree"])
+            continue
+        call, ordinal = candidates[min(int(share * len(candidates)), len(candidates) - 1)]
+        scene = Scene(program, base, starts[phase])
+        victim = add_victim(scene)
+        swaps = []
+
+        def choose(name, paths):
+            folder = folder_to_swap(scene.root, choice, phase, paths, rng)
+            if folder is None:
+                return None
+            swap = FolderSwap(scene.root, folder, victim, held())
+            swap.swap()
+            swaps.append(swap)
+            return swap
+
+        swap, paths, status, output = run_held(scene, base, call, ordinal, choose)
+        label = f"{phase} run held at {call} #{ordinal}"
+        if paths is None:
+            report(label, [f"the run was never held there; exit {status}: {brief(output)}"])
+        elif swap is None:
+            report(label, [f"no folder of the tree was left to swap ({choice}) while it was held "
+                           f"at {[os.fsdecode(p) for p in paths]}"])
+        else:
+            label += f", {os.fsdecode(swap.relative)} ({choice}) swapped for a link outside"
+            report(label, race_trial_problems(scene, expected, swap, status, output))
+        scene.remove()
+
+    rounds = args.rounds or 3
+    for phase in ("parking", "restoring"):
+        for round_number in range(rounds):
+            scene = Scene(program, base, starts[phase])
+            victim = add_victim(scene)
+            names = [b"race/d%03d" % i for i in range(RACE_FOLDERS)]
+            if phase == "restoring":
+                names += [b"race/e%03d" % i for i in range(RACE_ONLY_LOCALIZED)]
+            swap = FolderSwap(scene.root, rng.choice(names), victim, held())
+            stop = multiprocessing.Event()
+            helper = multiprocessing.get_context("fork").Process(
+                target=swap_until, args=(swap, stop, rng.random()))
+            run = subprocess.Popen([scene.program, scene.root], stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT)
+            helper.start()
+            output = run.communicate(timeout=120)[0].decode("utf-8", "replace")
+            stop.set()
+            helper.join(timeout=30)
+            label = (f"{phase} run while a helper swapped {os.fsdecode(swap.relative)} for a "
+                     f"link back and forth (round {round_number + 1})")
+            if helper.exitcode != 0:
+                report(label, [f"the helper process ended with {helper.exitcode}"])
+            else:
+                report(label, race_trial_problems(scene, expected, swap, run.returncode, output))
+            scene.remove()
+    print(f"{total - failures} of {total} races left the outside unchanged and the tree exact "
+          f"({time.time() - started:.0f} s)")
+    return 1 if failures else 0
+
+
+def swap_until(swap, stop, seed):
+    """The helper process: swaps the folder for the link and back, a millisecond or two each
+    way, until told to stop; the folder is put back before it ends."""
+    rng = random.Random(seed)
+    while not stop.is_set():
+        swap.swap()
+        time.sleep(rng.uniform(0.0002, 0.003))
+        swap.put_back()
+        time.sleep(rng.uniform(0.0002, 0.003))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("program")
-    parser.add_argument("check", choices=["kill", "disk-full", "concurrent", "closed-pipe"])
+    parser.add_argument("check",
+                        choices=["kill", "disk-full", "concurrent", "closed-pipe", "race"])
     parser.add_argument("--kinds", default="", help="kill: only these calls (comma-separated)")
-    parser.add_argument("--rounds", type=int, default=0, help="concurrent: rounds per pairing")
+    parser.add_argument("--rounds", type=int, default=0,
+                        help="concurrent: rounds per pairing; race: helper rounds per phase")
     parser.add_argument("--verbose", action="store_true")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
