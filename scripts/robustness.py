@@ -626,7 +626,7 @@ RACE_PAUSES = [
     ("restoring", "rename", 0.1, "its folder"),
     ("restoring", "rename", 0.6, "its folder"),
     ("restoring", "rename", 0.1, "not yet restored"),
-    ("restoring", "rename", 0.05, "missing, not yet restored"),
+    ("restoring", "rename", 0.05, "emptied by parking, not yet restored"),
 ]
 
 
@@ -818,9 +818,10 @@ def folder_to_swap(root, choice, phase, paths, rng):
     current = {f for f, _ in here if f}
     rootb = os.fsencode(root)
     present = lambda folder, name: os.path.lexists(os.path.join(rootb, folder, name))
-    if choice == "missing, not yet restored":
+    if choice == "emptied by parking, not yet restored":
+        # Missing, or made again empty: a missing one just gets the link.
         candidates = [b"race/e%03d" % i for i in range(RACE_ONLY_LOCALIZED)
-                      if not os.path.lexists(os.path.join(rootb, b"race/e%03d" % i))]
+                      if not any(present(b"race/e%03d" % i, n) for n in RACE_LOCALIZED)]
     else:
         # Parking has yet to walk a folder that still holds all of its localized files;
         # restoring has yet to restore into one that holds none of them.
