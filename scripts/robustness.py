@@ -669,16 +669,29 @@ class FolderSwap:
         self.held = held
         self.moved = False
 
+    def take_in(self):
+        """Moves what a run put into a folder it made at the name meanwhile into the held
+        folder, and removes the run's folder."""
+        for name in os.listdir(self.path):
+            if os.path.lexists(os.path.join(self.held, name)):
+                raise Failure(f"{os.fsdecode(self.relative)}/{os.fsdecode(name)} is both in "
+                              f"the folder held beside the tree and in one a run made")
+            os.rename(os.path.join(self.path, name), os.path.join(self.held, name))
+        os.rmdir(self.path)
+
     def swap(self):
         for _ in range(20):
             if os.path.isdir(self.path) and not os.path.islink(self.path):
-                os.rename(self.path, self.held)
-                self.moved = True
+                if self.moved:
+                    self.take_in()
+                else:
+                    os.rename(self.path, self.held)
+                    self.moved = True
             try:
                 os.symlink(self.victim, self.path)
                 return
             except FileExistsError:
-                pass  # a run made the folder just now: it goes beside the tree as well
+                pass  # a run made the folder just now
         raise Failure(f"could not swap {os.fsdecode(self.relative)} for a link")
 
     def put_back(self):
@@ -691,13 +704,7 @@ class FolderSwap:
                 os.rename(self.held, self.path)  # also over an empty folder a run made
                 self.moved = False
             except OSError:
-                # A run made the folder and restored into it meanwhile: both hold parts of it.
-                for name in os.listdir(self.path):
-                    if os.path.lexists(os.path.join(self.held, name)):
-                        raise Failure(f"{os.fsdecode(self.relative)}/{os.fsdecode(name)} is "
-                                      f"both in the folder put back and in one a run made")
-                    os.rename(os.path.join(self.path, name), os.path.join(self.held, name))
-                os.rmdir(self.path)
+                self.take_in()
         raise Failure(f"could not put {os.fsdecode(self.relative)} back")
 
 
@@ -817,7 +824,10 @@ def folder_to_swap(root, choice, phase, paths, rng):
             return folder
     current = {f for f, _ in here if f}
     rootb = os.fsencode(root)
-    present = lambda folder, name: os.path.lexists(os.path.join(rootb, folder, name))
+
+    def present(folder, name):
+        return os.path.lexists(os.path.join(rootb, folder, name))
+
     if choice == "emptied by parking, not yet restored":
         # Missing, or made again empty: a missing one just gets the link.
         candidates = [b"race/e%03d" % i for i in range(RACE_ONLY_LOCALIZED)
@@ -955,7 +965,6 @@ def check_race(program, base, args):
         call, ordinal = candidates[min(int(share * len(candidates)), len(candidates) - 1)]
         scene = Scene(program, base, starts[phase])
         victim = add_victim(scene)
-        swaps = []
 
         def choose(name, paths):
             folder = folder_to_swap(scene.root, choice, phase, paths, rng)
@@ -963,7 +972,6 @@ def check_race(program, base, args):
                 return None
             swap = FolderSwap(scene.root, folder, victim, held())
             swap.swap()
-            swaps.append(swap)
             return swap
 
         swap, paths, status, output = run_held(scene, base, call, ordinal, choose)
@@ -987,9 +995,9 @@ def check_race(program, base, args):
             if phase == "restoring":
                 names += [b"race/e%03d" % i for i in range(RACE_ONLY_LOCALIZED)]
             swap = FolderSwap(scene.root, rng.choice(names), victim, held())
-            stop = multiprocessing.Event()
-            helper = multiprocessing.get_context("fork").Process(
-                target=swap_until, args=(swap, stop, rng.random()))
+            processes = multiprocessing.get_context("fork")
+            stop = processes.Event()
+            helper = processes.Process(target=swap_until, args=(swap, stop, rng.random()))
             run = subprocess.Popen([scene.program, scene.root], stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
             helper.start()
