@@ -13,6 +13,7 @@
 #include "fs/sys.h"
 #include "tests/support/folder_look.h"
 #include "tests/support/name_list_reader.h"
+#include "tests/support/process.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fwtest {
@@ -121,6 +122,20 @@ TEST_F(FolderRecords, RecordsThatNameNoPlainFolderBelowTheRootAreRefusedAndKept)
     EXPECT_EQ(RecordLines(), records);
     EXPECT_FALSE(scratch.Exists(u"escape"));
     EXPECT_EQ(scratch.ListTree(), (std::set<std::u16string>{u"root/", u"root/~FileList~.txt"}));
+}
+
+TEST_F(FolderRecords, NoFolderIsMadeThroughALink) {
+    ASSERT_TRUE(scratch.AddFolder(u"outside"));
+    if (!fw::CreateSymbolicLink(scratch.PathOf(u"outside"), scratch.PathOf(u"root/link"), true))
+        GTEST_SKIP() << "this platform or user cannot create symbolic links";
+    WriteList({}, {u"1 removed " + Form() + u"=link\\made", u"2 removed " + Form() + u"=link"});
+    // The status is the last failure's: the link's, reported last.
+    EXPECT_EQ(RunInProcess(), fw::kErrorAlreadyExists);
+    EXPECT_NE(output.find(ErrorLine(fw::kErrorInvalidName)), std::u16string::npos);
+    EXPECT_FALSE(scratch.Exists(u"outside/made"));
+    // The link stands where a folder was: reported, and its record kept too.
+    EXPECT_NE(output.find(ErrorLine(fw::kErrorAlreadyExists)), std::u16string::npos);
+    EXPECT_EQ(RecordLines().size(), 2u);
 }
 
 TEST_F(FolderRecords, AFileWhereTheFolderWasIsReportedAndKeepsTheRecord) {
