@@ -61,8 +61,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     std::fclose(file);
 }
 
-// --- The list's layout, read independently ------------------------------------------------
-
 // Windows-1252 for 0x80-0x9F; 0 where it defines nothing, and the byte then reads as the
 // C1 control of its own value.
 const char16_t kWindows1252[32] = {
@@ -166,8 +164,6 @@ bool ReadListEntries(const std::string& path, const std::u16string& section, Ent
     }
     return true;
 }
-
-// --- The program under test ------------------------------------------------------------
 
 // What the program's copy of the list says.
 Entries ReadThroughProgram() {
