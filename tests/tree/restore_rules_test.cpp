@@ -77,8 +77,12 @@ TEST(ListEntries, OnlyPlainRelativePathsAreRestored) {
     };
     for (const Case& c : cases) {
         std::u16string entry = c.entry;
+        const std::string shown(entry.begin(), entry.end());
         EXPECT_EQ(IsPlainRelativePath(entry), kPathsHaveDrives ? c.plainWhereDrives : c.plain)
-            << std::string(entry.begin(), entry.end());
+            << shown;
+        // Each rule set, whichever build this is.
+        EXPECT_EQ(IsPlainRelativePath(entry, false), c.plain) << shown;
+        EXPECT_EQ(IsPlainRelativePath(entry, true), c.plainWhereDrives) << shown;
     }
 }
 
