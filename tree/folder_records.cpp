@@ -12,6 +12,7 @@
 #include "fs/sys.h"
 #include "namelist/folder_records.h"
 #include "namelist/name_list.h"
+#include "tree/link_free_way.h"
 #include "tree/relative_path.h"
 
 namespace fw {
@@ -47,17 +48,8 @@ std::u16string FolderOf(const ListedFolderRecord& listed) {
     return Run().RootFolder + kPathSeparator + FromListForm(listed.record.path);
 }
 
-// True when every part of the way to the folder that exists is a real folder:
-// making the rest never leaves the tree through a link.
-bool WayIsFreeOfLinks(const std::u16string& folder) {
-    const size_t rootLength = Run().RootFolder.size();
-    for (size_t end = folder.find(kPathSeparator, rootLength + 1); end != std::u16string::npos;
-         end = folder.find(kPathSeparator, end + 1)) {
-        const uint32_t attributes = GetAttributes(folder.substr(0, end));
-        if (attributes == kInvalidAttributes) return true; // made fresh from here on
-        if (!IsRealFolder(attributes)) return false;
-    }
-    return true;
+bool WayToFolderIsFreeOfLinks(const std::u16string& folder) {
+    return WayIsFreeOfLinks(folder, Run().RootFolder.size());
 }
 
 void ReportFolderStep(ErrorCode fallback, const std::u16string& verb,
@@ -85,7 +77,7 @@ void MakeMissingFolders(std::vector<ListedFolderRecord>& records, bool report) {
         if (!IsUsable(listed)) continue; // reported with the forms
         const std::u16string folder = FolderOf(listed);
         if (GetAttributes(folder) != kInvalidAttributes) continue; // stands: left as it is
-        if (!WayIsFreeOfLinks(folder)) {
+        if (!WayToFolderIsFreeOfLinks(folder)) {
             if (report) ReportFolderCode(kErrorInvalidName, u"making folder", listed);
             continue;
         }
@@ -126,6 +118,12 @@ void FinishRecordedFolders() {
         if (attributes == kInvalidAttributes) continue; // reported as it was not made
         if (!IsRealFolder(attributes)) {
             ReportFolderCode(kErrorAlreadyExists, u"restoring folder", listed);
+            continue;
+        }
+        // Checked again now: a folder on the way may have become a link since it was
+        // made.
+        if (listed.record.created && !WayToFolderIsFreeOfLinks(folder)) {
+            ReportFolderCode(kErrorInvalidName, u"giving its recorded form to", listed);
             continue;
         }
         if (listed.record.created && !ApplyFolderForm(folder, listed.record.form)) {

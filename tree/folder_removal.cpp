@@ -10,6 +10,7 @@
 #include "namelist/folder_records.h"
 #include "namelist/name_list.h"
 #include "namelist/profile_encoding.h"
+#include "tree/link_free_way.h"
 #include "tree/relative_path.h"
 
 namespace fw {
@@ -124,8 +125,11 @@ void RemoveNotedFolders() {
         FolderRecord record;
         if (!ParseFolderRecord(line, record)) return;
         // A folder that is not empty (a subfolder stayed) stays with its record:
-        // restoring finds it standing and drops the record.
-        RemoveFolder(run.RootFolderFullForm + kPathSeparator + FromListForm(record.path));
+        // restoring finds it standing and drops the record. So does one whose way
+        // down holds a link by now: removing through it would act outside the tree.
+        const std::u16string folder = run.RootFolderFullForm + kPathSeparator +
+                                      FromListForm(record.path);
+        if (WayIsFreeOfLinks(folder, run.RootFolderFullForm.size())) RemoveFolder(folder);
     });
 }
 
