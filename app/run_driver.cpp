@@ -52,7 +52,6 @@ void PrepareAndRunWalk(const std::u16string& folder) {
         run.ExitStatus = kErrorInvalidName;
         return;
     }
-    if (!run.TestMode) RemoveCompactionLeftover();
     ProcessFolder(folder, parking, parkCounter);
     // Removals blank their lines in place; the list left for a later run is written compactly.
     if (!run.TestMode) CompactNameList();

@@ -15,4 +15,11 @@ namespace fw {
 bool CallRefused(SysCall call, const std::u16string& path);
 bool CallRefused(SysCall call, const std::u16string& path, const std::u16string& otherPath);
 
+// The gate for a call on an entry of a held folder: the fault table is matched against the
+// entry's full path, and the name itself must reach the platform exactly.
+class HeldFolder;
+bool CallRefusedIn(SysCall call, const HeldFolder& folder, const std::u16string& name);
+bool CallRefusedIn(SysCall call, const HeldFolder& from, const std::u16string& fromName,
+                   const HeldFolder& to, const std::u16string& toName);
+
 } // namespace fw

@@ -12,6 +12,8 @@ void InjectFault(const InjectedFault& fault) { g_faults.push_back(fault); }
 
 void ClearInjectedFaults() { g_faults.clear(); }
 
+bool AnyFaultInjected() { return !g_faults.empty(); }
+
 namespace {
 
 InjectedFault* MatchingFault(SysCall call, const std::u16string& path) {
@@ -32,7 +34,7 @@ InjectedFault* MatchingFault(SysCall call, const std::u16string& path) {
 } // namespace
 
 bool FaultTriggered(SysCall call, const std::u16string& path) {
-    if (g_faults.empty()) return false;
+    if (g_faults.empty() || call == SysCall::Count) return false;
     const InjectedFault* fault = MatchingFault(call, path);
     if (fault == nullptr) return false;
     SetLastErrorCode(fault->code);

@@ -28,7 +28,8 @@ enum class SysCall {
     ReplaceFile,
     GetIdentity, // file stamp and file identity
     LockFolder,
-    Count
+    OpenFolder, // opening a folder to hold it
+    Count       // no call of the table: passes the gate's own checks only
 };
 
 struct InjectedFault {
@@ -42,6 +43,9 @@ struct InjectedFault {
 
 void InjectFault(const InjectedFault& fault);
 void ClearInjectedFaults();
+
+// True while the table holds a fault; without one no call needs its path formed.
+bool AnyFaultInjected();
 
 // Called first by every platform call. True when the call must fail; the
 // fault's code is then already the platform's last error.

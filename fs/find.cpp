@@ -8,6 +8,14 @@ namespace fw {
 namespace {
 // The class library's finder refuses patterns (and their full forms) above this length.
 constexpr size_t kMaxPatternLength = 259;
+
+void KeepFirstEntry(FolderFind& find, void* handle, FindEntry& first) {
+    find.handle = handle;
+    // The first entry is handed out by the first NextFolderEntry call.
+    find.pending = std::move(first);
+    find.hasPending = true;
+    find.error = 0;
+}
 } // namespace
 
 FolderFind::~FolderFind() { CloseFolderFind(*this); }
@@ -22,11 +30,21 @@ bool StartFolderFind(FolderFind& find, const std::u16string& folder) {
     FindEntry first;
     void* handle = nullptr;
     if (!FindFirst(pattern, handle, first)) return false;
-    find.handle = handle;
     find.folderFullForm = fullPattern.substr(0, fullPattern.find_last_of(kPathSeparator) + 1);
-    // The first entry is handed out by the first NextFolderEntry call.
-    find.pending = std::move(first);
-    find.hasPending = true;
+    KeepFirstEntry(find, handle, first);
+    return true;
+}
+
+bool StartFolderFindIn(FolderFind& find, HeldFolder&& folder) {
+    CloseFolderFind(find);
+    find.folder = std::move(folder);
+    FindEntry first;
+    void* handle = nullptr;
+    if (!FindFirstIn(find.folder, handle, first)) return false;
+    find.folderFullForm = find.folder.Path();
+    if (find.folderFullForm.empty() || !IsPathSeparator(find.folderFullForm.back()))
+        find.folderFullForm += kPathSeparator;
+    KeepFirstEntry(find, handle, first);
     return true;
 }
 
@@ -35,7 +53,10 @@ bool NextFolderEntry(FolderFind& find, FindEntry& entry) {
     if (find.hasPending) {
         entry = std::move(find.pending);
         find.hasPending = false;
-    } else if (!FindNext(find.handle, entry)) {
+    } else if (!FindNext(find.handle, entry, find.folder.Path())) {
+        const ErrorCode error = GetLastErrorCode();
+        find.error = error == kErrorNoMoreFiles ? 0 : error;
+        SetLastErrorCode(error);
         return false;
     }
     // Assigned in place: an entry reused from one call to the next keeps its memory.
@@ -47,6 +68,7 @@ void CloseFolderFind(FolderFind& find) {
     if (find.handle != nullptr) FindClose(find.handle);
     find.handle = nullptr;
     find.hasPending = false;
+    find.folder.Close();
 }
 
 } // namespace fw

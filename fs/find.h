@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "fs/held_folder.h"
+#include "fs/platform.h"
+
 namespace fw {
 
 struct FindEntry {
@@ -15,9 +18,13 @@ struct FindEntry {
 
 struct FolderFind {
     void* handle = nullptr;
+    HeldFolder folder;             // held while it is enumerated (StartFolderFindIn)
     std::u16string folderFullForm; // with its trailing separator
     FindEntry pending;             // the entry the platform's first call returned
     bool hasPending = false;
+    // Why the last NextFolderEntry gave no entry: 0 at the folder's normal end, else the
+    // platform's error of a listing cut short.
+    ErrorCode error = 0;
     FolderFind() = default;
     FolderFind(const FolderFind&) = delete;
     FolderFind& operator=(const FolderFind&) = delete;
@@ -28,16 +35,26 @@ struct FolderFind {
 // longer than 259 code units, or when the folder cannot be opened.
 bool StartFolderFind(FolderFind& find, const std::u16string& folder);
 
-// Next entry, in the platform's order; false at the end.
+// Starts enumerating a held folder, which the enumeration keeps (find.folder) until it is
+// closed: entries are acted on relative to it. No length limit applies.
+bool StartFolderFindIn(FolderFind& find, HeldFolder&& folder);
+
+// Next entry, in the platform's order; false at the end (find.error 0) or when the listing
+// fails part-way (find.error and the platform's last error say why).
 bool NextFolderEntry(FolderFind& find, FindEntry& entry);
 
 void CloseFolderFind(FolderFind& find);
 
 inline bool IsDotOrDotDot(const std::u16string& name) { return name == u"." || name == u".."; }
 
-// Raw platform search, used by the functions above; pattern ends in "*.*".
+// The error a search leaves at its normal end (ERROR_NO_MORE_FILES; ENODATA on POSIX).
+extern const ErrorCode kErrorNoMoreFiles;
+
+// Raw platform search, used by the functions above; pattern ends in "*.*". At the end of the
+// folder FindNext fails with kErrorNoMoreFiles; any other error cut the listing short.
 bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry);
-bool FindNext(void* handle, FindEntry& entry);
+bool FindFirstIn(HeldFolder& folder, void*& handle, FindEntry& entry);
+bool FindNext(void* handle, FindEntry& entry, const std::u16string& folder = std::u16string());
 void FindClose(void* handle);
 
 } // namespace fw

@@ -19,6 +19,7 @@ extern const ErrorCode kErrorAlreadyExists;    // ERROR_ALREADY_EXISTS / EEXIST
 extern const ErrorCode kErrorInvalidName;      // ERROR_INVALID_NAME / EINVAL
 extern const ErrorCode kErrorAccessDenied;     // ERROR_ACCESS_DENIED / EACCES
 extern const ErrorCode kErrorSharingViolation; // ERROR_SHARING_VIOLATION / EBUSY
+extern const ErrorCode kErrorInvalidData;      // ERROR_INVALID_DATA / EBADMSG: a list it cannot use
 
 // True on Windows, where a drive letter and a colon are part of path syntax.
 extern const bool kPathsHaveDrives;
@@ -48,6 +49,9 @@ void KeepFreedMemoryForReuse();
 // see through (POSIX), the full path of that folder with every link resolved; false
 // otherwise. On Windows the probes already see a linked folder as a folder.
 bool ResolveFolderLink(const std::u16string& path, std::u16string& folder);
+
+// True for the codes of a full disk or an exhausted quota.
+bool IsDiskFullError(ErrorCode code);
 
 ErrorCode GetLastErrorCode();
 void SetLastErrorCode(ErrorCode code);

@@ -54,8 +54,9 @@ bool DeleteEntry(const std::u16string& path);
 // are not resolved.
 bool GetFullPathForm(const std::u16string& path, std::u16string& fullPath);
 
-// GetModuleFileNameW for the running program, limited to 259 code units as a
-// 260-character buffer would be; empty on failure.
+// GetModuleFileNameW for the running program; empty on failure. On Windows it is
+// limited to 259 code units as a 260-character buffer would be; on POSIX it is
+// never cut.
 std::u16string GetModulePath();
 
 // FormatMessageW (FROM_SYSTEM | IGNORE_INSERTS) on Windows, strerror on POSIX.

@@ -25,8 +25,10 @@ bool IsMissingError(ErrorCode error) {
 // Swapped out rather than assigned, so that the held bytes are given back: a string assigned
 // from an empty one keeps its buffer.
 void ListFile::Forget() {
+    std::vector<std::u16string> known = std::move(knownSections_);
     ListFile fresh;
     std::swap(*this, fresh);
+    knownSections_ = std::move(known);
 }
 
 ListFile::State ListFile::Use(const std::u16string& path, const std::u16string& section) {
@@ -99,7 +101,10 @@ void ListFile::Index() {
     otherKeys_.clear();
     inNumberOrder_ = true;
     entryCount_ = blankLines_ = invalidUtf8Lines_ = highLines_ = 0;
-    sectionFound_ = sectionIsLast_ = inSectionAtEnd_ = false;
+    sectionFound_ = sectionIsLast_ = inSectionAtEnd_ = inKnownSection_ = false;
+    currentSection_.clear();
+    foreignLines_ = 0;
+    foreignSection_.clear();
     insertAt_ = ListEdit::kAtEnd;
     endsWithLineEnd_ = true;
     // Room for every line at once: grown step by step, the index would need twice its size.
@@ -132,7 +137,11 @@ void ListFile::IndexLine(const ByteLine& line) {
         kind = ClassifyProfileLine(text, &name);
         if (kind == ProfileLineKind::Section) {
             if (sectionFound_) sectionIsLast_ = false;
-            inSectionAtEnd_ = !sectionFound_ && FoldProfileName(name) == FoldProfileName(section_);
+            const std::u16string folded = FoldProfileName(name);
+            inSectionAtEnd_ = !sectionFound_ && folded == FoldProfileName(section_);
+            inKnownSection_ = std::find(knownSections_.begin(), knownSections_.end(), folded) !=
+                              knownSections_.end();
+            currentSection_ = name;
             if (inSectionAtEnd_) {
                 sectionFound_ = sectionIsLast_ = true;
                 insertAt_ = line.offset + line.textBytes + line.endBytes;
@@ -140,7 +149,14 @@ void ListFile::IndexLine(const ByteLine& line) {
             return;
         }
     }
-    if (!inSectionAtEnd_) return;
+    if (!inSectionAtEnd_) {
+        if (!inKnownSection_) {
+            ++foreignLines_;
+            if (foreignSection_.empty()) foreignSection_ = currentSection_;
+        }
+        return;
+    }
+    if (kind == ProfileLineKind::Comment) ++foreignLines_;
     insertAt_ = line.offset + line.textBytes + line.endBytes;
     if (kind == ProfileLineKind::Entry) ++entryCount_;
     if (key == LineKey::Number) {
@@ -165,7 +181,9 @@ void ListFile::NoteKeyedLine(uint64_t offset, uint32_t number, const std::u16str
     numbers_.Push(number);
 }
 
-size_t ListFile::FindNumber(uint32_t number) {
+size_t ListFile::FindNumber(uint32_t number) { return FindNumberLines(number, nullptr); }
+
+size_t ListFile::FindNumberLines(uint32_t number, size_t* linesLeft) {
     const auto numberAt = [&](uint32_t k) { return numbers_.At(k); };
     if (!inNumberOrder_ && !byNumberReady_) {
         byNumber_.clear();
@@ -196,11 +214,16 @@ size_t ListFile::FindNumber(uint32_t number) {
             high = middle;
     }
     // Of lines with the same key, lookups see the first that is left.
+    size_t first = kNone;
+    if (linesLeft != nullptr) *linesLeft = 0;
     for (size_t i = low; i < count && numberAt(positionAt(i)) == number; ++i) {
         const uint32_t k = positionAt(i);
-        if (!numbers_.Removed(k)) return k;
+        if (numbers_.Removed(k)) continue;
+        if (first == kNone) first = k;
+        if (linesLeft == nullptr) break;
+        ++*linesLeft;
     }
-    return kNone;
+    return first;
 }
 
 size_t ListFile::Find(const std::u16string& key) {
@@ -213,6 +236,28 @@ size_t ListFile::Find(const std::u16string& key) {
         if (!numbers_.Removed(k)) return k;
     }
     return kNone;
+}
+
+bool ListFile::KeyRepeated(const std::u16string& key) {
+    if (!loaded_ && !Load()) return false;
+    const std::u16string folded = FoldProfileName(key);
+    const uint32_t number = NumberOfKey(folded);
+    size_t left = 0;
+    if (number != kNoNumber) {
+        FindNumberLines(number, &left);
+        return left > 1;
+    }
+    auto found = otherKeys_.find(folded);
+    if (found == otherKeys_.end()) return false;
+    for (uint32_t k : found->second)
+        if (!numbers_.Removed(k) && ++left > 1) return true;
+    return false;
+}
+
+void ListFile::SetKnownSections(const std::vector<std::u16string>& foldedNames) {
+    if (foldedNames == knownSections_) return;
+    knownSections_ = foldedNames;
+    if (loaded_) Index();
 }
 
 size_t ListFile::CountLines() const {

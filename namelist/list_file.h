@@ -45,6 +45,21 @@ public:
     // Writes the list anew without blank lines when it has any, then forgets it.
     bool Compact();
 
+    // True when the key has more than one line left in the section.
+    bool KeyRepeated(const std::u16string& key);
+
+    // What the list holds that is not the section's: non-blank lines before any section or
+    // in sections other than this one and the known ones, and comment lines in the section.
+    // Removals never touch them, so they keep the list from ever being empty.
+    size_t ForeignLines() const { return foreignLines_; }
+    // The first other section holding such lines, as written; empty when none.
+    const std::u16string& ForeignSection() const { return foreignSection_; }
+    bool SectionFound() const { return sectionFound_; }
+    // True when a UTF-16 list ends in half a code unit: bytes no reader can decode.
+    bool EndsInHalfUnit() const { return unitsEnd_ < size_; }
+    // Other sections the run reads and writes itself, folded; their lines are not foreign.
+    void SetKnownSections(const std::vector<std::u16string>& foldedNames);
+
     // Heap bytes held beyond the file's own bytes, for the benchmark.
     uint64_t IndexBytes() const;
 
@@ -78,6 +93,8 @@ private:
     size_t CountLines() const;
     size_t Find(const std::u16string& key);
     size_t FindNumber(uint32_t number);
+    // FindNumber, also counting the number's lines left when linesLeft is given.
+    size_t FindNumberLines(uint32_t number, size_t* linesLeft);
     uint64_t OffsetOf(size_t keyed) const;
     size_t KeyedLines() const { return offsetLows_.size(); }
     ByteLine LineAt(uint64_t offset) const;
@@ -114,7 +131,12 @@ private:
     // goes.
     bool sectionFound_ = false;
     bool sectionIsLast_ = false;
-    bool inSectionAtEnd_ = false; // the file's last line belongs to the section
+    bool inSectionAtEnd_ = false;   // the file's last line belongs to the section
+    bool inKnownSection_ = false;   // the line belongs to another section the run knows
+    std::u16string currentSection_; // the other section the line belongs to, as written
+    size_t foreignLines_ = 0;
+    std::u16string foreignSection_;
+    std::vector<std::u16string> knownSections_;
     uint64_t insertAt_ = ListEdit::kAtEnd;
 
     // Loaded: the file's bytes and the index of the section's keyed lines, in

@@ -1,14 +1,19 @@
 #include "namelist/name_list.h"
 
+#include <vector>
+
 #include "core/decimal_text.h"
 #include "core/run_state.h"
 #include "core/same_text.h"
+#include "fs/attributes.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"
 #include "fs/probes.h"
 #include "fs/program_location.h"
+#include "fs/sys.h"
 #include "namelist/folder_records.h"
 #include "namelist/held_list.h"
+#include "namelist/profile_text.h"
 
 namespace fw {
 
@@ -46,7 +51,17 @@ const std::u16string& CurrentListPath() {
 
 std::u16string SectionHeaderLine() { return u"[" + SectionName() + u"]\r\n"; }
 
-ListFile::State UseList() { return HeldList().Use(CurrentListPath(), SectionName()); }
+// The run's own sections besides the program's: their lines are not foreign.
+std::vector<std::u16string>& RunSections() {
+    static std::vector<std::u16string> sections{FoldProfileName(FolderSectionName())};
+    return sections;
+}
+
+ListFile::State UseList() {
+    ListFile& list = HeldList();
+    list.SetKnownSections(RunSections());
+    return list.Use(CurrentListPath(), SectionName());
+}
 
 // Runs the operation on the list as it is now. A missing list needs nothing
 // done (true); one that cannot be read is in no known state (false).
@@ -138,12 +153,44 @@ size_t CountListEntries() {
 
 bool ListIsEmpty() {
     // A list that cannot be read is not known to be empty: the tidy-up would
-    // delete entries.
-    // Folder records keep it too: the folders they name are still to be made.
+    // delete entries. Folder records keep it too: the folders they name are
+    // still to be made; and so does whatever of it the run cannot read as its own.
     return OnCurrentList([](ListFile& list) {
-        return !list.HasEntries() && list.CountSectionEntries(FolderSectionName()) == 0;
+        return !list.HasEntries() && list.CountSectionEntries(FolderSectionName()) == 0 &&
+               list.ForeignLines() == 0 && !list.EndsInHalfUnit();
     });
 }
+
+ListReading ReadNameList() {
+    switch (UseList()) {
+    case ListFile::State::Missing:
+        return ListReading::Missing;
+    case ListFile::State::Unreadable:
+        return ListReading::Unreadable;
+    case ListFile::State::Ready:
+        break;
+    }
+    return ListReading::Ready;
+}
+
+ForeignListContent FindForeignListContent() {
+    ForeignListContent found;
+    if (UseList() != ListFile::State::Ready) return found;
+    const ListFile& list = HeldList();
+    found.lines = list.ForeignLines();
+    found.otherSection = list.ForeignSection();
+    found.sectionFound = list.SectionFound();
+    found.undecodableEnd = list.EndsInHalfUnit();
+    return found;
+}
+
+const std::u16string& ListSectionName() { return SectionName(); }
+
+bool ListKeyRepeated(const std::u16string& key) {
+    return UseList() == ListFile::State::Ready && HeldList().KeyRepeated(key);
+}
+
+void AddRunSection(const std::u16string& name) { RunSections().push_back(FoldProfileName(name)); }
 
 bool CompactNameList() {
     return OnCurrentList([](ListFile& list) { return list.Compact(); });
@@ -162,6 +209,14 @@ bool DeleteNameList() {
     return error == kErrorFileNotFound || error == kErrorPathNotFound;
 }
 
-void RemoveCompactionLeftover() { ForceDelete(NameListPath() + u".new"); }
+void RemoveCompactionLeftover() {
+    // Only a regular file can be a compaction's leftover: a folder or a link of
+    // that name is somebody else's.
+    const std::u16string path = NameListPath() + u".new";
+    const uint32_t attributes = GetAttributes(path);
+    if (attributes == kInvalidAttributes || (attributes & (kAttrDirectory | kAttrReparsePoint)))
+        return;
+    ForceDelete(path);
+}
 
 } // namespace fw

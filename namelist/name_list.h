@@ -45,9 +45,34 @@ bool RemoveListEntry(const std::u16string& key);
 // be read.
 size_t CountListEntries();
 
-// True when the program's section holds no entries, or the section or the file
-// is missing.
+// True when the list is missing, or holds no line the run could not call empty: no entry
+// of the program's section, no line of another section (the run's own other sections
+// aside), no comment, and no undecodable end. A list that cannot be read is not empty.
 bool ListIsEmpty();
+
+// Opens and reads the list for a restoring run. Unreadable leaves the failure's code as the
+// last error (a link, a pipe, no permission, held by another process).
+enum class ListReading { Missing, Ready, Unreadable };
+ListReading ReadNameList();
+
+// What a read list holds that the run cannot take as its own entries.
+struct ForeignListContent {
+    size_t lines = 0;            // lines outside the program's section, and comments in it
+    std::u16string otherSection; // the first other section holding such lines, as written
+    bool sectionFound = false;   // the program's own section is there
+    bool undecodableEnd = false; // half a UTF-16 code unit at the end
+};
+ForeignListContent FindForeignListContent();
+
+// The section name the run's entries are written under: the program base name.
+const std::u16string& ListSectionName();
+
+// True when the key has more than one line in the program's section.
+bool ListKeyRepeated(const std::u16string& key);
+
+// Another section of the list that the run writes and reads itself; its lines are not
+// foreign. Called before the list is first read.
+void AddRunSection(const std::u16string& name);
 
 // The "backup" key of section "update" in the update settings; empty when
 // missing.
@@ -68,8 +93,8 @@ void CloseNameList();
 bool DeleteNameList();
 
 // Deletes the temporary list that a compaction cut short leaves beside the
-// list. The driver calls it once at the start of a run that changes the tree,
-// after taking the root's lock.
+// list, when it is a regular file. Only a restoring run calls it, once at its
+// start, after taking the root's lock: without a list there is no leftover.
 void RemoveCompactionLeftover();
 
 } // namespace fw

@@ -3,10 +3,11 @@
 #include "core/decimal_text.h"
 #include "core/error_report.h"
 #include "core/run_state.h"
-#include "fs/file_ops.h"
+#include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
+#include "tree/held_root.h"
 #include "tree/relative_path.h"
 
 namespace fw {
@@ -36,7 +37,8 @@ bool HasNonAsciiChar(const std::u16string& text, size_t start) {
     return false;
 }
 
-bool ParkFile(const std::u16string& path, int32_t& counter) {
+bool ParkFile(const HeldFolder& folder, const std::u16string& name, const std::u16string& path,
+              int32_t& counter) {
     RunState& run = Run();
     // The part behind the root's full form is looked at in place: most files
     // stay where they are.
@@ -45,7 +47,7 @@ bool ParkFile(const std::u16string& path, int32_t& counter) {
     if (run.TestMode) return false;
 
     // Kept from file to file, as are the other texts built for each file parked.
-    static std::u16string relativePath, listForm, placeholder;
+    static std::u16string relativePath, listForm, placeholder, placeholderName;
     relativePath.assign(path, rootLength + 1, std::u16string::npos);
     if (!ListCanHoldPath(relativePath)) {
         // Parked under a name the list cannot give back, the file could never
@@ -55,14 +57,10 @@ bool ParkFile(const std::u16string& path, int32_t& counter) {
                     WhyListCannotHold(relativePath));
         return false;
     }
-    if (counter == 0) CreateNameList();
-    if (!NameListExists()) {
-        run.ExitStatus = 2;
-        return false;
-    }
     int32_t number = ++counter;
     const std::u16string key = DecimalText(number);
-    placeholder.assign(run.RootFolder).append(1, kPathSeparator).append(u"~~~").append(key);
+    placeholderName.assign(u"~~~").append(key);
+    placeholder.assign(run.RootFolderFullForm).append(1, kPathSeparator).append(placeholderName);
 
     // The entry is written before the move, so no parked file is ever without its
     // entry.
@@ -76,10 +74,11 @@ bool ParkFile(const std::u16string& path, int32_t& counter) {
     // A move never replaces a file, so an old placeholder only needs deleting
     // when the move meets one; asking first would cost a lookup for every file
     // parked.
-    bool moved = MoveEntry(path, placeholder);
+    const HeldFolder& root = HeldRoot();
+    bool moved = MoveEntryBetween(folder, name, root, placeholderName);
     ErrorCode code = GetLastErrorCode();
-    if (!moved && code == kErrorAlreadyExists && ForceDelete(placeholder)) {
-        moved = MoveEntry(path, placeholder);
+    if (!moved && code == kErrorAlreadyExists && DeleteEntryIn(root, placeholderName)) {
+        moved = MoveEntryBetween(folder, name, root, placeholderName);
         code = GetLastErrorCode();
     }
     // A placeholder that could not be deleted (a folder) is reported as the move

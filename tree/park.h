@@ -6,14 +6,18 @@
 #include <cstdint>
 #include <string>
 
+#include "fs/held_folder.h"
+
 namespace fw {
 
 // True when the text holds a code unit above 0x7F at start or after it; then
 // also sets LocalizedNameFound.
 bool HasNonAsciiChar(const std::u16string& text, size_t start = 0);
 
-// Parks the file when its relative path is localized; counter is the last
-// number handed out. True when the file has left its folder.
-bool ParkFile(const std::u16string& path, int32_t& counter);
+// Parks the entry name of a held folder (path is its full path) when its
+// relative path is localized, into the held root; counter is the last number
+// handed out. The name list must exist. True when the file has left its folder.
+bool ParkFile(const HeldFolder& folder, const std::u16string& name, const std::u16string& path,
+              int32_t& counter);
 
 } // namespace fw

@@ -1,18 +1,22 @@
 #include "tree/restore.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "core/ascii_case.h"
 #include "core/decimal_text.h"
 #include "core/error_report.h"
 #include "core/output.h"
 #include "core/run_state.h"
 #include "fs/attributes.h"
-#include "fs/file_ops.h"
+#include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/program_location.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
 #include "tree/folder_records.h"
+#include "tree/held_root.h"
 #include "tree/program_copy.h"
 #include "tree/relative_path.h"
 #include "tree/restore_memory.h"
@@ -28,173 +32,223 @@ void ReportCode(ErrorCode code, const std::u16string& step) {
     ReportError(code, step);
 }
 
-bool IsRealFolder(uint32_t attributes) {
-    return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0 &&
-           (attributes & kAttrReparsePoint) == 0;
-}
-
-// True when an existing folder on the way from base down to the relative path's
-// last part is a link or junction: writing through it could land outside the
-// tree.
-bool PassesThroughLink(const std::u16string& base, const std::u16string& relativePath) {
-    std::u16string path = base;
-    size_t start = 0;
-    for (;;) {
-        size_t end = relativePath.find(kPathSeparator, start);
-        if (end == std::u16string::npos) return false; // the last part is the file itself
-        path += kPathSeparator;
-        path.append(relativePath, start, end - start);
-        uint32_t attributes = GetAttributes(path);
-        if (attributes == kInvalidAttributes) return false; // created fresh below here
-        if (attributes & kAttrReparsePoint) return true;
-        start = end + 1;
-    }
-}
-
-// The hash a folder below the root is remembered by: that of its path behind
-// the root, from the separator that follows the root on. The walk's full paths
-// and the targets formed from the root as given hash alike.
-uint64_t PathHashBelowRoot(const std::u16string& path, size_t rootLength, size_t end) {
-    uint64_t hash = kPathHashStart;
-    for (size_t i = rootLength; i < end; ++i) hash = ExtendPathHash(hash, path[i]);
-    return hash;
-}
-
-// Calls visit(end, hash) for every folder of the target below the root, top
-// down, where end is the length of the folder's path and hash its path hash;
-// stops early when visit returns false.
-template <typename Visit>
-void ForEachTargetFolder(const std::u16string& target, Visit visit) {
-    size_t rootLength = Run().RootFolder.size();
-    size_t lastSeparator = target.find_last_of(kPathSeparator);
-    if (lastSeparator == std::u16string::npos || lastSeparator <= rootLength) return;
-    uint64_t hash = kPathHashStart;
-    for (size_t i = rootLength; i < lastSeparator; ++i) {
-        if (target[i] == kPathSeparator && i > rootLength && !visit(i, hash)) return;
-        hash = ExtendPathHash(hash, target[i]);
-    }
-    visit(lastSeparator, hash);
-}
-
-// PassesThroughLink for a target below the root, remembering the folders found
-// plain, so that the many files of one folder cost one lookup instead of a
-// status query per level. Folders the walk went into are known already.
-bool TargetPassesThroughLink(const std::u16string& target) {
-    size_t rootLength = Run().RootFolder.size();
-    size_t lastSeparator = target.find_last_of(kPathSeparator);
-    if (lastSeparator == std::u16string::npos || lastSeparator <= rootLength) return false;
-    if (FolderKnownFreeOfLinks(PathHashBelowRoot(target, rootLength, lastSeparator)))
-        return false; // the usual case: one lookup
-    bool throughLink = false;
-    ForEachTargetFolder(target, [&](size_t end, uint64_t levelHash) {
-        if (FolderKnownFreeOfLinks(levelHash)) return true;
-        uint32_t attributes = GetAttributes(target.substr(0, end));
-        if (attributes == kInvalidAttributes) return false; // created fresh below here
-        throughLink = (attributes & kAttrReparsePoint) != 0;
-        // A file in the way makes the move fail; only real folders are remembered.
-        if (!IsRealFolder(attributes)) return false;
-        NoteFolderFreeOfLinks(levelHash);
-        return true;
-    });
-    return throughLink;
-}
-
-// Keeps a copy of the file about to be replaced in the backup tree, never
-// overwriting an older backup; a link is kept as the link. False when no backup
-// exists afterwards.
-bool BackUpReplacedFile(const std::u16string& target, const std::u16string& relativePath) {
-    const RunState& run = Run();
-    std::u16string backupRoot = run.RootFolderFullForm + u"_" + run.BackupSuffix;
-    if (PassesThroughLink(backupRoot, relativePath)) {
-        SetLastErrorCode(kErrorInvalidName);
-        return false;
-    }
-    CreateFolderTree(backupRoot);
-    std::u16string backupFile = backupRoot + kPathSeparator + relativePath;
-    CreateFolderTree(FolderOfPath(backupFile));
-    if (CopyEntryAsIs(target, backupFile)) return true;
-    ErrorCode code = GetLastErrorCode();
-    if (GetAttributes(backupFile) != kInvalidAttributes) return true; // the oldest one stays
-    SetLastErrorCode(code);
-    return false;
-}
-
-// Remembers every folder of the target below the root as free of links: each one
-// was just found or made a real folder.
-void NoteTargetFoldersFreeOfLinks(const std::u16string& target) {
-    ForEachTargetFolder(target, [](size_t, uint64_t hash) {
-        NoteFolderFreeOfLinks(hash);
-        return true;
-    });
-}
-
-// The move that restores a file where nothing stands: folders are created only
-// when the move reports one missing. Never replaces anything.
-bool MoveIntoFreePlace(const std::u16string& placeholder, const std::u16string& target) {
-    if (MoveEntry(placeholder, target)) return true;
-    if (GetLastErrorCode() != kErrorPathNotFound) return false;
-    if (!CreateFolderTree(FolderOfPath(target))) return false;
-    NoteTargetFoldersFreeOfLinks(target);
-    return MoveEntry(placeholder, target);
-}
-
-bool SameEntry(const std::u16string& a, const std::u16string& b) {
-    FileIdentity first, second;
-    return GetEntryIdentity(a, first) && GetEntryIdentity(b, second) && first == second;
-}
-
-// The placeholder replaces the file or link standing at the target in one step,
-// after its backup when backups are on. False, with the code to report, when
-// the target must stay.
-bool ReplaceTarget(const std::u16string& placeholder, const std::u16string& target,
-                   const std::u16string& relativePath) {
-    uint32_t attributes = GetAttributes(target);
-    // A folder is never replaced, nor a target the status query cannot see.
-    if (attributes == kInvalidAttributes || IsRealFolder(attributes)) {
-        SetLastErrorCode(kErrorAlreadyExists);
-        return false;
-    }
-    if (SameEntry(placeholder, target)) {
-        SetLastErrorCode(kErrorInvalidName);
-        return false;
-    }
-    // A file this run put there (a letter-case twin, a second entry for one path)
-    // stays.
-    if (TargetRestoredThisRun(target)) {
-        SetLastErrorCode(kErrorAlreadyExists);
-        return false;
-    }
-    if (Run().BackupEnabled && !BackUpReplacedFile(target, relativePath)) return false;
-    return ReplaceEntry(placeholder, target);
-}
-
-// True for the placeholder the root folder holds under the name parking gave
-// it.
-bool IsRootPlaceholder(const std::u16string& path, const std::u16string& key) {
-    const std::u16string& root = Run().RootFolderFullForm;
-    return path.size() == root.size() + 4 + key.size() && path.compare(0, root.size(), root) == 0 &&
-           IsPathSeparator(path[root.size()]) && path.compare(root.size() + 1, 3, u"~~~") == 0 &&
-           path.compare(root.size() + 4, key.size(), key) == 0;
-}
-
-std::u16string RootPlaceholderPath(const std::u16string& key) {
-    return Run().RootFolderFullForm + kPathSeparator + u"~~~" + key;
-}
-
-// True when the path is the root's full form, a separator and the relative
-// path: the file would be moved onto itself.
-bool IsSamePlace(const std::u16string& path, const std::u16string& rootFullForm,
-                 const std::u16string& relativePath) {
-    const size_t root = rootFullForm.size();
-    return path.size() == root + 1 + relativePath.size() && path[root] == kPathSeparator &&
-           path.compare(0, root, rootFullForm) == 0 &&
-           path.compare(root + 1, relativePath.size(), relativePath) == 0;
-}
-
 // The key's number when it is written as parking writes numbers; false
 // otherwise.
 bool ReadKeyNumber(const std::u16string& key, int32_t& number) {
     return ReadPlaceholderNumber(u"~~~" + key, number) && DecimalText(number) == key;
+}
+
+// A relative path split at its last separator: the folder part (empty for the
+// root itself) and the name.
+void SplitTarget(const std::u16string& relativePath, std::u16string& folder, std::u16string& name) {
+    const size_t separator = relativePath.find_last_of(kPathSeparator);
+    if (separator == std::u16string::npos) {
+        folder.clear();
+        name = relativePath;
+    } else {
+        folder.assign(relativePath, 0, separator);
+        name.assign(relativePath, separator + 1, std::u16string::npos);
+    }
+}
+
+// True for a target the run itself uses in the root: a placeholder (any name
+// the walk reads as one) or one of the run's own files. A file moved there
+// would destroy another parked file or the run's record of them.
+bool IsRunOwnPlace(const std::u16string& relativePath) {
+    if (relativePath.find(kPathSeparator) != std::u16string::npos) return false;
+    int32_t number;
+    if (ReadPlaceholderNumber(relativePath, number)) return true;
+    static const char16_t* const kRunFiles[] = {u"~FileList~.txt", u"~FileList~.txt.new",
+                                                u"~SP-Update~.txt", u"~FileList~.lock"};
+    for (const char16_t* name : kRunFiles)
+        if (EqualsIgnoringAsciiCase(relativePath, name)) return true;
+    return EqualsIgnoringAsciiCase(relativePath, GetProgramFileName());
+}
+
+// The folder a target goes into, held from the root part by part, never through
+// a link; missing folders are made on the way. The last one opened is kept for
+// the next target: the files of one folder often come home one after another.
+class TargetFolders {
+public:
+    // Null, with the platform's error, when the folder cannot be reached.
+    const HeldFolder* Open(const std::u16string& relativeFolder) {
+        if (relativeFolder.empty()) return &HeldRoot();
+        if (held_.IsOpen() && relativeFolder == heldPath_) return &held_;
+        held_.Close();
+        if (!OpenFolderBelow(HeldRoot(), relativeFolder, true, held_)) return nullptr;
+        heldPath_ = relativeFolder;
+        return &held_;
+    }
+    void Forget() { held_.Close(); }
+
+private:
+    HeldFolder held_;
+    std::u16string heldPath_;
+};
+
+TargetFolders& Targets() {
+    static TargetFolders targets;
+    return targets;
+}
+
+// Keeps a copy of the file about to be replaced in the backup tree, never
+// overwriting an older backup; a link is kept as the link. The backup tree and
+// every folder in it are held like the tree's own: a link anywhere on the way
+// is refused. False, with the code to report, when no backup exists afterwards.
+bool BackUpReplacedFile(const HeldFolder& folder, const std::u16string& name,
+                        const std::u16string& relativePath) {
+    const RunState& run = Run();
+    const std::u16string& root = run.RootFolderFullForm;
+    const size_t separator = root.find_last_of(kPathSeparator);
+    HeldFolder above, backupRoot, backupFolder;
+    // The folder above the root is reached as the root was, by its path.
+    if (separator == std::u16string::npos ||
+        !OpenRootFolder(separator == 0 ? root.substr(0, 1) : root.substr(0, separator), above))
+        return false;
+    const std::u16string backupName = root.substr(separator + 1) + u"_" + run.BackupSuffix;
+    std::u16string relativeFolder, leaf;
+    SplitTarget(relativePath, relativeFolder, leaf);
+    if (!OpenFolderBelow(above, backupName, true, backupRoot)) return false;
+    const HeldFolder* into = &backupRoot;
+    if (!relativeFolder.empty()) {
+        if (!OpenFolderBelow(backupRoot, relativeFolder, true, backupFolder)) return false;
+        into = &backupFolder;
+    }
+    if (CopyEntryAsIsBetween(folder, name, *into, leaf)) return true;
+    const ErrorCode code = GetLastErrorCode();
+    if (EntryAttributesIn(*into, leaf) != kInvalidAttributes) return true; // the oldest stays
+    SetLastErrorCode(code);
+    return false;
+}
+
+// The placeholder replaces the file or link standing at the target in one step,
+// after its backup when backups are on. Only what stands there under exactly the
+// recorded name is replaced: a name the file system folds onto it (letter case,
+// a short name) is another file's, in this run and every later one. False, with
+// the code to report, when the target must stay.
+bool ReplaceTarget(const HeldFolder& folder, const std::u16string& name, const HeldFolder& into,
+                   const std::u16string& leaf, const std::u16string& relativePath) {
+    const uint32_t attributes = EntryAttributesIn(into, leaf);
+    // A folder is never replaced, nor a target the status query cannot see.
+    if (attributes == kInvalidAttributes || (attributes & kAttrDirectory) != 0) {
+        SetLastErrorCode(kErrorAlreadyExists);
+        return false;
+    }
+    std::u16string listed;
+    if (!ListedNameOf(into, leaf, listed)) return false;
+    if (listed != leaf) {
+        SetLastErrorCode(kErrorAlreadyExists);
+        return false;
+    }
+    FileIdentity placeholder, target;
+    if (EntryIdentityIn(folder, name, placeholder) && EntryIdentityIn(into, leaf, target) &&
+        placeholder == target) {
+        SetLastErrorCode(kErrorInvalidName);
+        return false;
+    }
+    if (Run().BackupEnabled && !BackUpReplacedFile(into, leaf, relativePath)) return false;
+    return ReplaceEntryBetween(folder, name, into, leaf);
+}
+
+// Finds the targets that more than one entry names. A hash of each entry's path
+// first; only entries whose hash repeats are compared by their text.
+void FindRepeatedTargets() {
+    std::vector<uint64_t> hashes;
+    hashes.reserve(CountListEntries());
+    std::u16string path;
+    VisitListEntries([&](const std::u16string&, const std::u16string& value) {
+        FromListForm(value, path);
+        hashes.push_back(TargetTextHash(path));
+    });
+    std::sort(hashes.begin(), hashes.end());
+    std::vector<uint64_t> repeated;
+    for (size_t i = 1; i < hashes.size(); ++i)
+        if (hashes[i] == hashes[i - 1] && (repeated.empty() || repeated.back() != hashes[i]))
+            repeated.push_back(hashes[i]);
+    std::vector<uint64_t>().swap(hashes);
+    if (repeated.empty()) return;
+    std::vector<std::u16string> candidates;
+    VisitListEntries([&](const std::u16string&, const std::u16string& value) {
+        FromListForm(value, path);
+        if (std::binary_search(repeated.begin(), repeated.end(), TargetTextHash(path)))
+            candidates.push_back(path);
+    });
+    std::sort(candidates.begin(), candidates.end());
+    for (size_t i = 1; i < candidates.size(); ++i)
+        if (candidates[i] == candidates[i - 1]) NoteRepeatedTarget(candidates[i]);
+}
+
+// What the list holds that this run cannot take as its own is kept, and said.
+void ReportForeignListContent() {
+    const ForeignListContent foreign = FindForeignListContent();
+    if (foreign.lines == 0 && !foreign.undecodableEnd) return;
+    RunState& run = Run();
+    if (!foreign.sectionFound && !foreign.otherSection.empty()) {
+        PrintOutput(u"Fernwick: The name list was written by a program named '" +
+                    foreign.otherSection + u"', not '" + ListSectionName() +
+                    u"'; its files stay parked. Run the program under the name '" +
+                    foreign.otherSection + u"' to restore them.\n");
+    } else {
+        PrintOutput(u"Fernwick: The name list holds " + DecimalText(foreign.lines) +
+                    (foreign.lines == 1 ? u" line" : u" lines") +
+                    u" this program cannot read as its own entries" +
+                    (foreign.otherSection.empty() ? std::u16string()
+                                                  : u" (section [" + foreign.otherSection + u"])") +
+                    (foreign.undecodableEnd ? u" and bytes it cannot decode" : u"") +
+                    u"; the list is kept.\n");
+    }
+    run.ExitStatus = kErrorInvalidData;
+}
+
+// Moves the placeholder to the target, or reports why it stays.
+void RestoreToTarget(const HeldFolder& folder, const std::u16string& name,
+                     const std::u16string& path, bool rootPlaceholder, int32_t number,
+                     const std::u16string& key, const std::u16string& relativePath) {
+    static std::u16string relativeFolder, leaf;
+    SplitTarget(relativePath, relativeFolder, leaf);
+    const std::u16string target = Run().RootFolderFullForm + kPathSeparator + relativePath;
+    const HeldFolder* into = Targets().Open(relativeFolder);
+    if (into == nullptr) {
+        const ErrorCode code = GetLastErrorCode();
+        NotePlaceholderMet(number);
+        // A link on the way could lead out of the tree: the name is refused.
+        ReportCode(IsThroughLinkError(code) ? kErrorInvalidName : code,
+                   DescribeStep(u"restoring", path, target));
+        return;
+    }
+    if (!MoveEntryBetween(folder, name, *into, leaf)) {
+        const ErrorCode code = GetLastErrorCode();
+        if (code == kErrorAlreadyExists && !rootPlaceholder) return; // left alone, not met
+        NotePlaceholderMet(number);
+        if (code != kErrorAlreadyExists ||
+            !ReplaceTarget(folder, name, *into, leaf, relativePath)) {
+            ReportLastError(kErrorInvalidName, DescribeStep(u"restoring", path, target));
+            return;
+        }
+    }
+    NotePlaceholderMet(number);
+    // A stale entry would keep the list from ever emptying; say so.
+    if (!RemoveListEntry(key))
+        ReportLastError(kErrorInvalidName, u"removing entry " + key + u" of " +
+                                               PathForReport(target) + u" from the name list");
+}
+
+// The target's file is home: a regular file or a link stands there (links are
+// parked as links), never a folder, reached from the root without passing a
+// link.
+bool TargetIsHome(const std::u16string& relativePath) {
+    std::u16string relativeFolder, leaf;
+    SplitTarget(relativePath, relativeFolder, leaf);
+    HeldFolder held;
+    const HeldFolder* folder = &HeldRoot();
+    if (!relativeFolder.empty()) {
+        if (!OpenFolderBelow(HeldRoot(), relativeFolder, false, held)) return false;
+        folder = &held;
+    }
+    if (IsRegularFileIn(*folder, leaf)) return true;
+    const uint32_t attributes = EntryAttributesIn(*folder, leaf);
+    return attributes != kInvalidAttributes && (attributes & kAttrReparsePoint) != 0 &&
+           (attributes & kAttrDirectory) == 0;
 }
 
 } // namespace
@@ -230,37 +284,59 @@ bool BackupSuffixIsUsable() {
     return false;
 }
 
-void NoteFolderWalked(const std::u16string& folder) {
-    size_t rootLength = Run().RootFolderFullForm.size();
-    if (folder.size() > rootLength)
-        NoteFolderFreeOfLinks(PathHashBelowRoot(folder, rootLength, folder.size()));
+bool StartRestoringRun() {
+    StartRestoreMemory();
+    Targets().Forget();
+    if (ReadNameList() == ListReading::Unreadable) {
+        // Nothing is changed on a belief about a list that could not be read.
+        ReportLastError(kErrorAccessDenied,
+                        u"reading the name list " + PathForReport(NameListPath()));
+        return false;
+    }
+    ReportForeignListContent();
+    RemoveCompactionLeftover();
+    FindRepeatedTargets();
+    return true;
 }
 
-void RestoreFile(const std::u16string& path) {
+void RestoreFile(const HeldFolder& folder, const std::u16string& name, const std::u16string& path,
+                 bool inRoot) {
     const RunState& run = Run();
     if (run.TestMode) return;
     // Most files are no placeholder: told by their first three code units, in
     // place.
-    const size_t nameStart = path.find_last_of(kPathSeparator) + 1;
-    if (path.compare(nameStart, 3, u"~~~") != 0) return;
-    // Kept from file to file, as are the paths formed below for each file
-    // restored.
-    static std::u16string fileName, relativePath, target;
-    fileName.assign(path, nameStart, std::u16string::npos);
+    if (name.compare(0, 3, u"~~~") != 0) return;
     int32_t number;
-    if (!ReadPlaceholderNumber(fileName, number)) return;
-    std::u16string key = DecimalText(number);
-    std::u16string entry = GetListEntry(key);
-    if (entry.empty()) return;
+    if (!ReadPlaceholderNumber(name, number)) return;
+    const std::u16string key = DecimalText(number);
+    const bool rootPlaceholder = inRoot && name.size() == 3 + key.size() &&
+                                 name.compare(3, key.size(), key) == 0;
+    const std::u16string entry = GetListEntry(key);
+    if (entry.empty()) {
+        // A parked file whose name the list does not give: it stays, and is named.
+        if (rootPlaceholder)
+            ReportCode(kErrorInvalidData, u"keeping " + PathForReport(path) +
+                                              u": the name list holds no entry " + key +
+                                              u" this program can read");
+        return;
+    }
 
     // Another file whose name reads as the number (docs/~~~1.bak, ~~~001) is only
     // taken when the root holds no placeholder of that number, and never replaces
     // anything.
-    bool rootPlaceholder = IsRootPlaceholder(path, key);
-    if (!rootPlaceholder && GetAttributes(RootPlaceholderPath(key)) != kInvalidAttributes) return;
+    if (!rootPlaceholder && EntryAttributesIn(HeldRoot(), u"~~~" + key) != kInvalidAttributes)
+        return;
 
+    static std::u16string relativePath;
     // The list is outside input: an entry may only name a place inside the root
-    // folder.
+    // folder, never a place the run itself uses, and never one another entry
+    // names too.
+    if (ListKeyRepeated(key)) {
+        NotePlaceholderMet(number);
+        ReportCode(kErrorInvalidData, DescribeStep(u"restoring", path) + u": entry " + key +
+                                          u" appears more than once in the name list");
+        return;
+    }
     if (!IsPlainRelativePath(entry)) {
         NotePlaceholderMet(number);
         ReportCode(kErrorInvalidName,
@@ -268,61 +344,63 @@ void RestoreFile(const std::u16string& path) {
         return;
     }
     FromListForm(entry, relativePath);
-    target.assign(run.RootFolder).append(1, kPathSeparator).append(relativePath);
-    if (TargetPassesThroughLink(target) ||
-        IsSamePlace(path, run.RootFolderFullForm, relativePath)) {
+    const std::u16string target = run.RootFolderFullForm + kPathSeparator + relativePath;
+    if (IsRunOwnPlace(relativePath) || target == path) {
         NotePlaceholderMet(number);
         ReportCode(kErrorInvalidName, DescribeStep(u"restoring", path, target));
         return;
     }
-    if (!MoveIntoFreePlace(path, target)) {
-        ErrorCode code = GetLastErrorCode();
-        if (code == kErrorAlreadyExists && !rootPlaceholder) return; // left alone, not met
+    if (TargetRepeated(relativePath)) {
         NotePlaceholderMet(number);
-        if (code != kErrorAlreadyExists || !ReplaceTarget(path, target, relativePath)) {
-            ReportLastError(kErrorInvalidName, DescribeStep(u"restoring", path, target));
-            return;
-        }
+        ReportCode(kErrorAlreadyExists, DescribeStep(u"restoring", path, target) +
+                                            u": another entry names the same place");
+        return;
     }
-    NotePlaceholderMet(number);
-    if (!TargetsExpected()) ExpectTargetsRestored(CountListEntries());
-    NoteTargetRestored(target);
-    // A stale entry would keep the list from ever emptying; say so.
-    if (!RemoveListEntry(key))
-        ReportLastError(kErrorInvalidName, u"removing entry " + key + u" of " +
-                                               PathForReport(target) + u" from the name list");
+    RestoreToTarget(folder, name, path, rootPlaceholder, number, key, relativePath);
 }
 
 void FinishRestoringRun() {
     const RunState& run = Run();
     if (run.TestMode) return;
+    Targets().Forget();
     // Only a walk that saw every folder knows that a placeholder it did not meet
-    // is gone.
+    // is gone, and even then the root is asked once more.
     if (EveryFolderEnumerated()) {
         std::vector<std::u16string> stale;
-        std::vector<std::u16string> missing;
+        std::vector<std::pair<ErrorCode, std::u16string>> unsettled;
+        std::u16string relativePath;
         VisitListEntries([&](const std::u16string& key, const std::u16string& value) {
             int32_t number;
-            if (ReadKeyNumber(key, number) && PlaceholderMet(number)) return;
-            // A line with no path names no file: nothing can come home for it.
-            if (value.empty()) {
-                stale.push_back(key);
+            const bool numbered = ReadKeyNumber(key, number);
+            if (numbered && PlaceholderMet(number)) return;
+            // A line that names no placeholder or no file is not the run's to drop.
+            if (!numbered || value.empty() || !IsPlainRelativePath(value)) {
+                unsettled.emplace_back(kErrorInvalidData,
+                                       u"keeping entry " + key + u" of the name list: " +
+                                           (numbered ? u"its path is not a plain relative path"
+                                                     : u"its key is no placeholder number"));
                 return;
             }
-            // Its placeholder is gone: the file is home when its target exists,
-            // else lost.
-            if (IsPlainRelativePath(value) &&
-                GetAttributes(run.RootFolder + kPathSeparator + FromListForm(value)) !=
-                    kInvalidAttributes)
+            FromListForm(value, relativePath);
+            if (EntryAttributesIn(HeldRoot(), u"~~~" + key) != kInvalidAttributes) {
+                unsettled.emplace_back(kErrorAlreadyExists,
+                                       u"keeping entry " + key + u": ~~~" + key +
+                                           u" stands in the root but is no file to restore");
+                return;
+            }
+            // Its placeholder is gone: the file is home when a regular file stands
+            // at its place (a run cut short after moving it), else lost.
+            if (!ListKeyRepeated(key) && TargetIsHome(relativePath))
                 stale.push_back(key);
             else
-                missing.push_back(u"looking for ~~~" + key + u" to restore " + FromListForm(value));
+                unsettled.emplace_back(kErrorFileNotFound,
+                                       u"looking for ~~~" + key + u" to restore " + relativePath);
         });
         for (const std::u16string& key : stale)
             if (!RemoveListEntry(key))
                 ReportLastError(kErrorInvalidName,
                                 u"removing entry " + key + u" from the name list");
-        for (const std::u16string& step : missing) ReportCode(kErrorFileNotFound, step);
+        for (const auto& [code, step] : unsettled) ReportCode(code, step);
     }
     FinishRecordedFolders();
     DeleteRunFilesWhenListIsEmpty();

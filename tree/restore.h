@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fs/held_folder.h"
+
 namespace fw {
 
 // Reads "~~~" + a decimal integer from a file name as formatted input would:
@@ -13,21 +15,22 @@ namespace fw {
 // outside the signed 32-bit range.
 bool ReadPlaceholderNumber(const std::u16string& fileName, int32_t& number);
 
-// Tells restoring that the walk goes into this folder, a real folder below the
-// root as every folder above it: a target there needs no status query to be
-// known free of links.
-void NoteFolderWalked(const std::u16string& folder);
+// Readies a restoring run: reads the list, says what of it the run cannot take as
+// its own, removes a compaction's leftover and finds the targets that more than
+// one entry names. False when the list cannot be read: the run changes nothing.
+bool StartRestoringRun();
 
-// Restores one file when it is a placeholder with an entry. A placeholder is
-// the root's
-// "~~~N"; another file whose name reads as N is only taken when the root holds
-// no "~~~N" and its target is free.
-void RestoreFile(const std::u16string& path);
+// Restores one entry of a held folder (path is its full path) when it is a
+// placeholder with an entry. A placeholder is the root's "~~~N"; another file
+// whose name reads as N is only taken when the root holds no "~~~N" and its
+// target is free.
+void RestoreFile(const HeldFolder& folder, const std::u16string& name, const std::u16string& path,
+                 bool inRoot);
 
 // The end of a restoring walk. When the walk enumerated every folder, an entry
-// whose placeholder it met nowhere is removed when its target exists (the file
-// came home before a run was cut short), and reported as not found otherwise.
-// Then the tidy-up.
+// whose placeholder it met nowhere and is not in the root is removed when a
+// regular file stands at its target (the file came home before a run was cut
+// short), and reported otherwise. Then the tidy-up.
 void FinishRestoringRun();
 
 // A restoring run needs a backup suffix that is one plain folder-name part;

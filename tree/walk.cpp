@@ -2,12 +2,16 @@
 
 #include <vector>
 
+#include "core/error_report.h"
 #include "core/run_state.h"
 #include "fs/attributes.h"
 #include "fs/find.h"
-#include "fs/sys.h"
+#include "fs/held_folder.h"
+#include "fs/platform.h"
+#include "namelist/name_list.h"
 #include "tree/folder_records.h"
 #include "tree/folder_removal.h"
+#include "tree/held_root.h"
 #include "tree/park.h"
 #include "tree/program_copy.h"
 #include "tree/restore.h"
@@ -26,47 +30,71 @@ bool IsWalkableFolder(const FindEntry& entry) {
 // Which of a folder's entries a walk handles.
 enum class Entries { All, FoldersOnly, FilesOnly };
 
-// Walks one folder; true unless the folder is known to hold something still: an
-// entry that stayed, or a subfolder that could not be removed. Only such
-// folders are handed to the platform for removal, so the tidy-up costs nothing
-// for the many folders that stay.
-bool WalkFolder(const std::u16string& folder, bool parking, int32_t& counter,
+// A folder the walk could not read whole: the run cannot know what it holds, so
+// it says so and cannot end successfully. A test run only keeps the status: its
+// output is the digit alone.
+void ReportUnreadFolder(ErrorCode code, const std::u16string& step) {
+    NoteFolderNotEnumerated();
+    if (Run().TestMode) {
+        if (!Run().LocalizedNameFound) Run().ExitStatus = code;
+        return;
+    }
+    SetLastErrorCode(code);
+    ReportError(code, step);
+}
+
+// Walks one held folder; true unless the folder is known to hold something
+// still: an entry that stayed, a subfolder that could not be removed, or
+// entries the listing could not give. Only such folders are handed to the
+// platform for removal, so the tidy-up costs nothing for the many folders that
+// stay.
+bool WalkFolder(HeldFolder&& folder, bool parking, int32_t& counter, bool isRoot,
                 Entries which = Entries::All) {
     const RunState& run = Run();
     bool leftEmpty = true;
     std::vector<std::u16string> emptiedSubfolders;
-    {
-        FolderFind find;
-        if (StartFolderFind(find, folder)) {
-            FindEntry entry;
-            // A test run stops at the first localized name, in every level on its way
-            // back up.
-            while (!(run.TestMode && run.LocalizedNameFound) && NextFolderEntry(find, entry)) {
-                if (IsDotOrDotDot(entry.name)) continue;
-                const bool walkable = IsWalkableFolder(entry);
-                if (which != Entries::All && walkable != (which == Entries::FoldersOnly)) continue;
-                if (walkable) {
-                    if (!parking && !run.TestMode) NoteFolderWalked(entry.path);
-                    if (WalkFolder(entry.path, parking, counter))
-                        emptiedSubfolders.push_back(std::move(entry.path));
-                    else
-                        leftEmpty = false;
-                } else if (parking) {
-                    leftEmpty = ParkFile(entry.path, counter) && leftEmpty;
-                } else {
-                    RestoreFile(entry.path);
-                }
+    FolderFind find;
+    if (!StartFolderFindIn(find, std::move(folder))) {
+        ReportUnreadFolder(GetLastErrorCode(), u"listing " + PathForReport(find.folder.Path()));
+        return false;
+    }
+    FindEntry entry;
+    // A test run stops at the first localized name, in every level on its way
+    // back up.
+    while (!(run.TestMode && run.LocalizedNameFound) && NextFolderEntry(find, entry)) {
+        if (IsDotOrDotDot(entry.name)) continue;
+        const bool walkable = IsWalkableFolder(entry);
+        if (which != Entries::All && walkable != (which == Entries::FoldersOnly)) continue;
+        if (walkable) {
+            // Opened from this folder without following a link: a folder swapped
+            // for one since the listing is refused, never walked.
+            HeldFolder subfolder;
+            if (!OpenSubfolder(find.folder, entry.name, subfolder)) {
+                const ErrorCode code = GetLastErrorCode();
+                ReportUnreadFolder(IsThroughLinkError(code) ? kErrorInvalidName : code,
+                                   u"entering " + PathForReport(entry.path));
+                leftEmpty = false;
+            } else if (WalkFolder(std::move(subfolder), parking, counter, false)) {
+                emptiedSubfolders.push_back(std::move(entry.name));
+            } else {
+                leftEmpty = false;
             }
-        } else if (!parking) {
-            NoteFolderNotEnumerated();
+        } else if (parking) {
+            leftEmpty = ParkFile(find.folder, entry.name, entry.path, counter) && leftEmpty;
+        } else {
+            RestoreFile(find.folder, entry.name, entry.path, isRoot);
         }
+    }
+    if (find.error != 0) {
+        ReportUnreadFolder(find.error, u"listing " + PathForReport(find.folder.Path()));
+        leftEmpty = false;
     }
     if (run.TestMode) return false;
     if (parking) {
         // The subfolders that are empty by now go at the end of the walk, with
         // their records; one that cannot be recorded stays.
-        for (const std::u16string& subfolder : emptiedSubfolders)
-            leftEmpty = NoteFolderForRemoval(subfolder) && leftEmpty;
+        for (const std::u16string& name : emptiedSubfolders)
+            leftEmpty = NoteFolderForRemoval(find.folder.PathOf(name)) && leftEmpty;
         CopyProgramIntoRoot();
     } else {
         DeleteRunFilesWhenListIsEmpty();
@@ -74,36 +102,64 @@ bool WalkFolder(const std::u16string& folder, bool parking, int32_t& counter,
     return leftEmpty;
 }
 
-} // namespace
-
-void ProcessFile(const std::u16string& path, bool parking, int32_t& counter) {
-    if (parking)
-        ParkFile(path, counter);
-    else
-        RestoreFile(path);
+bool WalkRoot(bool parking, int32_t& counter, Entries which = Entries::All) {
+    HeldFolder root;
+    // The walk enumerates through a handle of its own; the held root stays for
+    // the moves into it.
+    if (!OpenRootFolder(HeldRoot().Path(), root)) {
+        ReportUnreadFolder(GetLastErrorCode(), u"listing " + PathForReport(HeldRoot().Path()));
+        return false;
+    }
+    return WalkFolder(std::move(root), parking, counter, true, which);
 }
 
+// The parking walk, with the list made first: a run that cannot record a file
+// must move none, remove no folder and copy no program. When the list cannot be
+// made, the walk only looks, as a test run does; the failure is reported only
+// when there was something to park.
+void ParkTree(int32_t& counter) {
+    RunState& run = Run();
+    if (!CreateNameList()) {
+        const ErrorCode code = GetLastErrorCode();
+        run.TestMode = 1;
+        WalkRoot(true, counter);
+        run.TestMode = 0;
+        if (run.LocalizedNameFound) {
+            SetLastErrorCode(code);
+            ReportError(code, u"creating the name list " + PathForReport(NameListPath()));
+            run.ExitStatus = IsDiskFullError(code) ? code : 2;
+        }
+        return;
+    }
+    WalkRoot(true, counter);
+    RemoveNotedFolders();
+    ReportMissingProgramCopy();
+    // A list that records nothing is not left behind to make the next run restore.
+    if (ListIsEmpty()) DeleteNameList();
+}
+
+} // namespace
+
 void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter) {
-    if (!parking) {
+    RunState& run = Run();
+    if (!HoldRoot(run.RootFolderFullForm.empty() ? folder : run.RootFolderFullForm)) {
+        ReportUnreadFolder(GetLastErrorCode(), u"opening the root folder " + folder);
+        return;
+    }
+    if (parking && !run.TestMode) {
+        ParkTree(counter);
+    } else if (parking || run.TestMode) {
         StartRestoreMemory();
+        WalkRoot(parking, counter);
+    } else if (StartRestoringRun()) {
         MakeRecordedFolders();
-    }
-    if (parking || Run().TestMode) {
-        WalkFolder(folder, parking, counter);
-    } else {
-        // Restoring walks the root's subfolders before its files. The placeholders
-        // stand in the root, so by the time they go home every folder the walk can
-        // reach is known to be a real folder, and their targets need no status
-        // query for links.
-        WalkFolder(folder, parking, counter, Entries::FoldersOnly);
-        WalkFolder(folder, parking, counter, Entries::FilesOnly);
-    }
-    if (parking) {
-        if (!Run().TestMode) RemoveNotedFolders();
-        ReportMissingProgramCopy();
-    } else {
+        // Restoring walks the root's subfolders before its files: a placeholder
+        // elsewhere that reads as a number waits until the root's own are known.
+        WalkRoot(parking, counter, Entries::FoldersOnly);
+        WalkRoot(parking, counter, Entries::FilesOnly);
         FinishRestoringRun();
     }
+    ReleaseRoot();
 }
 
 } // namespace fw

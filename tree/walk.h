@@ -8,10 +8,10 @@
 namespace fw {
 
 // Walks the folder and everything below it, handing each file to the pass of
-// the run.
+// the run. The root is held from the start to the end of the walk, and every
+// folder below it is entered from its parent's handle, never through a link. A
+// folder that cannot be entered or listed whole is reported and makes the run
+// end non-zero; a restoring run then drops no entry as already home.
 void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter);
-
-// Parks or restores one file.
-void ProcessFile(const std::u16string& path, bool parking, int32_t& counter);
 
 } // namespace fw

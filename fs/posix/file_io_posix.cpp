@@ -147,12 +147,26 @@ bool OpenFileNoFollow(const std::u16string& path, OpenFile& file) {
     if (CallRefused(SysCall::OpenFile, path)) return false;
     const std::string native = NativePath(path);
     ErrorCode refusal = 0;
-    int fd = open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    // Not blocking: a pipe standing at the name must not hold the run up; it is refused below.
+    int fd = open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
         refusal = errno;
-        fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     }
     if (fd < 0) return false;
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file.handle_ = fd;
     file.path_ = path;
     file.writeRefusal_ = refusal;

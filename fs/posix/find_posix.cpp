@@ -25,7 +25,7 @@ bool ReadEntry(PosixFind& find, FindEntry& entry) {
     errno = 0;
     struct dirent* found = readdir(find.dir);
     if (found == nullptr) {
-        if (errno == 0) errno = ENOENT;
+        if (errno == 0) errno = ENODATA;
         return false;
     }
     Utf8ToUtf16(found->d_name, std::strlen(found->d_name), entry.name);
@@ -45,6 +45,8 @@ bool ReadEntry(PosixFind& find, FindEntry& entry) {
 }
 
 } // namespace
+
+const ErrorCode kErrorNoMoreFiles = ENODATA;
 
 bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
     if (CallRefused(SysCall::FindFirst, pattern)) return false;
@@ -69,8 +71,30 @@ bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
     return true;
 }
 
-bool FindNext(void* handle, FindEntry& entry) {
-    if (CallRefused(SysCall::FindNext, u"")) return false;
+bool FindFirstIn(HeldFolder& folder, void*& handle, FindEntry& entry) {
+    if (CallRefused(SysCall::FindFirst, folder.Path())) return false;
+    PosixFind* find = new PosixFind;
+    // The enumeration reads through the held descriptor itself; the folder keeps using it for
+    // the calls on its entries until the enumeration closes it.
+    find->dir = fdopendir(static_cast<int>(folder.handle_));
+    if (find->dir == nullptr) {
+        delete find;
+        return false;
+    }
+    folder.ownsHandle_ = false;
+    if (!ReadEntry(*find, entry)) {
+        int saved = errno;
+        closedir(find->dir);
+        delete find;
+        errno = saved;
+        return false;
+    }
+    handle = find;
+    return true;
+}
+
+bool FindNext(void* handle, FindEntry& entry, const std::u16string& folder) {
+    if (CallRefused(SysCall::FindNext, folder)) return false;
     return ReadEntry(*static_cast<PosixFind*>(handle), entry);
 }
 

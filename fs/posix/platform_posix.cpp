@@ -21,6 +21,7 @@ const ErrorCode kErrorPathNotFound = ENOENT;
 const ErrorCode kErrorAlreadyExists = EEXIST;
 const ErrorCode kErrorInvalidName = EINVAL;
 const ErrorCode kErrorAccessDenied = EACCES;
+const ErrorCode kErrorInvalidData = EBADMSG;
 const ErrorCode kErrorSharingViolation = EBUSY;
 const bool kPathsHaveDrives = false;
 
@@ -48,6 +49,8 @@ bool ResolveFolderLink(const std::u16string& path, std::u16string& folder) {
     folder = Utf8ToUtf16(resolved);
     return true;
 }
+
+bool IsDiskFullError(ErrorCode code) { return code == ENOSPC || code == EDQUOT; }
 
 ErrorCode GetLastErrorCode() { return errno; }
 

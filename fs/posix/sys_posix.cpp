@@ -315,19 +315,23 @@ std::u16string GetModulePath() {
     // the link again on every call would cost a system call per name-list
     // operation.
     static const std::u16string path = [] {
-        std::vector<char> buffer(PATH_MAX + 1, '\0');
 #if defined(__APPLE__)
-        uint32_t size = static_cast<uint32_t>(buffer.size());
+        uint32_t size = 0;
+        _NSGetExecutablePath(nullptr, &size);
+        std::vector<char> buffer(size + 1, '\0');
         if (_NSGetExecutablePath(buffer.data(), &size) != 0) return std::u16string();
+        return Utf8ToUtf16(buffer.data());
 #else
-        ssize_t length = readlink("/proc/self/exe", buffer.data(), PATH_MAX);
-        if (length < 0) return std::u16string();
-        buffer[static_cast<size_t>(length)] = '\0';
+        // Any length: a path cut short would name another folder as the program's.
+        std::vector<char> buffer(PATH_MAX);
+        for (;;) {
+            ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+            if (length < 0) return std::u16string();
+            if (static_cast<size_t>(length) < buffer.size())
+                return Utf8ToUtf16(std::string(buffer.data(), static_cast<size_t>(length)));
+            buffer.resize(buffer.size() * 2);
+        }
 #endif
-        std::u16string text = Utf8ToUtf16(buffer.data());
-        // A 260-character buffer holds 259 characters and the terminator.
-        if (text.size() > 259) text.resize(259);
-        return text;
     }();
     return path;
 }

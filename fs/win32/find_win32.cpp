@@ -22,6 +22,8 @@ void FillEntry(const WIN32_FIND_DATAW& data, FindEntry& entry) {
 
 } // namespace
 
+const ErrorCode kErrorNoMoreFiles = ERROR_NO_MORE_FILES;
+
 bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
     if (CallRefused(SysCall::FindFirst, pattern)) return false;
     WIN32_FIND_DATAW data;
@@ -32,8 +34,12 @@ bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
     return true;
 }
 
-bool FindNext(void* handle, FindEntry& entry) {
-    if (CallRefused(SysCall::FindNext, u"")) return false;
+bool FindFirstIn(HeldFolder& folder, void*& handle, FindEntry& entry) {
+    return FindFirst(folder.PathOf(u"*.*"), handle, entry);
+}
+
+bool FindNext(void* handle, FindEntry& entry, const std::u16string& folder) {
+    if (CallRefused(SysCall::FindNext, folder)) return false;
     WIN32_FIND_DATAW data;
     if (!::FindNextFileW(static_cast<HANDLE>(handle), &data)) return false;
     FillEntry(data, entry);

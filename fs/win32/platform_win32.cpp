@@ -12,6 +12,7 @@ const ErrorCode kErrorPathNotFound = ERROR_PATH_NOT_FOUND;
 const ErrorCode kErrorAlreadyExists = ERROR_ALREADY_EXISTS;
 const ErrorCode kErrorInvalidName = ERROR_INVALID_NAME;
 const ErrorCode kErrorAccessDenied = ERROR_ACCESS_DENIED;
+const ErrorCode kErrorInvalidData = ERROR_INVALID_DATA;
 const ErrorCode kErrorSharingViolation = ERROR_SHARING_VIOLATION;
 
 const bool kPathsHaveDrives = true;
@@ -24,6 +25,11 @@ void KeepFreedMemoryForReuse() {}
 bool ResolveFolderLink(const std::u16string&, std::u16string&) {
     ::SetLastError(ERROR_NOT_SUPPORTED);
     return false;
+}
+
+bool IsDiskFullError(ErrorCode code) {
+    return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL ||
+           code == ERROR_DISK_QUOTA_EXCEEDED;
 }
 
 ErrorCode GetLastErrorCode() { return static_cast<ErrorCode>(::GetLastError()); }

@@ -21,9 +21,11 @@ protected:
 
 TEST_F(NameListRuns, ATemporaryListLeftByACompactionCutShortIsGoneAfterTheNextRun) {
     ASSERT_TRUE(scratch.AddFile(u"root/docs/R\u00e9sum\u00e9.txt", "resume"));
-    ASSERT_TRUE(scratch.AddFile(u"root/~FileList~.txt.new", "half a list"));
+    // Without a list there is no compaction to have left anything: a file of that name is
+    // the user's, and parking keeps it.
+    ASSERT_TRUE(scratch.AddFile(u"root/~FileList~.txt.new", "a user's file"));
     EXPECT_EQ(Run().exitCode, 0);
-    EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt.new")) << "after parking";
+    EXPECT_EQ(scratch.ReadBytes(u"root/~FileList~.txt.new"), "a user's file") << "after parking";
     ASSERT_TRUE(scratch.Exists(u"root/~FileList~.txt"));
 
     ASSERT_TRUE(scratch.AddFile(u"root/~FileList~.txt.new", "half a list"));
@@ -46,6 +48,15 @@ TEST_F(NameListRuns, ALinkAtTheListsNameIsNeverWrittenThrough) {
     Run();
     EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), outside);
     EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt.new"));
+}
+
+TEST_F(NameListRuns, AFolderOrLinkAtTheLeftoverNameIsNeverRemoved) {
+    ASSERT_TRUE(scratch.AddFile(u"root/docs/R\u00e9sum\u00e9.txt", "resume"));
+    ASSERT_TRUE(scratch.AddFile(u"root/~FileList~.txt.new/inside.txt", "kept"));
+    EXPECT_EQ(Run().exitCode, 0);
+    EXPECT_EQ(Run().exitCode, 0);
+    EXPECT_EQ(scratch.ReadBytes(u"root/~FileList~.txt.new/inside.txt"), "kept");
+    EXPECT_EQ(scratch.ReadBytes(u"root/docs/R\u00e9sum\u00e9.txt"), "resume");
 }
 
 } // namespace

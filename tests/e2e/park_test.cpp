@@ -130,16 +130,27 @@ TEST_F(Parking, OldPlaceholderIsReplaced) {
     EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{{u"1", u"\u00e9.txt"}}));
 }
 
-TEST_F(Parking, NameListThatCannotBeCreatedGivesStatusTwoAndMovesNothing) {
+TEST_F(Parking, NameListThatCannotBeCreatedGivesStatusTwoAndChangesNothing) {
     ASSERT_TRUE(scratch.AddFolder(u"root/~FileList~.txt"));
+    ASSERT_TRUE(scratch.AddFolder(u"root/empty"));
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
     ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "u"));
+    const std::set<std::u16string> before = scratch.ListTree();
     fw::ProcessResult result = Park();
-    EXPECT_EQ(result.output, "\nFernwick started.\n\nFernwick finished with code 2.\n");
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
-    EXPECT_EQ(scratch.ReadBytes(u"root/\u00fc.txt"), "u");
-    EXPECT_FALSE(scratch.Exists(u"root/~~~1"));
+    // The list is named, with the failure's own code; no folder is removed, no copy made.
+    EXPECT_NE(result.output.find("  creating the name list ~FileList~.txt\n"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("Fernwick finished with code 2.\n"), std::string::npos);
+    EXPECT_EQ(scratch.ListTree(), before);
+}
+
+TEST_F(Parking, ARootWhereTheListCannotBeMadeIsFineWhenThereIsNothingToPark) {
+    ASSERT_TRUE(scratch.AddFolder(u"root/~FileList~.txt"));
+    ASSERT_TRUE(scratch.AddFile(u"root/plain.txt", "p"));
+    fw::ProcessResult result = Park();
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output.find("Error"), std::string::npos) << result.output;
 }
 
 TEST_F(Parking, HiddenAndReadOnlyFilesAreParked) {
@@ -155,21 +166,23 @@ TEST_F(Parking, HiddenAndReadOnlyFilesAreParked) {
     EXPECT_FALSE(scratch.Exists(u"root/\u00e9-readonly"));
 }
 
-TEST_F(Parking, FolderPathLengthLimitsOfTheEnumeration) {
-    // A folder path of 255 code units is walked; one of 256 is not (its pattern
-    // is too long). The parked file's path stays within the 259 code units that
-    // Windows moves.
+TEST_F(Parking, EveryFolderIsWalkedWhateverTheLengthOfItsFullPath) {
+    // Full paths of the folders far beyond 259 code units; the relative paths of the files in
+    // them stay within the list's limit.
     std::u16string base = scratch.PathOf(u"root");
     ASSERT_LT(base.size(), 200u);
-    std::u16string walked(255 - base.size() - 1, u'w');
-    std::u16string skipped(256 - base.size() - 1, u's');
-    ASSERT_TRUE(scratch.AddFile(u"root/" + walked + u"/\u00e9", "walked"));
-    ASSERT_TRUE(scratch.AddFile(u"root/" + skipped + u"/\u00e9.txt", "skipped"));
+    std::u16string deep = std::u16string(120, u'a') + u"/" + std::u16string(120, u'b');
+    ASSERT_TRUE(scratch.AddFile(u"root/" + deep + u"/\u00e9", "deep"));
+    ASSERT_TRUE(scratch.AddFile(u"root/s/\u00e9.txt", "shallow"));
     fw::ProcessResult result = Park();
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{{u"1", walked + u"\\\u00e9"}}));
-    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "walked");
-    EXPECT_EQ(scratch.ReadBytes(u"root/" + skipped + u"/\u00e9.txt"), "skipped");
+    std::set<std::u16string> parked;
+    for (const auto& entry : Entries()) parked.insert(entry.second);
+    std::u16string deepEntry = deep;
+    for (char16_t& c : deepEntry)
+        if (c == u'/') c = u'\\';
+    EXPECT_EQ(parked, (std::set<std::u16string>{deepEntry + u"\\\u00e9", u"s\\\u00e9.txt"}));
+    EXPECT_FALSE(scratch.Exists(u"root/" + deep + u"/\u00e9"));
 }
 
 TEST_F(Parking, RelativePathTheListCannotHoldIsRefusedAndTheWalkGoesOn) {

@@ -146,15 +146,19 @@ TEST_F(Restoring, RootGivenRelativelyKeepsItsBackupTreeOutsideIt) {
     EXPECT_FALSE(scratch.Exists(u"root/._old"));
 }
 
-TEST_F(Restoring, AnotherProgramsListRestoresNothingAndIsDeleted) {
+TEST_F(Restoring, AListWrittenUnderAnotherProgramNameIsKeptAndNamed) {
+    // A second download saved as "fernwick (1)" reads no entry of the list: every
+    // placeholder would lose its name if the list were taken as empty.
     WriteList({u"1=\u00e9.txt"}, u"SomeoneElse");
     WriteSettings("[update]\r\nbackup=old\r\n");
     ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "kept"));
-    ASSERT_TRUE(scratch.AddFile(u"root/" + std::u16string(fw::kPathsHaveDrives ? u"Fernwick.exe"
-                                                                               : u"fernwick"),
-                                "copy"));
-    EXPECT_EQ(RunOnRoot().output, kCleanRunOutput);
-    EXPECT_EQ(scratch.ListTree(), (std::set<std::u16string>{u"root/", u"root/~~~1"}));
+    const std::set<std::u16string> before = scratch.ListTree();
+    fw::ProcessResult result = RunOnRoot();
+    EXPECT_EQ(result.exitCode, fw::kErrorInvalidData);
+    EXPECT_NE(result.output.find("'SomeoneElse'"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("  keeping ~~~1"), std::string::npos) << result.output;
+    EXPECT_EQ(scratch.ListTree(), before);
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "kept");
 }
 
 TEST_F(Restoring, TestModeTouchesNothingAndPrintsZero) {
@@ -329,32 +333,34 @@ TEST_F(Restoring, AnEntryNamingItsOwnPlaceholderIsRefused) {
     EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{{u"1", u"~~~1"}}));
 }
 
-TEST_F(Restoring, ATargetRestoredInThisRunIsNeverReplaced) {
+TEST_F(Restoring, TwoEntriesForOnePlaceAndLetterCaseTwinsAreRefusedInEveryRun) {
     // Two entries naming one path, and two names that differ only in letter case:
-    // on a file system that ignores case, as under Windows, the second of each
-    // pair is one file too.
+    // on a file system that ignores case, as under Windows, the second of the twins
+    // names the first one's file.
     ASSERT_TRUE(scratch.AddFile(u"root/probe-case", "p"));
     bool ignoresCase = scratch.Exists(u"root/PROBE-CASE");
     ASSERT_TRUE(fw::DeleteEntry(scratch.PathOf(u"root/probe-case")));
-    WriteList({u"1=d\\dup\u00e9.txt", u"2=d\\dup\u00e9.txt", u"3=c\\Twin\u00c9.txt",
+    WriteList({u"1=d\\dup\u00e9.txt", u"2=d/dup\u00e9.txt", u"3=c\\Twin\u00c9.txt",
                u"4=c\\twin\u00e9.txt"});
     for (const char16_t* n : {u"1", u"2", u"3", u"4"})
         ASSERT_TRUE(scratch.AddFile(u"root/~~~" + std::u16string(n), Printable(n)));
-    fw::ProcessResult result = RunOnRoot();
-    EXPECT_EQ(result.exitCode, fw::kErrorAlreadyExists);
-    EXPECT_NE(result.output.find(ErrorLine(fw::kErrorAlreadyExists)), std::string::npos);
-    EXPECT_EQ(scratch.ReadBytes(u"root/d/dup\u00e9.txt"), "1");
-    EXPECT_EQ(scratch.ReadBytes(u"root/~~~2"), "2");
-    EXPECT_EQ(scratch.ReadBytes(u"root/c/Twin\u00c9.txt"), "3");
-    if (ignoresCase) {
-        EXPECT_EQ(scratch.ReadBytes(u"root/~~~4"), "4");
-        EXPECT_EQ(Entries(),
-                  (std::map<std::u16string, std::u16string>{{u"2", u"d\\dup\u00e9.txt"},
-                                                            {u"4", u"c\\twin\u00e9.txt"}}));
-    } else {
-        EXPECT_EQ(scratch.ReadBytes(u"root/c/twin\u00e9.txt"), "4");
-        EXPECT_EQ(Entries(),
-                  (std::map<std::u16string, std::u16string>{{u"2", u"d\\dup\u00e9.txt"}}));
+    for (int run = 1; run <= 2; ++run) {
+        fw::ProcessResult result = RunOnRoot();
+        EXPECT_EQ(result.exitCode, fw::kErrorAlreadyExists) << "run " << run;
+        EXPECT_NE(result.output.find(ErrorLine(fw::kErrorAlreadyExists)), std::string::npos);
+        EXPECT_FALSE(scratch.Exists(u"root/d/dup\u00e9.txt")) << "run " << run;
+        EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "1");
+        EXPECT_EQ(scratch.ReadBytes(u"root/~~~2"), "2");
+        EXPECT_EQ(scratch.ReadBytes(u"root/c/Twin\u00c9.txt"), "3");
+        std::map<std::u16string, std::u16string> left{{u"1", u"d\\dup\u00e9.txt"},
+                                                      {u"2", u"d/dup\u00e9.txt"}};
+        if (ignoresCase) {
+            EXPECT_EQ(scratch.ReadBytes(u"root/~~~4"), "4") << "run " << run;
+            left[u"4"] = u"c\\twin\u00e9.txt";
+        } else {
+            EXPECT_EQ(scratch.ReadBytes(u"root/c/twin\u00e9.txt"), "4");
+        }
+        EXPECT_EQ(Entries(), left) << "run " << run;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "fs/fault_injection.h"
 #include "fs/file_io.h"
 #include "fs/find.h"
+#include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/run_lock.h"
 #include "fs/sys.h"
@@ -103,6 +104,26 @@ const FaultCase kCases[] = {
      [](const ScratchFolder& s) {
          FileStamp stamp;
          return GetFileStamp(s.PathOf(u"a.txt"), stamp);
+     }},
+    {"OpenRootFolder", SysCall::OpenFolder,
+     [](const ScratchFolder& s) {
+         HeldFolder root;
+         return OpenRootFolder(s.Path(), root);
+     }},
+    {"OpenSubfolder", SysCall::OpenFolder,
+     [](const ScratchFolder& s) {
+         HeldFolder root, sub;
+         return OpenRootFolder(s.Path(), root) && OpenSubfolder(root, u"empty", sub);
+     }},
+    {"MoveEntryBetween", SysCall::MoveEntry,
+     [](const ScratchFolder& s) {
+         HeldFolder root;
+         return OpenRootFolder(s.Path(), root) && MoveEntryBetween(root, u"a.txt", root, u"b.txt");
+     }},
+    {"OpenFolderBelow making folders", SysCall::MakeFolder,
+     [](const ScratchFolder& s) {
+         HeldFolder root, made;
+         return OpenRootFolder(s.Path(), root) && OpenFolderBelow(root, u"new", true, made);
      }},
     {"TakeRunLock", SysCall::LockFolder,
      [](const ScratchFolder& s) {

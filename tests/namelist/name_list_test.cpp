@@ -106,14 +106,57 @@ TEST_F(NameList, OddPathsRoundTripThroughTheFile) {
     }
 }
 
-TEST_F(NameList, SectionOfAnotherProgramReadsAsEmpty) {
+TEST_F(NameList, SectionOfAnotherProgramGivesNoEntryAndKeepsTheListFromBeingEmpty) {
     const std::string bytes = Utf16LeFile({u"[OtherTool]", u"1=a.txt", u"2=b.txt"});
     ASSERT_TRUE(scratch.AddFile(kListName, bytes));
     EXPECT_EQ(GetListEntry(u"1"), u"");
     EXPECT_EQ(GetListEntry(u"2"), u"");
-    EXPECT_TRUE(ListIsEmpty());
+    EXPECT_FALSE(ListIsEmpty());
+    const ForeignListContent foreign = FindForeignListContent();
+    EXPECT_EQ(foreign.lines, 2u);
+    EXPECT_EQ(foreign.otherSection, u"OtherTool");
+    EXPECT_FALSE(foreign.sectionFound);
     EXPECT_TRUE(RemoveListEntry(u"1"));
     EXPECT_EQ(ListBytes(), bytes);
+}
+
+TEST_F(NameList, WhatTheRunCannotReadAsItsOwnKeepsTheListFromBeingEmpty) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t foreignLines;
+        bool undecodable;
+    };
+    const std::u16string header = Header();
+    const Case cases[] = {
+        {"only blank lines and the header", Utf16LeFile({header, u"", u"   "}), 0, false},
+        {"a line before any section", Utf16LeFile({u"stray", header}), 1, false},
+        {"a comment in the section", Utf16LeFile({header, u";note"}), 1, false},
+        {"another section after it", Utf16LeFile({header, u"[Else]", u"1=x"}), 1, false},
+        {"an empty other section", Utf16LeFile({header, u"[Else]"}), 0, false},
+        {"half a code unit at the end", Utf16LeFile({header}) + "x", 0, true},
+        {"bytes without a mark that read as no list", std::string("\x01\x9c\xff garbage"), 1,
+         false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(scratch.AddFile(kListName, c.bytes)) << c.what;
+        CloseNameList();
+        const ForeignListContent foreign = FindForeignListContent();
+        EXPECT_EQ(foreign.lines, c.foreignLines) << c.what;
+        EXPECT_EQ(foreign.undecodableEnd, c.undecodable) << c.what;
+        EXPECT_EQ(ListIsEmpty(), c.foreignLines == 0 && !c.undecodable) << c.what;
+    }
+    CloseNameList();
+}
+
+TEST_F(NameList, ARepeatedKeyIsKnown) {
+    ASSERT_TRUE(scratch.AddFile(kListName, Utf16LeFile({Header(), u"1=a\\\u00e91.txt", u"2=x",
+                                                        u"1=b\\\u00e92.txt"})));
+    EXPECT_TRUE(ListKeyRepeated(u"1"));
+    EXPECT_FALSE(ListKeyRepeated(u"2"));
+    EXPECT_FALSE(ListKeyRepeated(u"3"));
+    EXPECT_TRUE(RemoveListEntry(u"1"));
+    EXPECT_FALSE(ListKeyRepeated(u"1"));
 }
 
 TEST_F(NameList, SectionNameMatchesInAnyLetterCase) {

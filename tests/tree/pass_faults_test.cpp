@@ -77,7 +77,8 @@ TEST_F(PassFaults, EntryThatCannotBeWrittenLeavesTheFileInPlace) {
     EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)), std::u16string::npos);
     EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
     EXPECT_FALSE(scratch.Exists(u"root/~~~1"));
-    EXPECT_EQ(ListBytes(), ExpectedList({}));
+    // A list that records nothing is not left to make the next run a restoring one.
+    EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
 }
 
 TEST_F(PassFaults, RestoreFolderCreationFailureKeepsPlaceholderAndEntry) {
@@ -147,11 +148,38 @@ TEST_F(PassFaults, AFolderTheWalkCannotEnumerateDropsNoEntry) {
     // stays.
     ASSERT_TRUE(fw::MoveEntry(scratch.PathOf(u"root/~~~1"), scratch.PathOf(u"root/sealed/~~~1")));
     fw::InjectFault({fw::SysCall::FindFirst, fw::kErrorAccessDenied, u"sealed", 0, -1});
-    EXPECT_EQ(RunInProcess(), 0);
+    EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
+    EXPECT_NE(output.find(u"  listing sealed"), std::u16string::npos) << fwtest::Printable(output);
     EXPECT_EQ(ProgramSectionBytes(), ExpectedList({u"1=a\\\u00e9.txt"}));
     EXPECT_EQ(RunInProcess(), 0);
     EXPECT_EQ(scratch.ReadBytes(u"root/a/\u00e9.txt"), "e");
     EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+}
+
+TEST_F(PassFaults, AListingCutShortIsAnErrorAndDropsNoEntry) {
+    // The tree already holds every file (restored over an earlier copy): a walk taken as
+    // complete after a failed listing would drop every entry it did not meet.
+    const char16_t* const names[] = {u"\u00e91", u"\u00e92", u"\u00e93", u"\u00e94", u"\u00e95"};
+    for (const char16_t* name : names)
+        ASSERT_TRUE(scratch.AddFile(u"root/" + std::u16string(name), "e"));
+    ASSERT_EQ(RunInProcess(), 0);
+    for (const char16_t* name : names)
+        ASSERT_TRUE(scratch.AddFile(u"root/" + std::u16string(name), "earlier copy"));
+    // The root's listing fails part-way, as a share that drops its connection does.
+    const fw::ErrorCode cut = fw::kPathsHaveDrives ? 64 : 5; // ERROR_NETNAME_DELETED, EIO
+    fw::InjectFault({fw::SysCall::FindNext, cut, u"", 3, -1});
+    EXPECT_EQ(RunInProcess(), cut);
+    EXPECT_NE(output.find(u"  listing "), std::u16string::npos) << fwtest::Printable(output);
+    // Every entry left names a placeholder that is still there.
+    const std::map<std::u16string, std::u16string> left = fwtest::ListEntries(
+        fwtest::Utf16LeLines(ListBytes()));
+    EXPECT_GE(left.size(), 3u);
+    for (const auto& entry : left)
+        EXPECT_TRUE(scratch.Exists(u"root/~~~" + entry.first)) << fwtest::Printable(entry.first);
+    EXPECT_EQ(RunInProcess(), 0);
+    EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+    for (const char16_t* name : names)
+        EXPECT_EQ(scratch.ReadBytes(u"root/" + std::u16string(name)), "e");
 }
 
 TEST_F(PassFaults, AParkingMoveThatMeetsAFolderReportsTheMovesCode) {

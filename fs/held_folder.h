@@ -1,0 +1,106 @@
+// Folders the run holds open, and the calls that act on entries relative to them.
+//
+// Everything below the root is reached from the root's handle, one part at a time, never
+// through a symbolic link, junction or other name-surrogate reparse point: a link met on the
+// way fails the open, so a folder swapped for a link between a check and the act is refused,
+// not followed. On POSIX a held folder is a descriptor and every call is relative to it
+// (openat with O_NOFOLLOW, renameat, mkdirat, unlinkat, fstatat without following). On
+// Windows a held folder is a handle opened on the reparse point itself, checked by handle to
+// be a real folder, and kept open without delete sharing together with every folder on its
+// way below the root, so none of them can be renamed or replaced while calls go through
+// their path text.
+//
+// Each call passes the call gate with the entry's full path text, so the fault table can make
+// it fail, and reports success as a boolean with the platform's last error on failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fs/fault_injection.h"
+#include "fs/platform.h"
+#include "fs/sys.h"
+
+namespace fw {
+
+class HeldFolder {
+public:
+    HeldFolder() = default;
+    ~HeldFolder() { Close(); }
+    HeldFolder(HeldFolder&& other) noexcept { *this = static_cast<HeldFolder&&>(other); }
+    HeldFolder& operator=(HeldFolder&& other) noexcept;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    bool IsOpen() const { return handle_ != kClosed; }
+    // The folder's full path text: for messages, and on Windows for the calls themselves.
+    const std::u16string& Path() const { return path_; }
+    // The path of an entry of the folder.
+    std::u16string PathOf(const std::u16string& name) const;
+    void Close();
+
+    // For the platform's implementation only.
+    static constexpr intptr_t kClosed = -1;
+    intptr_t handle_ = kClosed;
+    bool ownsHandle_ = true;         // false while an enumeration owns the descriptor
+    std::vector<intptr_t> wayBelow_; // Windows: the folders between the base and this one
+    std::u16string path_;
+};
+
+// Opens the root folder by its full path (which may itself be reached through links above
+// it: the root is the folder the user named).
+bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder);
+
+// Opens the subfolder name of parent. A link or anything else that is not a real folder
+// fails: ELOOP or ENOTDIR on POSIX, ERROR_DIRECTORY (or ERROR_CANT_ACCESS_FILE for a link) on
+// Windows; IsThroughLinkError tells the link case.
+bool OpenSubfolder(const HeldFolder& parent, const std::u16string& name, HeldFolder& folder);
+
+// Opens the folder at relativeFolder ('/' or '\' between parts, per kPathSeparator) below
+// base, part by part as OpenSubfolder does. With create, a missing folder on the way is
+// made (default permissions) and then opened as any other; createdFrom is then the length of
+// the relative text up to the first part made (npos when none was).
+bool OpenFolderBelow(const HeldFolder& base, const std::u16string& relativeFolder, bool create,
+                     HeldFolder& folder, size_t* createdFrom = nullptr);
+
+// True for the error an open that met a link on its way leaves.
+bool IsThroughLinkError(ErrorCode code);
+
+// The attributes of the entry itself (a final link is not followed), as GetAttributes gives
+// them; kInvalidAttributes when it cannot be read (the last error says why).
+uint32_t EntryAttributesIn(const HeldFolder& folder, const std::u16string& name);
+
+// True when the entry is a regular file (not a folder, link, device or pipe).
+bool IsRegularFileIn(const HeldFolder& folder, const std::u16string& name);
+
+// Moves an entry between held folders without ever replacing one (kErrorAlreadyExists) and
+// without ever copying: a move between file systems fails.
+bool MoveEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
+                      const HeldFolder& toFolder, const std::u16string& toName);
+
+// Replaces the file or link standing at toName in one step; a folder there is refused. On
+// Windows a read-only attribute of the target is cleared first and put back on failure.
+bool ReplaceEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
+                         const HeldFolder& toFolder, const std::u16string& toName);
+
+// Copies an entry as it is (a link as the link, a file with its permissions and times) to a
+// name that nothing has yet; never writes through anything at the target.
+bool CopyEntryAsIsBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
+                          const HeldFolder& toFolder, const std::u16string& toName);
+
+// Deletes a file or link of the folder (a read-only one too), never a folder.
+bool DeleteEntryIn(const HeldFolder& folder, const std::u16string& name);
+
+// Removes an empty subfolder.
+bool RemoveSubfolderIn(const HeldFolder& folder, const std::u16string& name);
+
+// The name under which the folder lists the entry that name reaches. On a file system that
+// folds letter case, and on Windows through short (8.3) names, it may differ from name.
+// False, with kErrorFileNotFound, when name reaches nothing.
+bool ListedNameOf(const HeldFolder& folder, const std::u16string& name, std::u16string& listed);
+
+// The identity of the entry itself (a final link is not followed).
+bool EntryIdentityIn(const HeldFolder& folder, const std::u16string& name, FileIdentity& identity);
+
+} // namespace fw

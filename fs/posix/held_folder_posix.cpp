@@ -1,0 +1,411 @@
+// POSIX implementation of held folders: descriptors and the *at calls relative to them. Only
+// generic POSIX code lives here, with Linux's openat2 and renameat2 behind feature checks.
+#include "fs/held_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "fs/attributes.h"
+#include "fs/call_gate.h"
+#include "fs/posix/posix_path.h"
+#include "fs/utf8.h"
+
+namespace fw {
+
+namespace {
+
+constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+struct ErrnoKeeper {
+    int saved = errno;
+    ~ErrnoKeeper() { errno = saved; }
+};
+
+int Fd(const HeldFolder& folder) { return static_cast<int>(folder.handle_); }
+
+// O_NOFOLLOW on a link gives ELOOP; on some systems a link to a folder opened with
+// O_DIRECTORY | O_NOFOLLOW gives ENOTDIR instead. Both are told apart by a look at the entry.
+int OpenSubfolderFd(int parent, const std::string& name) {
+    int fd = openat(parent, name.c_str(), kFolderOpenFlags);
+    if (fd >= 0 || errno != ENOTDIR) return fd;
+    struct stat status;
+    if (fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
+        errno = ELOOP;
+    else
+        errno = ENOTDIR;
+    return -1;
+}
+
+#if defined(__linux__) && defined(SYS_openat2)
+// The argument of openat2, as the kernel's interface defines it.
+struct OpenHow {
+    uint64_t flags;
+    uint64_t mode;
+    uint64_t resolve;
+};
+constexpr uint64_t kResolveNoMagicLinks = 0x02;
+constexpr uint64_t kResolveNoSymlinks = 0x04;
+constexpr uint64_t kResolveBeneath = 0x08;
+
+// One call for the whole way, refusing every link on it: -1 with ENOSYS where the kernel (or
+// a sandbox) has no openat2.
+int OpenBeneath(int base, const std::string& relative) {
+    static bool unavailable = false;
+    if (unavailable) {
+        errno = ENOSYS;
+        return -1;
+    }
+    OpenHow how{static_cast<uint64_t>(kFolderOpenFlags), 0,
+                kResolveNoSymlinks | kResolveBeneath | kResolveNoMagicLinks};
+    long fd = syscall(SYS_openat2, base, relative.c_str(), &how, sizeof how);
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == E2BIG)) {
+        unavailable = true;
+        errno = ENOSYS;
+    }
+    return static_cast<int>(fd);
+}
+#else
+int OpenBeneath(int, const std::string&) {
+    errno = ENOSYS;
+    return -1;
+}
+#endif
+
+uint32_t AttributesOf(const struct stat& status) {
+    uint32_t attributes = 0;
+    if (S_ISDIR(status.st_mode)) attributes |= kAttrDirectory;
+    if (S_ISLNK(status.st_mode))
+        attributes |= kAttrReparsePoint;
+    else if ((status.st_mode & S_IWUSR) == 0)
+        attributes |= kAttrReadOnly;
+    return attributes == 0 ? kAttrNormal : attributes;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool CopyContents(int from, int to) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        ssize_t got = read(from, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        if (!WriteAll(to, buffer.data(), static_cast<size_t>(got))) return false;
+    }
+}
+
+// Copies the entry as it is into a name that nothing has: a link as the link, a regular file
+// with its contents, permissions and times. A copy cut short is removed.
+bool CopyAsIsAt(int fromFd, const std::string& from, int toFd, const std::string& to) {
+    struct stat status;
+    if (fstatat(fromFd, from.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISLNK(status.st_mode)) {
+        std::vector<char> target(static_cast<size_t>(status.st_size) + PATH_MAX + 1);
+        ssize_t length = readlinkat(fromFd, from.c_str(), target.data(), target.size() - 1);
+        if (length < 0) return false;
+        target[static_cast<size_t>(length)] = '\0';
+        return symlinkat(target.data(), toFd, to.c_str()) == 0;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    int source = openat(fromFd, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0) return false;
+    int target = -1;
+    bool copied = fstat(source, &status) == 0;
+    if (copied) {
+        target = openat(toFd, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
+        copied = target >= 0;
+    }
+    if (copied) {
+        copied = CopyContents(source, target) && fchmod(target, status.st_mode & 07777) == 0;
+        if (copied) {
+            struct timespec times[2] = {status.st_atim, status.st_mtim};
+            futimens(target, times);
+        }
+        if (close(target) != 0) copied = false;
+        if (!copied) {
+            ErrnoKeeper keep;
+            unlinkat(toFd, to.c_str(), 0);
+        }
+    }
+    ErrnoKeeper keep;
+    close(source);
+    return copied;
+}
+
+bool RenameWithoutReplacingAt(int fromFd, const std::string& from, int toFd,
+                              const std::string& to) {
+#if defined(SYS_renameat2)
+    static bool unavailable = false;
+    if (!unavailable) {
+        if (syscall(SYS_renameat2, fromFd, from.c_str(), toFd, to.c_str(), 1 /* NOREPLACE */) == 0)
+            return true;
+        if (errno != ENOSYS && errno != EINVAL) return false;
+        unavailable = errno == ENOSYS;
+    }
+#endif
+    // Without an atomic no-replace rename: a hard link fails on an existing target.
+    struct stat status;
+    if (fstatat(fromFd, from.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!S_ISDIR(status.st_mode)) {
+        if (linkat(fromFd, from.c_str(), toFd, to.c_str(), 0) == 0) {
+            if (unlinkat(fromFd, from.c_str(), 0) == 0) return true;
+            ErrnoKeeper keep;
+            unlinkat(toFd, to.c_str(), 0);
+            return false;
+        }
+        if (errno == EEXIST || errno == EXDEV || errno == ENOENT) return false;
+    }
+    if (fstatat(toFd, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return renameat(fromFd, from.c_str(), toFd, to.c_str()) == 0;
+}
+
+// Every letter A-Z and a-z of the name in the other case; false when it has none.
+bool WithAsciiCaseSwapped(const std::string& name, std::string& swapped) {
+    swapped = name;
+    bool changed = false;
+    for (char& c : swapped) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+            changed = true;
+        } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+} // namespace
+
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = other.handle_;
+        ownsHandle_ = other.ownsHandle_;
+        path_ = std::move(other.path_);
+        other.handle_ = kClosed;
+        other.ownsHandle_ = true;
+    }
+    return *this;
+}
+
+void HeldFolder::Close() {
+    if (handle_ != kClosed && ownsHandle_) {
+        ErrnoKeeper keep;
+        close(Fd(*this));
+    }
+    handle_ = kClosed;
+    ownsHandle_ = true;
+}
+
+bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder) {
+    folder.Close();
+    if (CallRefused(SysCall::OpenFolder, fullPath)) return false;
+    int fd = open(NativePath(fullPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    folder.handle_ = fd;
+    folder.path_ = fullPath;
+    return true;
+}
+
+bool OpenSubfolder(const HeldFolder& parent, const std::u16string& name, HeldFolder& folder) {
+    folder.Close();
+    if (CallRefusedIn(SysCall::OpenFolder, parent, name)) return false;
+    int fd = OpenSubfolderFd(Fd(parent), NativePath(name));
+    if (fd < 0) return false;
+    folder.handle_ = fd;
+    folder.path_ = parent.PathOf(name);
+    return true;
+}
+
+bool OpenFolderBelow(const HeldFolder& base, const std::u16string& relativeFolder, bool create,
+                     HeldFolder& folder, size_t* createdFrom) {
+    folder.Close();
+    if (createdFrom != nullptr) *createdFrom = std::u16string::npos;
+    if (CallRefusedIn(SysCall::OpenFolder, base, relativeFolder)) return false;
+    std::string relative = NativePath(relativeFolder);
+    // The usual case: every folder is there, and one call checks the whole way.
+    int fd = OpenBeneath(Fd(base), relative);
+    // A link at the end of the way reads as "not a folder" there: the part-by-part walk
+    // tells the two apart.
+    if (fd < 0 && errno != ENOSYS && errno != ENOTDIR && !(create && errno == ENOENT)) return false;
+    if (fd < 0) {
+        // Part by part: where openat2 is missing, or to make the missing folders.
+        int current = Fd(base);
+        size_t start = 0;
+        for (;;) {
+            size_t end = relativeFolder.find(kPathSeparator, start);
+            if (end == std::u16string::npos) end = relativeFolder.size();
+            const std::string part = NativePath(relativeFolder.substr(start, end - start));
+            int next = OpenSubfolderFd(current, part);
+            if (next < 0 && errno == ENOENT && create) {
+                if (CallRefusedIn(SysCall::MakeFolder, base, relativeFolder.substr(0, end)) ||
+                    (mkdirat(current, part.c_str(), 0777) != 0 && errno != EEXIST)) {
+                    next = -1;
+                } else {
+                    if (createdFrom != nullptr && *createdFrom == std::u16string::npos)
+                        *createdFrom = start;
+                    next = OpenSubfolderFd(current, part);
+                }
+            }
+            if (current != Fd(base)) {
+                ErrnoKeeper keep;
+                close(current);
+            }
+            if (next < 0) return false;
+            current = next;
+            if (end == relativeFolder.size()) break;
+            start = end + 1;
+        }
+        fd = current;
+    }
+    folder.handle_ = fd;
+    folder.path_ = base.PathOf(relativeFolder);
+    return true;
+}
+
+bool IsThroughLinkError(ErrorCode code) { return code == ELOOP || code == EXDEV; }
+
+uint32_t EntryAttributesIn(const HeldFolder& folder, const std::u16string& name) {
+    if (CallRefusedIn(SysCall::GetAttributes, folder, name)) return kInvalidAttributes;
+    struct stat status;
+    if (fstatat(Fd(folder), NativePath(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return kInvalidAttributes;
+    return AttributesOf(status);
+}
+
+bool IsRegularFileIn(const HeldFolder& folder, const std::u16string& name) {
+    if (CallRefusedIn(SysCall::GetAttributes, folder, name)) return false;
+    struct stat status;
+    return fstatat(Fd(folder), NativePath(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(status.st_mode);
+}
+
+bool MoveEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
+                      const HeldFolder& toFolder, const std::u16string& toName) {
+    if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
+    // Kept from call to call: every parked and restored file is moved here.
+    static std::string from, to;
+    Utf16ToUtf8(fromName, from);
+    Utf16ToUtf8(toName, to);
+    if (RenameWithoutReplacingAt(Fd(fromFolder), from, Fd(toFolder), to)) return true;
+    if (errno != EXDEV) return false;
+    // A mount inside the tree: the file is copied with its permissions and times, then the
+    // source is removed, as a move between drives does on Windows.
+    if (!CopyAsIsAt(Fd(fromFolder), from, Fd(toFolder), to)) return false;
+    if (unlinkat(Fd(fromFolder), from.c_str(), 0) != 0) {
+        ErrnoKeeper keep;
+        unlinkat(Fd(toFolder), to.c_str(), 0);
+        return false;
+    }
+    return true;
+}
+
+bool ReplaceEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
+                         const HeldFolder& toFolder, const std::u16string& toName) {
+    if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
+    // renameat refuses a folder target by itself (EISDIR).
+    return renameat(Fd(fromFolder), NativePath(fromName).c_str(), Fd(toFolder),
+                    NativePath(toName).c_str()) == 0;
+}
+
+bool CopyEntryAsIsBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
+                          const HeldFolder& toFolder, const std::u16string& toName) {
+    if (CallRefusedIn(SysCall::CopyEntry, toFolder, toName, fromFolder, fromName)) return false;
+    return CopyAsIsAt(Fd(fromFolder), NativePath(fromName), Fd(toFolder), NativePath(toName));
+}
+
+bool DeleteEntryIn(const HeldFolder& folder, const std::u16string& name) {
+    if (CallRefusedIn(SysCall::DeleteEntry, folder, name)) return false;
+    return unlinkat(Fd(folder), NativePath(name).c_str(), 0) == 0;
+}
+
+bool RemoveSubfolderIn(const HeldFolder& folder, const std::u16string& name) {
+    if (CallRefusedIn(SysCall::RemoveFolder, folder, name)) return false;
+    return unlinkat(Fd(folder), NativePath(name).c_str(), AT_REMOVEDIR) == 0;
+}
+
+bool ListedNameOf(const HeldFolder& folder, const std::u16string& name, std::u16string& listed) {
+    if (CallRefusedIn(SysCall::FindFirst, folder, name)) return false;
+    const std::string native = NativePath(name);
+    struct stat status;
+    if (fstatat(Fd(folder), native.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    // On a file system that tells letter case apart, the name in the other case reaches
+    // nothing or another file: the name itself is what the folder lists.
+    std::string swapped;
+    struct stat other;
+    if (WithAsciiCaseSwapped(native, swapped)) {
+        if (fstatat(Fd(folder), swapped.c_str(), &other, AT_SYMLINK_NOFOLLOW) != 0 ||
+            other.st_ino != status.st_ino || other.st_dev != status.st_dev) {
+            listed = name;
+            return true;
+        }
+    }
+    // A folding file system, or no letter to tell by: the folder's own list decides.
+    int fd = openat(Fd(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        ErrnoKeeper keep;
+        close(fd);
+        return false;
+    }
+    bool found = false;
+    errno = 0;
+    while (struct dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, native.c_str()) == 0) {
+            listed = name;
+            found = true;
+            break;
+        }
+        if (!found && entry->d_ino == status.st_ino && std::strcmp(entry->d_name, ".") != 0 &&
+            std::strcmp(entry->d_name, "..") != 0) {
+            listed = Utf8ToUtf16(std::string(entry->d_name));
+            found = true; // a listing of the exact name later still wins
+        }
+    }
+    ErrnoKeeper keep;
+    closedir(dir);
+    if (!found) keep.saved = ENOENT;
+    return found;
+}
+
+bool EntryIdentityIn(const HeldFolder& folder, const std::u16string& name, FileIdentity& identity) {
+    if (CallRefusedIn(SysCall::GetIdentity, folder, name)) return false;
+    struct stat status;
+    if (fstatat(Fd(folder), NativePath(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    identity.volume = static_cast<uint64_t>(status.st_dev);
+    identity.index = static_cast<uint64_t>(status.st_ino);
+    return true;
+}
+
+} // namespace fw

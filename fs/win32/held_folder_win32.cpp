@@ -1,0 +1,215 @@
+// Win32 implementation of held folders: only code that needs <windows.h> lives here. A held
+// folder is a handle on the folder itself (never on where a reparse point leads), shared for
+// reading and writing but not for deletion, so the folder cannot be renamed, removed or
+// replaced by a link while it is held; the calls then go through path texts that can only
+// reach it.
+#include "fs/held_folder.h"
+
+#include <windows.h>
+
+#include "fs/attributes.h"
+#include "fs/call_gate.h"
+#include "fs/reparse_tags.h"
+#include "fs/sys.h"
+#include "fs/win32/wide.h"
+
+namespace fw {
+
+namespace {
+
+// The error left when a link stands where a folder is to be held.
+constexpr DWORD kThroughLinkError = ERROR_CANT_RESOLVE_FILENAME;
+
+HANDLE OpenHandle(const std::u16string& path, bool followLink) {
+    return ::CreateFileW(Wide(path), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS |
+                             (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                         nullptr);
+}
+
+// Opens the path as a real folder: a link, or anything that is not a folder, fails.
+HANDLE OpenRealFolder(const std::u16string& path) {
+    HANDLE handle = OpenHandle(path, false);
+    if (handle == INVALID_HANDLE_VALUE) return handle;
+    FILE_ATTRIBUTE_TAG_INFO information;
+    DWORD error = 0;
+    if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &information,
+                                        sizeof information))
+        error = ::GetLastError();
+    else if ((information.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+             IsLinkReparseTag(information.ReparseTag))
+        error = kThroughLinkError;
+    else if ((information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        error = ERROR_DIRECTORY;
+    if (error == 0) return handle;
+    ::CloseHandle(handle);
+    ::SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+}
+
+void CloseKeepingError(intptr_t handle) {
+    DWORD error = ::GetLastError();
+    ::CloseHandle(reinterpret_cast<HANDLE>(handle));
+    ::SetLastError(error);
+}
+
+} // namespace
+
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = other.handle_;
+        ownsHandle_ = other.ownsHandle_;
+        wayBelow_ = std::move(other.wayBelow_);
+        path_ = std::move(other.path_);
+        other.handle_ = kClosed;
+        other.ownsHandle_ = true;
+        other.wayBelow_.clear();
+    }
+    return *this;
+}
+
+void HeldFolder::Close() {
+    if (handle_ != kClosed && ownsHandle_) CloseKeepingError(handle_);
+    for (intptr_t way : wayBelow_) CloseKeepingError(way);
+    wayBelow_.clear();
+    handle_ = kClosed;
+    ownsHandle_ = true;
+}
+
+bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder) {
+    folder.Close();
+    if (CallRefused(SysCall::OpenFolder, fullPath)) return false;
+    // The root is the folder the user named, also when that name is a link.
+    HANDLE handle = OpenHandle(fullPath, true);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    folder.handle_ = reinterpret_cast<intptr_t>(handle);
+    folder.path_ = fullPath;
+    return true;
+}
+
+bool OpenSubfolder(const HeldFolder& parent, const std::u16string& name, HeldFolder& folder) {
+    folder.Close();
+    if (CallRefusedIn(SysCall::OpenFolder, parent, name)) return false;
+    std::u16string path = parent.PathOf(name);
+    HANDLE handle = OpenRealFolder(path);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    folder.handle_ = reinterpret_cast<intptr_t>(handle);
+    folder.path_ = std::move(path);
+    return true;
+}
+
+bool OpenFolderBelow(const HeldFolder& base, const std::u16string& relativeFolder, bool create,
+                     HeldFolder& folder, size_t* createdFrom) {
+    folder.Close();
+    if (createdFrom != nullptr) *createdFrom = std::u16string::npos;
+    if (CallRefusedIn(SysCall::OpenFolder, base, relativeFolder)) return false;
+    HeldFolder way;
+    std::u16string path = base.Path();
+    size_t start = 0;
+    for (;;) {
+        size_t end = relativeFolder.find(kPathSeparator, start);
+        if (end == std::u16string::npos) end = relativeFolder.size();
+        if (path.empty() || !IsPathSeparator(path.back())) path += kPathSeparator;
+        path.append(relativeFolder, start, end - start);
+        HANDLE handle = OpenRealFolder(path);
+        if (handle == INVALID_HANDLE_VALUE && create && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+            if (CallRefusedIn(SysCall::MakeFolder, base, relativeFolder.substr(0, end)))
+                return false;
+            if (!::CreateDirectoryW(Wide(path), nullptr) &&
+                ::GetLastError() != ERROR_ALREADY_EXISTS)
+                return false;
+            if (createdFrom != nullptr && *createdFrom == std::u16string::npos)
+                *createdFrom = start;
+            handle = OpenRealFolder(path);
+        }
+        if (handle == INVALID_HANDLE_VALUE) return false;
+        // Every folder on the way stays held with the last one.
+        if (way.IsOpen()) way.wayBelow_.push_back(way.handle_);
+        way.handle_ = reinterpret_cast<intptr_t>(handle);
+        if (end == relativeFolder.size()) break;
+        start = end + 1;
+    }
+    way.path_ = std::move(path);
+    folder = std::move(way);
+    return true;
+}
+
+bool IsThroughLinkError(ErrorCode code) {
+    return code == static_cast<ErrorCode>(kThroughLinkError);
+}
+
+uint32_t EntryAttributesIn(const HeldFolder& folder, const std::u16string& name) {
+    return GetAttributes(folder.PathOf(name));
+}
+
+bool IsRegularFileIn(const HeldFolder& folder, const std::u16string& name) {
+    uint32_t attributes = GetAttributes(folder.PathOf(name));
+    return attributes != kInvalidAttributes &&
+           (attributes & (kAttrDirectory | kAttrReparsePoint)) == 0;
+}
+
+bool MoveEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
+                      const HeldFolder& toFolder, const std::u16string& toName) {
+    if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
+    // No MOVEFILE_COPY_ALLOWED: a move that would copy (onto a device name, or across
+    // volumes) fails instead.
+    return ::MoveFileExW(Wide(fromFolder.PathOf(fromName)), Wide(toFolder.PathOf(toName)), 0) !=
+           FALSE;
+}
+
+bool ReplaceEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
+                         const HeldFolder& toFolder, const std::u16string& toName) {
+    if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
+    const std::u16string to = toFolder.PathOf(toName);
+    DWORD attributes = ::GetFileAttributesW(Wide(to));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        ::SetLastError(ERROR_ALREADY_EXISTS);
+        return false;
+    }
+    // MoveFileExW refuses to replace a read-only file.
+    bool cleared = attributes != INVALID_FILE_ATTRIBUTES &&
+                   (attributes & FILE_ATTRIBUTE_READONLY) &&
+                   ::SetFileAttributesW(Wide(to), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (::MoveFileExW(Wide(fromFolder.PathOf(fromName)), Wide(to), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    DWORD error = ::GetLastError();
+    if (cleared) ::SetFileAttributesW(Wide(to), attributes);
+    ::SetLastError(error);
+    return false;
+}
+
+bool CopyEntryAsIsBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
+                          const HeldFolder& toFolder, const std::u16string& toName) {
+    return CopyEntryAsIs(fromFolder.PathOf(fromName), toFolder.PathOf(toName));
+}
+
+bool DeleteEntryIn(const HeldFolder& folder, const std::u16string& name) {
+    const std::u16string path = folder.PathOf(name);
+    DWORD attributes = ::GetFileAttributesW(Wide(path));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetAttributes(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    return DeleteEntry(path);
+}
+
+bool RemoveSubfolderIn(const HeldFolder& folder, const std::u16string& name) {
+    return RemoveFolder(folder.PathOf(name));
+}
+
+bool ListedNameOf(const HeldFolder& folder, const std::u16string& name, std::u16string& listed) {
+    if (CallRefusedIn(SysCall::FindFirst, folder, name)) return false;
+    WIN32_FIND_DATAW data;
+    HANDLE search = ::FindFirstFileW(Wide(folder.PathOf(name)), &data);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    ::FindClose(search);
+    listed = FromWide(data.cFileName);
+    return true;
+}
+
+bool EntryIdentityIn(const HeldFolder& folder, const std::u16string& name, FileIdentity& identity) {
+    return GetEntryIdentity(folder.PathOf(name), identity);
+}
+
+} // namespace fw
