@@ -1,9 +1,11 @@
 // POSIX implementation of the run lock: only POSIX calls live here.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "fs/call_gate.h"
 #include "fs/platform.h"
@@ -14,7 +16,36 @@ namespace fw {
 
 namespace {
 int g_lockedFolder = -1;
+std::vector<int> g_sharedAbove; // the folders above, each with a shared lock
+
+// Takes a shared lock on every folder above the held one, up to the top of the tree, found
+// through "..", so that a run on a folder inside another run's root, or around it, sees the
+// other. Only another run's exclusive lock stops it; a folder that cannot be opened or locked
+// for another reason is passed over.
+bool TakeSharedLocksAbove(int folder) {
+    struct stat current;
+    if (fstat(folder, &current) != 0) return true;
+    int below = folder;
+    for (;;) {
+        int above = openat(below, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (above < 0) return true;
+        struct stat status;
+        if (fstat(above, &status) != 0 ||
+            (status.st_dev == current.st_dev && status.st_ino == current.st_ino)) {
+            close(above); // the top: its ".." is itself
+            return true;
+        }
+        if (flock(above, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            close(above);
+            errno = kErrorSharingViolation;
+            return false;
+        }
+        g_sharedAbove.push_back(above);
+        current = status;
+        below = above;
+    }
 }
+} // namespace
 
 // flock on a descriptor of the folder: every open of the folder is a description of its own,
 // so a second run conflicts even in the same process, and the lock goes with the descriptor.
@@ -30,6 +61,11 @@ bool TakeRunLock(const std::u16string& folder) {
         return false;
     }
     g_lockedFolder = fd;
+    if (!TakeSharedLocksAbove(fd)) {
+        ReleaseRunLock();
+        errno = kErrorSharingViolation;
+        return false;
+    }
     return true;
 }
 
@@ -38,6 +74,8 @@ void ReleaseRunLock() {
     int saved = errno;
     close(g_lockedFolder);
     g_lockedFolder = -1;
+    for (int above : g_sharedAbove) close(above);
+    g_sharedAbove.clear();
     errno = saved;
 }
 

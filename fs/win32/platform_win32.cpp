@@ -29,7 +29,7 @@ bool ResolveFolderLink(const std::u16string&, std::u16string&) {
 
 bool IsDiskFullError(ErrorCode code) {
     return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL ||
-           code == ERROR_DISK_QUOTA_EXCEEDED;
+           code == 1295 /* ERROR_DISK_QUOTA_EXCEEDED */;
 }
 
 ErrorCode GetLastErrorCode() { return static_cast<ErrorCode>(::GetLastError()); }

@@ -4,13 +4,43 @@
 #include "fs/call_gate.h"
 #include "fs/platform.h"
 #include "fs/run_lock.h"
+#include "fs/sys.h"
 #include "fs/win32/wide.h"
 
 namespace fw {
 
 namespace {
 HANDLE g_lockFile = INVALID_HANDLE_VALUE;
+
+std::u16string LockFileOf(const std::u16string& folder) {
+    std::u16string path = folder;
+    if (path.empty() || (path.back() != u'\\' && path.back() != u'/')) path += u'\\';
+    return path + u"~FileList~.lock";
 }
+
+// True when a folder above holds the lock file of a run working on it now: this folder is
+// inside that run's root. Only the folders' own texts are climbed; a run around this one that
+// starts later cannot see this run (Windows has no shared lock on a folder that both can
+// take), which the README says.
+bool FolderAboveInUse(const std::u16string& folder) {
+    std::u16string full;
+    if (!GetFullPathForm(folder, full)) return false;
+    while (!full.empty() && (full.back() == u'\\' || full.back() == u'/')) full.pop_back();
+    for (;;) {
+        const size_t separator = full.find_last_of(u"\\/");
+        if (separator == std::u16string::npos || separator + 1 >= full.size()) return false;
+        full.resize(separator);
+        if (full.empty() || full.back() == u'\\') return false;
+        HANDLE file = ::CreateFileW(Wide(LockFileOf(full)), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            ::CloseHandle(file);
+        else if (::GetLastError() == ERROR_SHARING_VIOLATION)
+            return true;
+        if (full.back() == u':') return false; // the drive's root was the last
+    }
+}
+} // namespace
 
 // No sharing: a second run's open fails with ERROR_SHARING_VIOLATION. Delete-on-close removes
 // the file when the handle closes, also when the process dies; a file left by a machine that
@@ -18,10 +48,12 @@ HANDLE g_lockFile = INVALID_HANDLE_VALUE;
 // the link, never followed.
 bool TakeRunLock(const std::u16string& folder) {
     ReleaseRunLock();
-    std::u16string path = folder;
-    if (path.empty() || (path.back() != u'\\' && path.back() != u'/')) path += u'\\';
-    path += u"~FileList~.lock";
+    const std::u16string path = LockFileOf(folder);
     if (CallRefused(SysCall::LockFolder, path)) return false;
+    if (FolderAboveInUse(folder)) {
+        ::SetLastError(ERROR_SHARING_VIOLATION);
+        return false;
+    }
     HANDLE file = ::CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                 OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |

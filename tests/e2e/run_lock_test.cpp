@@ -46,6 +46,32 @@ TEST_F(RunLock, ASecondRunOnAHeldFolderRefusesAndChangesNothing) {
     EXPECT_EQ(test.exitCode, 0);
 }
 
+TEST_F(RunLock, ARunInsideAHeldRootRefusesAndChangesNothing) {
+    const auto before = scratch.ListTree();
+    ASSERT_TRUE(fw::TakeRunLock(tree)) << "error " << fw::GetLastErrorCode();
+    fw::ProcessResult inner = RunFernwick({scratch.PathOf(u"tree/\u00e9t\u00e9")});
+    fw::ReleaseRunLock();
+    EXPECT_EQ(inner.exitCode, fw::kErrorSharingViolation) << inner.output;
+    EXPECT_EQ(inner.output.find(kInUse), 0u) << inner.output;
+    EXPECT_EQ(scratch.ListTree(), before);
+}
+
+TEST_F(RunLock, ARunAroundAHeldFolderRefusesAndChangesNothing) {
+    if (fw::RunningUnderWine())
+        GTEST_SKIP() << "Windows has no shared folder lock: a run only sees runs around it";
+    const auto before = scratch.ListTree();
+    ASSERT_TRUE(fw::TakeRunLock(scratch.PathOf(u"tree/plain")));
+    fw::ProcessResult outer = RunFernwick({tree});
+    fw::ReleaseRunLock();
+    EXPECT_EQ(outer.exitCode, fw::kErrorSharingViolation) << outer.output;
+    EXPECT_EQ(scratch.ListTree(), before);
+    // Runs on two folders side by side do not stand in each other's way.
+    ASSERT_TRUE(fw::TakeRunLock(scratch.PathOf(u"tree/plain")));
+    fw::ProcessResult beside = RunFernwick({scratch.PathOf(u"tree/\u00e9t\u00e9")});
+    fw::ReleaseRunLock();
+    EXPECT_EQ(beside.exitCode, 0) << beside.output;
+}
+
 TEST_F(RunLock, ACompleteRunLeavesNothingOfTheLock) {
     const auto before = scratch.ListTree();
     EXPECT_EQ(RunFernwick({tree}).output, kCleanRunOutput);

@@ -28,6 +28,15 @@ std::u16string GetTempFolder();
 // Creates a symbolic link; false where the platform or the user cannot.
 bool CreateSymbolicLink(const std::u16string& target, const std::u16string& link, bool isFolder);
 
+// Creates a named pipe (FIFO); false where the platform has none.
+bool CreateNamedPipe(const std::u16string& path);
+
+// Sets the POSIX permission bits of a file; false on Windows.
+bool SetPermissions(const std::u16string& path, unsigned mode);
+
+// True when the process may read and write files whatever their permissions (root).
+bool RunsWithFileAccessOverride();
+
 // A unique number for this process, for scratch names.
 unsigned long GetProcessNumber();
 

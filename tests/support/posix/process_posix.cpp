@@ -2,6 +2,7 @@
 // calls live here.
 #include "tests/support/process.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,16 @@ std::u16string GetTempFolder() {
 bool CreateSymbolicLink(const std::u16string& target, const std::u16string& link, bool) {
     return symlink(NativePath(target).c_str(), NativePath(link).c_str()) == 0;
 }
+
+bool CreateNamedPipe(const std::u16string& path) {
+    return mkfifo(NativePath(path).c_str(), 0644) == 0;
+}
+
+bool SetPermissions(const std::u16string& path, unsigned mode) {
+    return chmod(NativePath(path).c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
+bool RunsWithFileAccessOverride() { return geteuid() == 0; }
 
 unsigned long GetProcessNumber() { return static_cast<unsigned long>(getpid()); }
 

@@ -185,6 +185,12 @@ bool CreateSymbolicLink(const std::u16string& target, const std::u16string& link
     return true;
 }
 
+bool CreateNamedPipe(const std::u16string&) { return false; }
+
+bool SetPermissions(const std::u16string&, unsigned) { return false; }
+
+bool RunsWithFileAccessOverride() { return false; }
+
 unsigned long GetProcessNumber() { return ::GetCurrentProcessId(); }
 
 } // namespace fw
