@@ -42,6 +42,11 @@ HANDLE OpenRealFolder(const std::u16string& path) {
         error = kThroughLinkError;
     else if ((information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         error = ERROR_DIRECTORY;
+    // Wine opens a Unix link to a folder as the folder it leads to, handle and all; its
+    // attributes by path still show the link. Held now, the entry cannot change under them.
+    else if (const uint32_t byPath = GetAttributes(path);
+             byPath != kInvalidAttributes && (byPath & kAttrReparsePoint) != 0)
+        error = kThroughLinkError;
     if (error == 0) return handle;
     ::CloseHandle(handle);
     ::SetLastError(error);

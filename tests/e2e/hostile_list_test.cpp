@@ -85,7 +85,7 @@ TEST_F(HostileList, AListThatCannotBeReadChangesNothingAndIsReported) {
              return scratch.AddFile(u"elsewhere.txt", bytes) && !fw::RunningUnderWine() &&
                     fw::CreateSymbolicLink(scratch.PathOf(u"elsewhere.txt"), list, false);
          }},
-        {"a named pipe", [&] { return fw::CreateNamedPipe(list); }},
+        {"a named pipe", [&] { return fw::MakeNamedPipe(list); }},
         {"a list its user may not read",
          [&] {
              return !fw::RunningUnderWine() && !fw::RunsWithFileAccessOverride() &&

@@ -29,7 +29,7 @@ std::u16string GetTempFolder();
 bool CreateSymbolicLink(const std::u16string& target, const std::u16string& link, bool isFolder);
 
 // Creates a named pipe (FIFO); false where the platform has none.
-bool CreateNamedPipe(const std::u16string& path);
+bool MakeNamedPipe(const std::u16string& path);
 
 // Sets the POSIX permission bits of a file; false on Windows.
 bool SetPermissions(const std::u16string& path, unsigned mode);

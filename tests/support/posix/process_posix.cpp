@@ -70,7 +70,7 @@ bool CreateSymbolicLink(const std::u16string& target, const std::u16string& link
     return symlink(NativePath(target).c_str(), NativePath(link).c_str()) == 0;
 }
 
-bool CreateNamedPipe(const std::u16string& path) {
+bool MakeNamedPipe(const std::u16string& path) {
     return mkfifo(NativePath(path).c_str(), 0644) == 0;
 }
 

@@ -185,7 +185,7 @@ bool CreateSymbolicLink(const std::u16string& target, const std::u16string& link
     return true;
 }
 
-bool CreateNamedPipe(const std::u16string&) { return false; }
+bool MakeNamedPipe(const std::u16string&) { return false; }
 
 bool SetPermissions(const std::u16string&, unsigned) { return false; }
 
