@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fs/held_folder.h"
+
 namespace fw {
 
 struct FolderForm {
@@ -38,5 +40,10 @@ bool ReadFolderForm(const std::u16string& path, FolderForm& form);
 // the other platform's kind has nothing this platform can apply: true, and the
 // folder is left as it is.
 bool ApplyFolderForm(const std::u16string& path, const FolderForm& form);
+
+// The same for a folder the run holds: read and given through its handle, so
+// no link on its way can redirect them.
+bool ReadHeldFolderForm(const HeldFolder& folder, FolderForm& form);
+bool ApplyHeldFolderForm(const HeldFolder& folder, const FolderForm& form);
 
 } // namespace fw

@@ -8,21 +8,17 @@
 #include "fs/attributes.h"
 #include "fs/file_ops.h"
 #include "fs/folder_form.h"
+#include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
 #include "namelist/folder_records.h"
 #include "namelist/name_list.h"
-#include "tree/link_free_way.h"
+#include "tree/held_root.h"
 #include "tree/relative_path.h"
 
 namespace fw {
 
 namespace {
-
-bool IsRealFolder(uint32_t attributes) {
-    return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0 &&
-           (attributes & kAttrReparsePoint) == 0;
-}
 
 size_t Depth(const std::u16string& listPath) {
     return static_cast<size_t>(std::count_if(listPath.begin(), listPath.end(), IsPathSeparator));
@@ -44,12 +40,13 @@ bool IsUsable(const ListedFolderRecord& listed) {
     return listed.readable && IsPlainRelativePath(listed.record.path);
 }
 
-std::u16string FolderOf(const ListedFolderRecord& listed) {
-    return Run().RootFolder + kPathSeparator + FromListForm(listed.record.path);
+// The recorded folder's path below the root, in the walk's form.
+std::u16string RelativeFolderOf(const ListedFolderRecord& listed) {
+    return FromListForm(listed.record.path);
 }
 
-bool WayToFolderIsFreeOfLinks(const std::u16string& folder) {
-    return WayIsFreeOfLinks(folder, Run().RootFolder.size());
+bool IsMissingError(ErrorCode code) {
+    return code == kErrorPathNotFound || code == kErrorFileNotFound;
 }
 
 void ReportFolderStep(ErrorCode fallback, const std::u16string& verb,
@@ -70,23 +67,27 @@ void ReportFolderCode(ErrorCode code, const std::u16string& verb,
 namespace {
 
 // Makes every recorded folder that is missing, parents first, marking its
-// record first. Failures are reported only when report is set.
+// record first. Each is reached from the root without passing a link. Failures
+// are reported only when report is set.
 void MakeMissingFolders(std::vector<ListedFolderRecord>& records, bool report) {
     for (size_t i : ByDepth(records, false)) {
         ListedFolderRecord& listed = records[i];
         if (!IsUsable(listed)) continue; // reported with the forms
-        const std::u16string folder = FolderOf(listed);
-        if (GetAttributes(folder) != kInvalidAttributes) continue; // stands: left as it is
-        if (!WayToFolderIsFreeOfLinks(folder)) {
+        const std::u16string relative = RelativeFolderOf(listed);
+        HeldFolder folder;
+        if (OpenFolderBelow(HeldRoot(), relative, false, folder)) continue; // stands: left as it is
+        const ErrorCode code = GetLastErrorCode();
+        if (IsThroughLinkError(code)) {
             if (report) ReportFolderCode(kErrorInvalidName, u"making folder", listed);
             continue;
         }
+        if (!IsMissingError(code)) continue; // a file in its place: reported with the forms
         if (!MarkFolderRecordCreated(listed)) {
             if (report)
                 ReportFolderStep(kErrorInvalidName, u"marking the record of folder", listed);
             continue;
         }
-        if (!CreateFolderTree(folder) && report)
+        if (!OpenFolderBelow(HeldRoot(), relative, true, folder) && report)
             ReportFolderStep(kErrorPathNotFound, u"making folder", listed);
     }
 }
@@ -113,20 +114,15 @@ void FinishRecordedFolders() {
             ReportFolderCode(kErrorInvalidName, u"restoring", listed);
             continue;
         }
-        const std::u16string folder = FolderOf(listed);
-        const uint32_t attributes = GetAttributes(folder);
-        if (attributes == kInvalidAttributes) continue; // reported as it was not made
-        if (!IsRealFolder(attributes)) {
-            ReportFolderCode(kErrorAlreadyExists, u"restoring folder", listed);
+        HeldFolder folder;
+        if (!OpenFolderBelow(HeldRoot(), RelativeFolderOf(listed), false, folder)) {
+            const ErrorCode code = GetLastErrorCode();
+            if (IsMissingError(code)) continue; // reported as it was not made
+            ReportFolderCode(IsThroughLinkError(code) ? kErrorInvalidName : kErrorAlreadyExists,
+                             u"restoring folder", listed);
             continue;
         }
-        // Checked again now: a folder on the way may have become a link since it was
-        // made.
-        if (listed.record.created && !WayToFolderIsFreeOfLinks(folder)) {
-            ReportFolderCode(kErrorInvalidName, u"giving its recorded form to", listed);
-            continue;
-        }
-        if (listed.record.created && !ApplyFolderForm(folder, listed.record.form)) {
+        if (listed.record.created && !ApplyHeldFolderForm(folder, listed.record.form)) {
             ReportFolderStep(kErrorAccessDenied, u"giving its recorded form to", listed);
             continue;
         }

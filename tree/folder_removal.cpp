@@ -4,13 +4,15 @@
 #include "core/run_state.h"
 #include "fs/file_io.h"
 #include "fs/folder_form.h"
+#include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/scratch_file.h"
 #include "fs/sys.h"
 #include "namelist/folder_records.h"
 #include "namelist/name_list.h"
 #include "namelist/profile_encoding.h"
-#include "tree/link_free_way.h"
+#include "tree/held_root.h"
+#include "tree/park.h"
 #include "tree/relative_path.h"
 
 namespace fw {
@@ -58,8 +60,9 @@ void ForEachRecordLine(const std::string& bytes, Visit visit) {
 
 } // namespace
 
-bool NoteFolderForRemoval(const std::u16string& folder) {
+bool NoteFolderForRemoval(const HeldFolder& parent, const std::u16string& name) {
     const RunState& run = Run();
+    const std::u16string folder = parent.PathOf(name);
     const size_t rootLength = run.RootFolderFullForm.size();
     if (folder.size() <= rootLength + 1) return false;
     const std::u16string relativePath = folder.substr(rootLength + 1);
@@ -70,7 +73,10 @@ bool NoteFolderForRemoval(const std::u16string& folder) {
     record.number = noted.count + 1;
     record.path = ToListForm(relativePath);
     std::u16string line;
-    if (!ReadFolderForm(folder, record.form) || !FormatFolderRecord(record, line)) return false;
+    HeldFolder held;
+    if (!OpenSubfolder(parent, name, held) || !ReadHeldFolderForm(held, record.form) ||
+        !FormatFolderRecord(record, line))
+        return false;
     if (!noted.scratch.IsOpen()) {
         if (!CreateScratchFile(run.RootFolderFullForm, u"~FileList~.folders", noted.scratch)) {
             ReportNotingFailure(folder);
@@ -89,6 +95,13 @@ bool NoteFolderForRemoval(const std::u16string& folder) {
     return true;
 }
 
+void ForgetNotedFolders() {
+    NotedFolders& noted = Noted();
+    noted.scratch.Close(); // and gone
+    noted.count = 0;
+    noted.size = 0;
+}
+
 void RemoveNotedFolders() {
     NotedFolders& noted = Noted();
     if (noted.count == 0) return;
@@ -99,21 +112,14 @@ void RemoveNotedFolders() {
     noted.scratch.Close(); // and gone
     noted.count = 0;
     noted.size = 0;
-    RunState& run = Run();
     if (!read) {
         SetLastErrorCode(readError);
         ReportLastError(kErrorInvalidName, u"reading the records of removed folders");
         return;
     }
     // No file made a list: the records make one.
-    bool createdHere = false;
-    if (!NameListExists()) {
-        if (!CreateNameList()) {
-            run.ExitStatus = 2;
-            return;
-        }
-        createdHere = true;
-    }
+    const bool createdHere = !NameListExists();
+    if (!MakeNameListForParking()) return;
     if (!AppendFolderRecords(bytes, count)) {
         const ErrorCode error = GetLastErrorCode();
         if (createdHere) DeleteNameList();
@@ -125,11 +131,16 @@ void RemoveNotedFolders() {
         FolderRecord record;
         if (!ParseFolderRecord(line, record)) return;
         // A folder that is not empty (a subfolder stayed) stays with its record:
-        // restoring finds it standing and drops the record. So does one whose way
-        // down holds a link by now: removing through it would act outside the tree.
-        const std::u16string folder = run.RootFolderFullForm + kPathSeparator +
-                                      FromListForm(record.path);
-        if (WayIsFreeOfLinks(folder, run.RootFolderFullForm.size())) RemoveFolder(folder);
+        // restoring finds it standing and drops the record. It is reached from the
+        // root without passing a link, like every change the run makes.
+        const std::u16string path = FromListForm(record.path);
+        const size_t separator = path.find_last_of(kPathSeparator);
+        HeldFolder parent;
+        if (separator == std::u16string::npos) {
+            RemoveSubfolderIn(HeldRoot(), path);
+        } else if (OpenFolderBelow(HeldRoot(), path.substr(0, separator), false, parent)) {
+            RemoveSubfolderIn(parent, path.substr(separator + 1));
+        }
     });
 }
 

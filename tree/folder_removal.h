@@ -7,17 +7,23 @@
 
 #include <string>
 
+#include "fs/held_folder.h"
+
 namespace fw {
 
 // Notes the folder, empty but for subfolders noted before it, for removal at
 // the end of the walk. False when it cannot be recorded: then it stays, and so
 // does every folder above it.
-bool NoteFolderForRemoval(const std::u16string& folder);
+bool NoteFolderForRemoval(const HeldFolder& parent, const std::u16string& name);
 
 // At the end of a parking walk: records every noted folder in the name list
 // (creating the list when no file made one), and when the records are on the
 // disk, removes the folders in the order they were noted, deepest first. A
 // folder that cannot be removed stays, with its record.
 void RemoveNotedFolders();
+
+// At the end of a parking walk that could not make its list: the noted folders
+// stay, and their notes are dropped.
+void ForgetNotedFolders();
 
 } // namespace fw

@@ -37,6 +37,27 @@ bool HasNonAsciiChar(const std::u16string& text, size_t start) {
     return false;
 }
 
+namespace {
+// Whether this parking run tried to make the list, and whether that failed.
+bool g_listTried = false;
+bool g_listFailed = false;
+} // namespace
+
+void StartParkingRun() { g_listTried = g_listFailed = false; }
+
+bool MakeNameListForParking() {
+    if (g_listTried) return !g_listFailed;
+    g_listTried = true;
+    if (NameListExists() || CreateNameList()) return true;
+    g_listFailed = true;
+    const ErrorCode code = GetLastErrorCode();
+    ReportError(code, u"creating the name list " + PathForReport(NameListPath()));
+    Run().ExitStatus = IsDiskFullError(code) ? code : 2;
+    return false;
+}
+
+bool NameListFailed() { return g_listFailed; }
+
 bool ParkFile(const HeldFolder& folder, const std::u16string& name, const std::u16string& path,
               int32_t& counter) {
     RunState& run = Run();
@@ -57,6 +78,9 @@ bool ParkFile(const HeldFolder& folder, const std::u16string& name, const std::u
                     WhyListCannotHold(relativePath));
         return false;
     }
+    // No file moves without its record: once the list cannot be made, every
+    // file stays.
+    if (!MakeNameListForParking()) return false;
     int32_t number = ++counter;
     const std::u16string key = DecimalText(number);
     placeholderName.assign(u"~~~").append(key);

@@ -14,9 +14,20 @@ namespace fw {
 // also sets LocalizedNameFound.
 bool HasNonAsciiChar(const std::u16string& text, size_t start = 0);
 
+// Starts a parking run: no list is made yet.
+void StartParkingRun();
+
+// Makes the name list when the run has none yet; a list that cannot be made is
+// reported once, by name, with status 2 (or the code of a full disk), and every
+// later call is false.
+bool MakeNameListForParking();
+
+// True once the run failed to make its list: it then changes nothing more.
+bool NameListFailed();
+
 // Parks the entry name of a held folder (path is its full path) when its
 // relative path is localized, into the held root; counter is the last number
-// handed out. The name list must exist. True when the file has left its folder.
+// handed out. True when the file has left its folder.
 bool ParkFile(const HeldFolder& folder, const std::u16string& name, const std::u16string& path,
               int32_t& counter);
 

@@ -94,8 +94,7 @@ bool WalkFolder(HeldFolder&& folder, bool parking, int32_t& counter, bool isRoot
         // The subfolders that are empty by now go at the end of the walk, with
         // their records; one that cannot be recorded stays.
         for (const std::u16string& name : emptiedSubfolders)
-            leftEmpty = NoteFolderForRemoval(find.folder.PathOf(name)) && leftEmpty;
-        CopyProgramIntoRoot();
+            leftEmpty = NoteFolderForRemoval(find.folder, name) && leftEmpty;
     } else {
         DeleteRunFilesWhenListIsEmpty();
     }
@@ -113,29 +112,21 @@ bool WalkRoot(bool parking, int32_t& counter, Entries which = Entries::All) {
     return WalkFolder(std::move(root), parking, counter, true, which);
 }
 
-// The parking walk, with the list made first: a run that cannot record a file
-// must move none, remove no folder and copy no program. When the list cannot be
-// made, the walk only looks, as a test run does; the failure is reported only
-// when there was something to park.
+// The parking walk. The list is made when the first file is to be parked; a run
+// that cannot make it moves no file, and removes no folder and copies no
+// program, which both wait for the end of the walk.
 void ParkTree(int32_t& counter) {
-    RunState& run = Run();
-    if (!CreateNameList()) {
-        const ErrorCode code = GetLastErrorCode();
-        run.TestMode = 1;
-        WalkRoot(true, counter);
-        run.TestMode = 0;
-        if (run.LocalizedNameFound) {
-            SetLastErrorCode(code);
-            ReportError(code, u"creating the name list " + PathForReport(NameListPath()));
-            run.ExitStatus = IsDiskFullError(code) ? code : 2;
-        }
+    StartParkingRun();
+    WalkRoot(true, counter);
+    if (NameListFailed()) {
+        ForgetNotedFolders();
         return;
     }
-    WalkRoot(true, counter);
     RemoveNotedFolders();
-    ReportMissingProgramCopy();
     // A list that records nothing is not left behind to make the next run restore.
     if (ListIsEmpty()) DeleteNameList();
+    CopyProgramIntoRoot();
+    ReportMissingProgramCopy();
 }
 
 } // namespace

@@ -29,14 +29,11 @@ void CloseKeepingErrno(int fd) {
 
 } // namespace
 
-bool ReadFolderForm(const std::u16string& path, FolderForm& form) {
-    if (CallRefused(SysCall::GetAttributes, path)) return false;
-    const int fd = OpenFolderNoFollow(path);
-    if (fd < 0) return false;
+namespace {
+
+bool ReadFormOfFd(int fd, FolderForm& form) {
     struct stat status;
-    const bool ok = fstat(fd, &status) == 0;
-    CloseKeepingErrno(fd);
-    if (!ok) return false;
+    if (fstat(fd, &status) != 0) return false;
     form = FolderForm();
     form.kind = FolderForm::Kind::Posix;
     form.mode = static_cast<uint32_t>(status.st_mode & 07777);
@@ -45,11 +42,7 @@ bool ReadFolderForm(const std::u16string& path, FolderForm& form) {
     return true;
 }
 
-bool ApplyFolderForm(const std::u16string& path, const FolderForm& form) {
-    if (form.kind != FolderForm::Kind::Posix) return true;
-    if (CallRefused(SysCall::SetAttributes, path)) return false;
-    const int fd = OpenFolderNoFollow(path);
-    if (fd < 0) return false;
+bool ApplyFormToFd(int fd, const FolderForm& form) {
     struct stat status;
     bool ok = fstat(fd, &status) == 0;
     if (ok && (status.st_uid != form.owner || status.st_gid != form.group)) {
@@ -64,8 +57,39 @@ bool ApplyFolderForm(const std::u16string& path, const FolderForm& form) {
     }
     // After the owner: a change of owner may clear the set-id bits.
     if (ok) ok = fchmod(fd, static_cast<mode_t>(form.mode & 07777)) == 0;
+    return ok;
+}
+
+} // namespace
+
+bool ReadFolderForm(const std::u16string& path, FolderForm& form) {
+    if (CallRefused(SysCall::GetAttributes, path)) return false;
+    const int fd = OpenFolderNoFollow(path);
+    if (fd < 0) return false;
+    const bool ok = ReadFormOfFd(fd, form);
     CloseKeepingErrno(fd);
     return ok;
+}
+
+bool ApplyFolderForm(const std::u16string& path, const FolderForm& form) {
+    if (form.kind != FolderForm::Kind::Posix) return true;
+    if (CallRefused(SysCall::SetAttributes, path)) return false;
+    const int fd = OpenFolderNoFollow(path);
+    if (fd < 0) return false;
+    const bool ok = ApplyFormToFd(fd, form);
+    CloseKeepingErrno(fd);
+    return ok;
+}
+
+bool ReadHeldFolderForm(const HeldFolder& folder, FolderForm& form) {
+    if (CallRefused(SysCall::GetAttributes, folder.Path())) return false;
+    return ReadFormOfFd(static_cast<int>(folder.handle_), form);
+}
+
+bool ApplyHeldFolderForm(const HeldFolder& folder, const FolderForm& form) {
+    if (form.kind != FolderForm::Kind::Posix) return true;
+    if (CallRefused(SysCall::SetAttributes, folder.Path())) return false;
+    return ApplyFormToFd(static_cast<int>(folder.handle_), form);
 }
 
 } // namespace fw

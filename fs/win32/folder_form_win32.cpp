@@ -52,4 +52,13 @@ bool ApplyFolderForm(const std::u16string& path, const FolderForm& form) {
     return SetAttributes(path, wanted);
 }
 
+// The folder is held without delete sharing: its path can only reach it.
+bool ReadHeldFolderForm(const HeldFolder& folder, FolderForm& form) {
+    return ReadFolderForm(folder.Path(), form);
+}
+
+bool ApplyHeldFolderForm(const HeldFolder& folder, const FolderForm& form) {
+    return ApplyFolderForm(folder.Path(), form);
+}
+
 } // namespace fw

@@ -146,7 +146,7 @@ TEST_F(Parking, NameListThatCannotBeCreatedGivesStatusTwoAndChangesNothing) {
 }
 
 TEST_F(Parking, ARootWhereTheListCannotBeMadeIsFineWhenThereIsNothingToPark) {
-    ASSERT_TRUE(scratch.AddFolder(u"root/~FileList~.txt"));
+    ASSERT_TRUE(scratch.AddFile(u"root/~FileList~.txt/inside.txt", "i"));
     ASSERT_TRUE(scratch.AddFile(u"root/plain.txt", "p"));
     fw::ProcessResult result = Park();
     EXPECT_EQ(result.exitCode, 0) << result.output;
