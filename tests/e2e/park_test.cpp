@@ -166,6 +166,29 @@ TEST_F(Parking, HiddenAndReadOnlyFilesAreParked) {
     EXPECT_FALSE(scratch.Exists(u"root/\u00e9-readonly"));
 }
 
+TEST_F(Parking, AProgramStartedFromADeepFolderTakesThatWholeFolder) {
+    if (fw::kPathsHaveDrives) GTEST_SKIP() << "Windows reads its program's path into 260 units";
+    // Started without a folder, the program works on the folder that holds it: a folder of
+    // 254 code units, under the probes' limit, whose program path is over 259.
+    const size_t base = scratch.PathOf(u"root/").size();
+    ASSERT_LT(base, 200u);
+    const std::u16string deep = u"root/" + std::u16string(100, u'a') + u"/" +
+                                std::u16string(254 - base - 101, u'b');
+    ASSERT_EQ(scratch.PathOf(deep).size(), 254u);
+    std::string program;
+    ASSERT_TRUE(fw::ReadFileBytes(ProgramUnderTest(), program, nullptr));
+    ASSERT_TRUE(scratch.AddFile(deep + u"/fernwick", program));
+    ASSERT_TRUE(fw::SetPermissions(scratch.PathOf(deep + u"/fernwick"), 0755));
+    ASSERT_TRUE(scratch.AddFile(deep + u"/\u00e9.txt", "e"));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "outside the program's folder"));
+    fw::ProcessResult result = RunFernwick({}, scratch.PathOf(u"root"),
+                                           scratch.PathOf(deep + u"/fernwick"));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(scratch.ReadBytes(deep + u"/~~~1"), "e");
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00fc.txt"), "outside the program's folder");
+    EXPECT_EQ(Utf16LeLines(scratch.ReadBytes(deep + u"/~FileList~.txt")).front(), u"[fernwick]");
+}
+
 TEST_F(Parking, EveryFolderIsWalkedWhateverTheLengthOfItsFullPath) {
     // Full paths of the folders far beyond 259 code units; the relative paths of the files in
     // them stay within the list's limit.
