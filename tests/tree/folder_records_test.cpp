@@ -129,12 +129,11 @@ TEST_F(FolderRecords, NoFolderIsMadeThroughALink) {
     if (!fw::CreateSymbolicLink(scratch.PathOf(u"outside"), scratch.PathOf(u"root/link"), true))
         GTEST_SKIP() << "this platform or user cannot create symbolic links";
     WriteList({}, {u"1 removed " + Form() + u"=link\\made", u"2 removed " + Form() + u"=link"});
-    // The status is the last failure's: the link's, reported last.
-    EXPECT_EQ(RunInProcess(), fw::kErrorAlreadyExists);
+    // A link on the way to a folder, or standing where the folder was, is refused as a link
+    // wherever it is met; both records stay.
+    EXPECT_EQ(RunInProcess(), fw::kErrorInvalidName);
     EXPECT_NE(output.find(ErrorLine(fw::kErrorInvalidName)), std::u16string::npos);
     EXPECT_FALSE(scratch.Exists(u"outside/made"));
-    // The link stands where a folder was: reported, and its record kept too.
-    EXPECT_NE(output.find(ErrorLine(fw::kErrorAlreadyExists)), std::u16string::npos);
     EXPECT_EQ(RecordLines().size(), 2u);
 }
 
