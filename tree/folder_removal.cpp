@@ -129,7 +129,8 @@ void RemoveNotedFolders() {
         // down holds a link by now: removing through it would act outside the tree.
         const std::u16string folder = run.RootFolderFullForm + kPathSeparator +
                                       FromListForm(record.path);
-        if (WayIsFreeOfLinks(folder, run.RootFolderFullForm.size())) RemoveFolder(folder);
+        if (WayIsFreeOfLinks(folder, run.RootFolderFullForm.size()) && RemoveFolder(folder))
+            ++run.FoldersRemoved;
     });
 }
 

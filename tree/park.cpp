@@ -2,6 +2,7 @@
 
 #include "core/decimal_text.h"
 #include "core/error_report.h"
+#include "core/parking_mark.h"
 #include "core/run_state.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"
@@ -30,6 +31,7 @@ bool HasNonAsciiChar(const std::u16string& text, size_t start) {
     for (size_t i = start; i < text.size(); ++i) {
         if (text[i] > 0x7F) {
             Run().LocalizedNameFound = 1;
+            ++Run().LocalizedNamesSeen;
             return true;
         }
     }
@@ -55,7 +57,10 @@ bool ParkFile(const std::u16string& path, int32_t& counter) {
                     WhyListCannotHold(relativePath));
         return false;
     }
-    if (counter == 0) CreateNameList();
+    if (counter == 0) {
+        MarkParkingUnderWay();
+        CreateNameList();
+    }
     if (!NameListExists()) {
         run.ExitStatus = 2;
         return false;
@@ -84,6 +89,7 @@ bool ParkFile(const std::u16string& path, int32_t& counter) {
     }
     // A placeholder that could not be deleted (a folder) is reported as the move
     // met it.
+    if (moved) ++run.FilesParked;
     if (!moved) {
         RemoveListEntry(key); // the number stays used
         SetLastErrorCode(code);

@@ -165,7 +165,9 @@ bool ReplaceTarget(const std::u16string& placeholder, const std::u16string& targ
         return false;
     }
     if (Run().BackupEnabled && !BackUpReplacedFile(target, relativePath)) return false;
-    return ReplaceEntry(placeholder, target);
+    if (!ReplaceEntry(placeholder, target)) return false;
+    ++Run().FilesReplaced; // and, with backups on, backed up
+    return true;
 }
 
 // True for the placeholder the root folder holds under the name parking gave
@@ -285,6 +287,7 @@ void RestoreFile(const std::u16string& path) {
         }
     }
     NotePlaceholderMet(number);
+    ++Run().FilesRestored;
     if (!TargetsExpected()) ExpectTargetsRestored(CountListEntries());
     NoteTargetRestored(target);
     // A stale entry would keep the list from ever emptying; say so.

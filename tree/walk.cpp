@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/progress.h"
 #include "core/run_state.h"
 #include "fs/attributes.h"
 #include "fs/find.h"
@@ -41,10 +42,12 @@ bool WalkFolder(const std::u16string& folder, bool parking, int32_t& counter,
             FindEntry entry;
             // A test run stops at the first localized name, in every level on its way
             // back up.
-            while (!(run.TestMode && run.LocalizedNameFound) && NextFolderEntry(find, entry)) {
+            while (!(run.TestMode && run.LocalizedNameFound) && !WalkInterrupted() &&
+                   NextFolderEntry(find, entry)) {
                 if (IsDotOrDotDot(entry.name)) continue;
                 const bool walkable = IsWalkableFolder(entry);
                 if (which != Entries::All && walkable != (which == Entries::FoldersOnly)) continue;
+                if (!walkable) NoteFileLookedAt();
                 if (walkable) {
                     if (!parking && !run.TestMode) NoteFolderWalked(entry.path);
                     if (WalkFolder(entry.path, parking, counter))
@@ -101,7 +104,7 @@ void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter)
     if (parking) {
         if (!Run().TestMode) RemoveNotedFolders();
         ReportMissingProgramCopy();
-    } else {
+    } else if (!Run().Interrupted) { // a walk cut short has not met every placeholder
         FinishRestoringRun();
     }
 }
