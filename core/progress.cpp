@@ -42,7 +42,7 @@ void StartProgress(bool parking) {
     g_progress = Progress();
     g_progress.parking = parking;
     g_progress.start = MonotonicMilliseconds();
-    g_progress.nextRedraw = g_progress.start + kRedrawInterval;
+    g_progress.nextRedraw = g_progress.start; // the first file draws the line
     g_progress.shown = !Run().TestMode && ErrorOutputIsTerminal();
 }
 
