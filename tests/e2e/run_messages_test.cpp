@@ -96,17 +96,17 @@ TEST_F(RunMessages, AMissingFolderIsNamed) {
 // Standard output is exactly what it always was; the summary goes to standard error.
 TEST_F(RunMessages, EachKindOfRunEndsWithItsSummary) {
     ASSERT_TRUE(scratch.AddFile(u"root/plain/a.txt", "a"));
-    ASSERT_TRUE(scratch.AddFolder(u"root/empty"));
     fw::ProcessResult result = RunFernwick({Root()});
     EXPECT_EQ(result.output, kCleanRunOutput);
-    EXPECT_EQ(result.errorOutput, "Nothing to park; removed 1 empty folder.\n");
+    EXPECT_EQ(result.errorOutput, "Nothing to park.\n");
 
+    ASSERT_TRUE(scratch.AddFolder(u"root/empty"));
     ASSERT_TRUE(scratch.AddFile(u"root/d\u00e9j\u00e0/one.txt", "1"));
     ASSERT_TRUE(scratch.AddFile(u"root/d\u00e9j\u00e0/sub/two.txt", "2"));
     ASSERT_TRUE(scratch.AddFile(u"root/plain/\u00fc.txt", "3"));
     result = RunFernwick({Root()});
     EXPECT_EQ(result.output, kCleanRunOutput);
-    EXPECT_EQ(result.errorOutput, "Parked 3 files into 3 placeholders; removed 2 empty folders.\n");
+    EXPECT_EQ(result.errorOutput, "Parked 3 files into 3 placeholders; removed 3 empty folders.\n");
 
     // Restoring over a file that stands at the recorded place, with backups on.
     ASSERT_TRUE(scratch.AddFile(u"root/plain/\u00fc.txt", "newer"));
