@@ -85,8 +85,9 @@ void PrepareAndRunWalk(const std::u16string& folder) {
                             u"\n");
     if (parking && run.Interrupted && run.FilesParked > 0)
         PrintNote(u"The next run puts the " + Counted(run.FilesParked, u"file", u"files") +
-                  u" parked so far back where they were; run the program once more after it "
-                  u"to park the whole tree.\n");
+                  u" parked so far back where " +
+                  (run.FilesParked == 1 ? u"it was" : u"they were") +
+                  u"; run the program once more after it to park the whole tree.\n");
 }
 
 // Takes the run lock before anything of the tree is looked at. Only a lock held by another

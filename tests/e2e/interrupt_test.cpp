@@ -46,18 +46,27 @@ protected:
         fw::ProcessResult result;
         EXPECT_TRUE(fw::StartProcess(ProgramUnderTest(), {Root()}, u"", started));
         while (fw::GetAttributes(scratch.PathOf(relative)) == fw::kInvalidAttributes) {}
-        EXPECT_TRUE(fw::InterruptProcess(started)) << "error " << fw::GetLastErrorCode();
+        interruptSent = fw::InterruptProcess(started);
+        const fw::ErrorCode error = fw::GetLastErrorCode();
         EXPECT_TRUE(fw::WaitForProcess(started, result));
+        EXPECT_TRUE(interruptSent || fw::RunningUnderWine()) << "error " << error;
         result.output = WithLineFeedsOnly(result.output);
         result.errorOutput = WithLineFeedsOnly(result.errorOutput);
         return result;
     }
 
     std::set<std::u16string> before;
+    bool interruptSent = false;
 };
+
+// Wine's GenerateConsoleCtrlEvent fails (error 12) for a child of a test program that ctest
+// started; scripts/console-check.sh interrupts the Windows program under Wine through the
+// SIGINT that Wine hands to the console's handler instead.
+const char kNoInterruptUnderWine[] = "Wine cannot send a console's Ctrl-Break to the child here";
 
 TEST_F(Interrupt, AParkingRunStopsBetweenTwoFilesAndTheNextRunPutsTheTreeBack) {
     fw::ProcessResult result = InterruptWhenPresent(u"root/~FileList~.txt");
+    if (!interruptSent) GTEST_SKIP() << kNoInterruptUnderWine;
     ASSERT_EQ(result.exitCode, fw::kInterruptedExitStatus) << result.output;
     EXPECT_EQ(result.output, std::string("\nFernwick started.\n") + kInterrupted);
     EXPECT_NE(result.errorOutput.find("The next run puts the "), std::string::npos)
@@ -80,6 +89,7 @@ TEST_F(Interrupt, ARestoringRunStopsBetweenTwoFilesAndTheNextRunFinishesIt) {
     const std::set<std::u16string> parked = scratch.ListTree();
     // Restoring makes the first folder back before it moves the first file into it.
     fw::ProcessResult result = InterruptWhenPresent(u"root/d\u00e90");
+    if (!interruptSent) GTEST_SKIP() << kNoInterruptUnderWine;
     ASSERT_EQ(result.exitCode, fw::kInterruptedExitStatus) << result.output;
     EXPECT_EQ(result.output, std::string("\nFernwick started.\n") + kInterrupted);
     EXPECT_TRUE(EndsWith(result.errorOutput, " left parked.\n")) << result.errorOutput;

@@ -71,10 +71,28 @@ void DrainAvailableOutput(HANDLE readEnd, std::string& output) {
     }
 }
 
+// A console's Ctrl-Break reaches only processes attached to that console. A test program
+// started without one (under ctest its output is a pipe) makes one first, keeping its own
+// standard handles, and the child is started attached to it.
+void EnsureConsole() {
+    static bool tried = false;
+    if (tried) return;
+    tried = true;
+    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
+    // Fails, changing nothing, when the process has a console already.
+    if (!::AllocConsole()) return;
+    ::SetStdHandle(STD_INPUT_HANDLE, input);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, output);
+    ::SetStdHandle(STD_ERROR_HANDLE, errors);
+}
+
 } // namespace
 
 bool StartProcess(const std::u16string& program, const std::vector<std::u16string>& arguments,
                   const std::u16string& workingFolder, StartedProcess& started) {
+    EnsureConsole();
     SECURITY_ATTRIBUTES inheritable = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE outputRead = nullptr, outputWrite = nullptr, errorRead = nullptr, errorWrite = nullptr;
     if (!::CreatePipe(&outputRead, &outputWrite, &inheritable, 0)) return false;
