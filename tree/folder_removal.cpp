@@ -100,6 +100,9 @@ void RemoveNotedFolders() {
     noted.count = 0;
     noted.size = 0;
     RunState& run = Run();
+    // A walk stopped by an interrupt leaves every folder: the next run restores the
+    // files parked so far and finds the tree's folders as they were.
+    if (run.Interrupted) return;
     if (!read) {
         SetLastErrorCode(readError);
         ReportLastError(kErrorInvalidName, u"reading the records of removed folders");

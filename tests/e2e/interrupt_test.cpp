@@ -73,6 +73,12 @@ TEST_F(Interrupt, AParkingRunStopsBetweenTwoFilesAndTheNextRunPutsTheTreeBack) {
         << result.errorOutput;
     EXPECT_TRUE(scratch.Exists(u"root/~Parking~.txt"));
     EXPECT_NE(scratch.ListTree(), before);
+    // No folder is removed, nor recorded: every one stands as it did.
+    for (const std::u16string& entry : before) {
+        if (entry.back() == u'/') {
+            EXPECT_TRUE(scratch.IsFolder(entry)) << Printable(entry);
+        }
+    }
 
     // The next run restores what was parked and says why.
     result = RunFernwick({Root()});
