@@ -5,5 +5,6 @@
 int main(int argc, char** argv) {
     fw::PrepareStandardStreams();
     fw::KeepFreedMemoryForReuse();
+    fw::CatchInterrupts();
     return fw::RunProgram(fw::GetCommandLineArguments(argc, argv));
 }

@@ -2,10 +2,17 @@
 
 #include <cstdint>
 
+#include "app/usage.h"
 #include "core/decimal_text.h"
 #include "core/output.h"
+#include "core/parking_mark.h"
+#include "core/progress.h"
 #include "core/run_state.h"
+#include "core/run_summary.h"
+#include "core/visible_text.h"
 #include "fs/attributes.h"
+#include "fs/console.h"
+#include "fs/installed_folder.h"
 #include "fs/platform.h"
 #include "fs/probes.h"
 #include "fs/program_location.h"
@@ -52,9 +59,34 @@ void PrepareAndRunWalk(const std::u16string& folder) {
         run.ExitStatus = kErrorInvalidName;
         return;
     }
+    if (!parking && !run.TestMode && ParkingMarkFound())
+        PrintNote(
+            u"Fernwick: The name list was left by a parking run that was cut short; this "
+            u"run puts back the files it parked.\n");
+    StartProgress(parking);
     ProcessFolder(folder, parking, parkCounter);
-    // Removals blank their lines in place; the list left for a later run is written compactly.
-    if (!run.TestMode) CompactNameList();
+    EndProgress();
+    if (run.TestMode) return;
+    const size_t entriesLeft = parking ? 0 : CountListEntries();
+    if (run.Interrupted) {
+        // The walk stopped between two files: the list and the mark stay as they are for the
+        // next run, which restores what this one parked or goes on restoring.
+        CloseNameList();
+    } else {
+        // Removals blank their lines in place; the list left for a later run is written
+        // compactly.
+        CompactNameList();
+        if (parking) ClearParkingMark();
+    }
+    PrintNote(parking ? ParkingSummary(run) + u"\n"
+                      : RestoringSummary(run, entriesLeft,
+                                         run.RootFolderFullForm + u"_" + run.BackupSuffix) +
+                            u"\n");
+    if (parking && run.Interrupted && run.FilesParked > 0)
+        PrintNote(u"The next run puts the " + Counted(run.FilesParked, u"file", u"files") +
+                  u" parked so far back where " +
+                  (run.FilesParked == 1 ? u"it was" : u"they were") +
+                  u"; run the program once more after it to park the whole tree.\n");
 }
 
 // Takes the run lock before anything of the tree is looked at. Only a lock held by another
@@ -78,6 +110,15 @@ std::u16string FullFormOfRoot(const std::u16string& folder) {
     return WithoutTrailingSeparators(fullForm);
 }
 
+bool IsHelpSwitch(const std::u16string& argument) {
+    return argument == u"-h" || argument == u"-?" || EqualsIgnoringAsciiCase(argument, u"--help") ||
+           (kPathSeparator != u'/' && argument == u"/?");
+}
+
+bool IsVersionSwitch(const std::u16string& argument) {
+    return argument == u"-V" || EqualsIgnoringAsciiCase(argument, u"--version");
+}
+
 bool IsSwitchArgument(const std::u16string& argument) {
     if (argument.empty()) return false;
     return argument[0] == u'-' || (argument[0] == u'/' && kPathSeparator != u'/');
@@ -85,16 +126,27 @@ bool IsSwitchArgument(const std::u16string& argument) {
 
 int RunProgram(const std::vector<std::u16string>& arguments) {
     RunState& run = Run();
+    const std::u16string programName = GetProgramFileName();
     std::u16string folder = GetProgramFolder();
     int folderArgCount = 0;
+    bool switchesEnded = false;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::u16string& argument = arguments[i];
-        if (IsSwitchArgument(argument)) {
+        if (!switchesEnded && IsSwitchArgument(argument)) {
+            if (argument == u"--") {
+                switchesEnded = true;
+                continue;
+            }
             if (EqualsIgnoringAsciiCase(argument.substr(1), u"test")) {
                 run.TestMode = 1;
                 continue;
             }
-            PrintOutput(u"Fernwick: Wrong command line switch '" + argument + u"'.\n");
+            if (IsHelpSwitch(argument) || IsVersionSwitch(argument)) {
+                PrintOutput(IsHelpSwitch(argument) ? UsageText(programName) : VersionText());
+                return 0;
+            }
+            PrintOutput(u"Fernwick: Wrong command line switch '" + VisibleText(argument) + u"'.\n");
+            PrintNote(HelpHint(programName));
             run.ExitStatus = 4;
             break; // the rest of the command line is neither examined nor counted
         }
@@ -104,7 +156,17 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
 
     if (folderArgCount > 1) {
         PrintOutput(u"Fernwick: Too many command line arguments.\n");
+        PrintNote(HelpHint(programName));
         run.ExitStatus = 6;
+    } else if (run.ExitStatus == 0 && folderArgCount == 0 && IsInstalledProgramsFolder(folder)) {
+        // Started without a folder from where installed programs live: that folder is no
+        // user's tree, and working on it would be a trap.
+        PrintOutput(u"Fernwick: No folder given, and the program's own folder '" +
+                    VisibleText(folder) +
+                    u"' holds installed programs: name the folder to "
+                    u"work on.\n");
+        PrintNote(u"\n" + UsageText(programName));
+        run.ExitStatus = 2;
     } else if (run.ExitStatus == 0) {
         folder = RootFolderOfArgument(folder);
         std::u16string linkTarget;
@@ -113,9 +175,15 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
             folder = linkTarget;
         if (!RootFolderExists(folder)) {
             PrintOutput(u"Fernwick: Argument must be an existent directory.\n");
+            PrintNote(u"  '" + VisibleText(folder) + u"' " +
+                      (GetAttributes(folder) == kInvalidAttributes ? u"does not exist"
+                                                                   : u"is not a folder") +
+                      u".\n");
             run.ExitStatus = 2;
         } else if (!run.TestMode && RootFolderInUse(folder)) {
             PrintOutput(u"Fernwick: Folder is in use by another run.\n");
+            PrintNote(u"  another run of the program holds the lock on '" + VisibleText(folder) +
+                      u"'; nothing was changed. Run it again when that run has finished.\n");
             run.ExitStatus = kErrorSharingViolation;
         } else {
             if (!run.TestMode) PrintOutput(u"\nFernwick started.\n");
@@ -124,8 +192,13 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
     }
     ReleaseRunLock();
 
-    if (run.TestMode)
-        PrintOutput(run.LocalizedNameFound ? u"1" : u"0");
+    if (run.Interrupted) {
+        PrintOutput(u"\nFernwick interrupted: run it again to finish.\n");
+        run.ExitStatus = kInterruptedExitStatus;
+    } else if (run.TestMode)
+        // A terminal gets a line end; a caller reading a pipe or file gets the bare digit.
+        PrintOutput(std::u16string(run.LocalizedNameFound ? u"1" : u"0") +
+                    (OutputIsTerminal() ? u"\n" : u""));
     else if (run.ExitStatus == 0)
         PrintOutput(u"\nFernwick finished successfully.\n");
     else

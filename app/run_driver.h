@@ -20,6 +20,11 @@ std::u16string RootFolderOfArgument(const std::u16string& argument);
 // tree's root ("").
 std::u16string FullFormOfRoot(const std::u16string& folder);
 
+// True for the switches that ask for the usage (-h, -?, --help; on Windows also /?) or the
+// version (-V, --version).
+bool IsHelpSwitch(const std::u16string& argument);
+bool IsVersionSwitch(const std::u16string& argument);
+
 // True when the argument is a switch: it begins with '-', or with '/' where '/' is not the
 // path separator (every absolute POSIX path begins with '/').
 bool IsSwitchArgument(const std::u16string& argument);

@@ -87,6 +87,16 @@ if(NOT CMAKE_CROSSCOMPILING)
   endforeach()
 endif()
 
+# On a terminal and on an interrupt, as a user sees it: "-test" and the progress line on a
+# pseudo-terminal and through a pipe, and a parking run stopped by a signal (under Wine the
+# SIGINT that Wine hands to the console's Ctrl-C handler).
+add_test(NAME Console.TerminalOutputAndInterrupt
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/console-check.sh $<TARGET_FILE:fernwick>)
+set_tests_properties(Console.TerminalOutputAndInterrupt PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+if(CMAKE_CROSSCOMPILING)
+  set_tests_properties(Console.TerminalOutputAndInterrupt PROPERTIES FIXTURES_REQUIRED wine)
+endif()
+
 gtest_discover_tests(fernwick_tests
   DISCOVERY_MODE PRE_TEST
   DISCOVERY_TIMEOUT 120

@@ -17,4 +17,16 @@ std::u16string DecimalText(int64_t value) {
     return text;
 }
 
+std::u16string GroupedDecimalText(uint64_t value) {
+    std::u16string text;
+    size_t digits = 0;
+    do {
+        if (digits > 0 && digits % 3 == 0) text.insert(text.begin(), u',');
+        text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
+        value /= 10;
+        ++digits;
+    } while (value != 0);
+    return text;
+}
+
 } // namespace fw

@@ -6,7 +6,8 @@ namespace fw {
 
 namespace {
 std::u16string* g_sink = nullptr;
-}
+std::u16string* g_noteSink = nullptr;
+} // namespace
 
 void PrintOutput(const std::u16string& text) {
     if (g_sink != nullptr)
@@ -15,6 +16,15 @@ void PrintOutput(const std::u16string& text) {
         WriteOutput(text);
 }
 
+void PrintNote(const std::u16string& text) {
+    if (g_noteSink != nullptr)
+        g_noteSink->append(text);
+    else
+        WriteErrorOutput(text);
+}
+
 void CaptureOutputForTest(std::u16string* sink) { g_sink = sink; }
+
+void CaptureNotesForTest(std::u16string* sink) { g_noteSink = sink; }
 
 } // namespace fw

@@ -15,6 +15,15 @@ struct RunState {
     std::u16string BackupSuffix;
     std::u16string RootFolderFullForm; // RootFolder in the platform's full form
     bool ProgramCopyMade = false;      // the program file has been copied into the root
+
+    // What the run did, for its summary and progress line.
+    uint64_t FilesLookedAt = 0;      // files (not folders) the walk met
+    uint64_t LocalizedNamesSeen = 0; // files whose relative path holds a non-ASCII code unit
+    uint64_t FilesParked = 0;        // moved to a placeholder
+    uint64_t FilesRestored = 0;      // moved back from a placeholder
+    uint64_t FilesReplaced = 0;      // restored over a file that stood at the recorded place
+    uint64_t FoldersRemoved = 0;     // empty folders removed by parking's tidy-up
+    bool Interrupted = false;        // an interrupt stopped the walk between two files
 };
 
 // The one process-wide record; never reset during a run.

@@ -31,7 +31,8 @@ std::vector<std::u16string> GetCommandLineArguments(int argc, char** argv);
 
 // From here on the first interrupt (POSIX: SIGINT or SIGTERM; Windows: the console's Ctrl-C
 // or Ctrl-Break) only sets a flag that InterruptRequested reads; a second one ends the
-// process at once, as if no handler were there.
+// process at once, as if no handler were there. A POSIX signal that was ignored when the
+// program started stays ignored.
 void CatchInterrupts();
 bool InterruptRequested();
 

@@ -111,12 +111,17 @@ bool FormatFolderRecord(const FolderRecord& record, std::u16string& line) {
         key += kWindows;
         key += u' ' + AttributeLetters(record.form.attributes & kKeptFolderAttributes);
     }
-    if (record.path.empty() || record.number == 0) return false;
+    // A longer path would read back cut, as a file entry's would.
+    if (record.path.empty() || record.path.size() > kMaxProfileValueLength || record.number == 0)
+        return false;
     return FormatProfileEntry(key, record.path, line);
 }
 
 bool ParseFolderRecord(const std::u16string& line, FolderRecord& record) {
-    if (line.find(u'=') == std::u16string::npos) return false;
+    // Only what FormatFolderRecord could have written is a record.
+    if (line.find(u'=') == std::u16string::npos ||
+        line.find_first_of(std::u16string(u"\0\r\n", 3)) != std::u16string::npos)
+        return false;
     const std::vector<std::u16string> parts = SplitAtSpaces(KeyOfProfileLine(line));
     FolderRecord read;
     if (parts.size() < 3 || !ReadUnsigned(parts[0], 10, 10, read.number) || read.number == 0 ||

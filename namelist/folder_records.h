@@ -32,7 +32,8 @@ struct FolderRecord {
 // "<program base name> folders".
 const std::u16string& FolderSectionName();
 
-// The record's line without its line end; false for what no line can hold.
+// The record's line without its line end; false for what no line can hold or
+// read back whole (an empty path, one over 259 code units, line ends, U+0000).
 bool FormatFolderRecord(const FolderRecord& record, std::u16string& line);
 
 // False for a line that is no record as FormatFolderRecord writes them.

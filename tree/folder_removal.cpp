@@ -112,6 +112,10 @@ void RemoveNotedFolders() {
     noted.scratch.Close(); // and gone
     noted.count = 0;
     noted.size = 0;
+    RunState& run = Run();
+    // A walk stopped by an interrupt leaves every folder: the next run restores the
+    // files parked so far and finds the tree's folders as they were.
+    if (run.Interrupted) return;
     if (!read) {
         SetLastErrorCode(readError);
         ReportLastError(kErrorInvalidName, u"reading the records of removed folders");
@@ -137,9 +141,10 @@ void RemoveNotedFolders() {
         const size_t separator = path.find_last_of(kPathSeparator);
         HeldFolder parent;
         if (separator == std::u16string::npos) {
-            RemoveSubfolderIn(HeldRoot(), path);
-        } else if (OpenFolderBelow(HeldRoot(), path.substr(0, separator), false, parent)) {
-            RemoveSubfolderIn(parent, path.substr(separator + 1));
+            if (RemoveSubfolderIn(HeldRoot(), path)) ++run.FoldersRemoved;
+        } else if (OpenFolderBelow(HeldRoot(), path.substr(0, separator), false, parent) &&
+                   RemoveSubfolderIn(parent, path.substr(separator + 1))) {
+            ++run.FoldersRemoved;
         }
     });
 }

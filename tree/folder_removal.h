@@ -19,7 +19,8 @@ bool NoteFolderForRemoval(const HeldFolder& parent, const std::u16string& name);
 // At the end of a parking walk: records every noted folder in the name list
 // (creating the list when no file made one), and when the records are on the
 // disk, removes the folders in the order they were noted, deepest first. A
-// folder that cannot be removed stays, with its record.
+// folder that cannot be removed stays, with its record. A walk stopped by an
+// interrupt removes no folder and records none.
 void RemoveNotedFolders();
 
 // At the end of a parking walk that could not make its list: the noted folders

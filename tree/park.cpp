@@ -2,6 +2,7 @@
 
 #include "core/decimal_text.h"
 #include "core/error_report.h"
+#include "core/parking_mark.h"
 #include "core/run_state.h"
 #include "fs/held_folder.h"
 #include "fs/platform.h"
@@ -31,6 +32,7 @@ bool HasNonAsciiChar(const std::u16string& text, size_t start) {
     for (size_t i = start; i < text.size(); ++i) {
         if (text[i] > 0x7F) {
             Run().LocalizedNameFound = 1;
+            ++Run().LocalizedNamesSeen;
             return true;
         }
     }
@@ -48,7 +50,9 @@ void StartParkingRun() { g_listTried = g_listFailed = false; }
 bool MakeNameListForParking() {
     if (g_listTried) return !g_listFailed;
     g_listTried = true;
-    if (NameListExists() || CreateNameList()) return true;
+    if (NameListExists()) return true;
+    MarkParkingUnderWay();
+    if (CreateNameList()) return true;
     g_listFailed = true;
     const ErrorCode code = GetLastErrorCode();
     ReportError(code, u"creating the name list " + PathForReport(NameListPath()));
@@ -107,6 +111,7 @@ bool ParkFile(const HeldFolder& folder, const std::u16string& name, const std::u
     }
     // A placeholder that could not be deleted (a folder) is reported as the move
     // met it.
+    if (moved) ++run.FilesParked;
     if (!moved) {
         RemoveListEntry(key); // the number stays used
         SetLastErrorCode(code);

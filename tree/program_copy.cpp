@@ -4,6 +4,7 @@
 
 #include "core/ascii_case.h"
 #include "core/error_report.h"
+#include "core/parking_mark.h"
 #include "core/run_state.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"
@@ -63,6 +64,7 @@ void DeleteRunFilesWhenListIsEmpty() {
     std::u16string copy = ProgramCopyPath();
     if (!copy.empty() && !IsRunningProgramFile(copy)) ForceDelete(copy);
     ForceDelete(UpdateSettingsPath());
+    ClearParkingMark();
     DeleteNameList();
 }
 

@@ -147,7 +147,9 @@ bool ReplaceTarget(const HeldFolder& folder, const std::u16string& name, const H
         return false;
     }
     if (Run().BackupEnabled && !BackUpReplacedFile(into, leaf, relativePath)) return false;
-    return ReplaceEntryBetween(folder, name, into, leaf);
+    if (!ReplaceEntryBetween(folder, name, into, leaf)) return false;
+    ++Run().FilesReplaced; // and, with backups on, backed up
+    return true;
 }
 
 // Finds the targets that more than one entry names. A hash of each entry's path
@@ -227,6 +229,7 @@ void RestoreToTarget(const HeldFolder& folder, const std::u16string& name,
         }
     }
     NotePlaceholderMet(number);
+    ++Run().FilesRestored;
     // A stale entry would keep the list from ever emptying; say so.
     if (!RemoveListEntry(key))
         ReportLastError(kErrorInvalidName, u"removing entry " + key + u" of " +

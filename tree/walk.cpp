@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "core/progress.h"
 #include "core/run_state.h"
 #include "fs/attributes.h"
 #include "fs/find.h"
@@ -61,10 +62,12 @@ bool WalkFolder(HeldFolder&& folder, bool parking, int32_t& counter, bool isRoot
     FindEntry entry;
     // A test run stops at the first localized name, in every level on its way
     // back up.
-    while (!(run.TestMode && run.LocalizedNameFound) && NextFolderEntry(find, entry)) {
+    while (!(run.TestMode && run.LocalizedNameFound) && !WalkInterrupted() &&
+           NextFolderEntry(find, entry)) {
         if (IsDotOrDotDot(entry.name)) continue;
         const bool walkable = IsWalkableFolder(entry);
         if (which != Entries::All && walkable != (which == Entries::FoldersOnly)) continue;
+        if (!walkable) NoteFileLookedAt();
         if (walkable) {
             // Opened from this folder without following a link: a folder swapped
             // for one since the listing is refused, never walked.
@@ -125,6 +128,7 @@ void ParkTree(int32_t& counter) {
     RemoveNotedFolders();
     // A list that records nothing is not left behind to make the next run restore.
     if (ListIsEmpty()) DeleteNameList();
+    if (Run().Interrupted) return;
     CopyProgramIntoRoot();
     ReportMissingProgramCopy();
 }
@@ -148,7 +152,8 @@ void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter)
         // elsewhere that reads as a number waits until the root's own are known.
         WalkRoot(parking, counter, Entries::FoldersOnly);
         WalkRoot(parking, counter, Entries::FilesOnly);
-        FinishRestoringRun();
+        // A walk cut short by an interrupt has not met every placeholder.
+        if (!run.Interrupted) FinishRestoringRun();
     }
     ReleaseRoot();
 }

@@ -88,8 +88,14 @@ void CatchInterrupts() {
     sigemptyset(&action.sa_mask);
     // Calls under way finish: the run looks at the flag between two files.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        // A signal ignored from the start (a background job of a script) stays ignored, so
+        // a Ctrl-C meant for the terminal's foreground never stops such a run.
+        struct sigaction previous;
+        if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signalNumber, &action, nullptr);
+    }
 }
 
 bool InterruptRequested() { return g_interrupted != 0; }

@@ -105,6 +105,7 @@ TEST(FolderRecordLine, EveryNameReadsBackExactly) {
 TEST(FolderRecordLine, WhatNoLineCanHoldIsRefused) {
     std::u16string line;
     EXPECT_FALSE(FormatFolderRecord(Posix(1, 0755, 0, 0, u""), line));
+    EXPECT_FALSE(FormatFolderRecord(Posix(1, 0755, 0, 0, std::u16string(260, u'x')), line));
     EXPECT_FALSE(FormatFolderRecord(Posix(0, 0755, 0, 0, u"a"), line));
     EXPECT_FALSE(FormatFolderRecord(Posix(1, 0755, 0, 0, u"a\r\nb"), line));
     EXPECT_FALSE(FormatFolderRecord(Posix(1, 0755, 0, 0, std::u16string(u"a\0b", 3)), line));
@@ -112,28 +113,29 @@ TEST(FolderRecordLine, WhatNoLineCanHoldIsRefused) {
 
 TEST(FolderRecordLine, LinesThatAreNoRecordAreRefused) {
     const std::u16string lines[] = {
-        u"1 removed posix 0755 0 0",            // no '='
-        u"1 removed posix 0755 0 0=",           // no path
-        u"0 removed posix 0755 0 0=a",          // number 0
-        u"01 removed posix 0755 0 0=a",         // a leading zero
-        u"x removed posix 0755 0 0=a",          // no number
-        u"1 moved posix 0755 0 0=a",            // unknown state
-        u"1 Removed posix 0755 0 0=a",          // the state's letter case
-        u"1 removed posix 755 0 0=a",           // three digits of mode
-        u"1 removed posix 07550 0 0=a",         // five
-        u"1 removed posix 0758 0 0=a",          // not octal
-        u"1 removed posix 0755 0=a",            // no group
-        u"1 removed posix 0755 0 0 0=a",        // one field too many
-        u"1 removed posix 0755 -1 0=a",         // a sign
-        u"1 removed posix 0755 4294967296 0=a", // beyond 32 bits
-        u"1 removed posix 0755  0 0=a",         // two spaces
-        u"1 removed windows HR=a",              // letters out of order
-        u"1 removed windows RR=a",              // a letter twice
-        u"1 removed windows A=a",               // an unknown letter
-        u"1 removed windows =a",                // no letters
-        u"1 removed windows R H=a",             // two fields
-        u"1 removed dos R=a",                   // unknown platform
-        u"1=a\\\u00e9.txt",                     // a file entry
+        u"1 removed posix 0755 0 0",                          // no '='
+        u"1 removed posix 0755 0 0=",                         // no path
+        u"0 removed posix 0755 0 0=a",                        // number 0
+        u"01 removed posix 0755 0 0=a",                       // a leading zero
+        u"x removed posix 0755 0 0=a",                        // no number
+        u"1 moved posix 0755 0 0=a",                          // unknown state
+        u"1 Removed posix 0755 0 0=a",                        // the state's letter case
+        u"1 removed posix 755 0 0=a",                         // three digits of mode
+        u"1 removed posix 07550 0 0=a",                       // five
+        u"1 removed posix 0758 0 0=a",                        // not octal
+        u"1 removed posix 0755 0=a",                          // no group
+        u"1 removed posix 0755 0 0 0=a",                      // one field too many
+        u"1 removed posix 0755 -1 0=a",                       // a sign
+        u"1 removed posix 0755 4294967296 0=a",               // beyond 32 bits
+        u"1 removed posix 0755  0 0=a",                       // two spaces
+        u"1 removed windows HR=a",                            // letters out of order
+        u"1 removed windows RR=a",                            // a letter twice
+        u"1 removed windows A=a",                             // an unknown letter
+        u"1 removed windows =a",                              // no letters
+        u"1 removed windows R H=a",                           // two fields
+        u"1 removed dos R=a",                                 // unknown platform
+        u"1=a\\\u00e9.txt",                                   // a file entry
+        std::u16string(u"1 removed posix 0755 0 0=a\0b", 28), // U+0000, which no record holds
     };
     for (const std::u16string& line : lines) {
         FolderRecord record;

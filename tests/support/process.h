@@ -12,12 +12,35 @@ struct ProcessResult {
     std::string output; // standard output, as raw bytes
     // Standard output as the program wrote it, where a caller changed output (RunFernwick).
     std::string rawOutput;
+    std::string errorOutput; // standard error, as raw bytes
 };
 
 // Runs program with arguments (not including program itself) in workingFolder (empty: the
-// current one) and waits for it.
+// current one) and waits for it. Standard input is the null device; standard output and
+// standard error are pipes.
 bool RunProcess(const std::u16string& program, const std::vector<std::u16string>& arguments,
                 const std::u16string& workingFolder, ProcessResult& result);
+
+// A child started without waiting for it. Only the platform's half knows what the numbers
+// stand for.
+struct StartedProcess {
+    long long process = -1;
+    long long output = -1; // read ends of the pipes
+    long long errors = -1;
+    unsigned long id = 0;
+};
+
+// Starts the child as RunProcess does; on Windows in a process group of its own, so that an
+// interrupt reaches the child alone.
+bool StartProcess(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                  const std::u16string& workingFolder, StartedProcess& started);
+
+// Sends the child what a user's Ctrl-C sends: SIGINT on POSIX; on Windows the console's
+// Ctrl-Break to the child's process group.
+bool InterruptProcess(const StartedProcess& started);
+
+// Collects the child's output while it runs and, once it has ended, its exit code.
+bool WaitForProcess(StartedProcess& started, ProcessResult& result);
 
 std::u16string GetCurrentFolder();
 bool SetCurrentFolder(const std::u16string& path);

@@ -12,6 +12,7 @@
 #include "fs/sys.h"
 #include "fs/utf8.h"
 #include "tests/support/process.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fw {
@@ -129,7 +130,13 @@ TEST_F(ProcessCalls, RunProcessPassesArgumentsExactlyAndCollectsOutputAndExitCod
     ASSERT_TRUE(RunProcess(GetModulePath(), WithEchoSwitch(arguments),
                            scratch.PathOf(u"work \u00e9"), result));
     EXPECT_EQ(result.exitCode, kEchoExitCode);
-    Echo echo = ParseEcho(result.output);
+    // WriteOutput ends each of its lines with the platform's line end; printf's lines end in
+    // a line feed alone.
+    const std::string lineEnd = kPathsHaveDrives ? "\r\n" : "\n";
+    for (const std::u16string& argument : arguments)
+        EXPECT_NE(result.output.find("TXT:" + Utf16ToUtf8(argument) + lineEnd), std::string::npos)
+            << Utf16ToUtf8(argument);
+    Echo echo = ParseEcho(fwtest::WithLineFeedsOnly(result.output));
     EXPECT_EQ(echo.arguments, arguments) << result.output;
     // Standard output is a pipe here: WriteOutput sends UTF-8.
     std::vector<std::string> utf8;

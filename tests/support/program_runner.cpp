@@ -28,7 +28,10 @@ fw::ProcessResult RunFernwick(const std::vector<std::u16string>& arguments,
     EXPECT_TRUE(fw::RunProcess(program, arguments, workingFolder, result))
         << "could not start " << fw::Utf16ToUtf8(program);
     result.rawOutput = result.output;
-    if (fw::kPathsHaveDrives) result.output = WithLineFeedsOnly(result.rawOutput);
+    if (fw::kPathsHaveDrives) {
+        result.output = WithLineFeedsOnly(result.rawOutput);
+        result.errorOutput = WithLineFeedsOnly(result.errorOutput);
+    }
     return result;
 }
 

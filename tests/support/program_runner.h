@@ -14,6 +14,7 @@ std::u16string ProgramUnderTest();
 // Runs the program (or the given copy of it) with the arguments; a failure to start it fails
 // the test. The output is standard output's text with each of the Windows build's CR LF line
 // ends read as "\n", so one expected text serves both builds; rawOutput keeps the bytes.
+// errorOutput is standard error, its line ends read alike.
 fw::ProcessResult RunFernwick(const std::vector<std::u16string>& arguments,
                               const std::u16string& workingFolder = std::u16string(),
                               const std::u16string& program = ProgramUnderTest());

@@ -2,20 +2,23 @@
 // calls live here.
 #include "tests/support/process.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 
 #include "fs/posix/posix_path.h"
 
 namespace fw {
 
-bool RunProcess(const std::u16string& program, const std::vector<std::u16string>& arguments,
-                const std::u16string& workingFolder, ProcessResult& result) {
+bool StartProcess(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                  const std::u16string& workingFolder, StartedProcess& started) {
     std::vector<std::string> nativeArguments;
     nativeArguments.push_back(NativePath(program));
     for (const std::u16string& argument : arguments)
@@ -25,32 +28,81 @@ bool RunProcess(const std::u16string& program, const std::vector<std::u16string>
     argv.push_back(nullptr);
     std::string folder = NativePath(workingFolder);
 
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return false;
+    int outputEnds[2];
+    int errorEnds[2];
+    if (pipe(outputEnds) != 0) return false;
+    if (pipe(errorEnds) != 0) {
+        close(outputEnds[0]);
+        close(outputEnds[1]);
+        return false;
+    }
     pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
+        int input = open("/dev/null", O_RDONLY);
+        if (input >= 0) dup2(input, STDIN_FILENO);
+        dup2(outputEnds[1], STDOUT_FILENO);
+        dup2(errorEnds[1], STDERR_FILENO);
+        for (int fd : {outputEnds[0], outputEnds[1], errorEnds[0], errorEnds[1], input})
+            if (fd > STDERR_FILENO) close(fd);
         if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
         execv(argv[0], argv.data());
         _exit(127);
     }
-    close(pipeEnds[1]);
+    close(outputEnds[1]);
+    close(errorEnds[1]);
+    started.process = child;
+    started.output = outputEnds[0];
+    started.errors = errorEnds[0];
+    started.id = static_cast<unsigned long>(child);
+    return true;
+}
+
+bool InterruptProcess(const StartedProcess& started) {
+    return started.process > 0 && kill(static_cast<pid_t>(started.process), SIGINT) == 0;
+}
+
+bool WaitForProcess(StartedProcess& started, ProcessResult& result) {
+    if (started.process <= 0) return false;
     result.output.clear();
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        result.output.append(buffer, static_cast<size_t>(got));
+    result.errorOutput.clear();
+    struct pollfd pipes[2] = {{static_cast<int>(started.output), POLLIN, 0},
+                              {static_cast<int>(started.errors), POLLIN, 0}};
+    std::string* sinks[2] = {&result.output, &result.errorOutput};
+    int open = 2;
+    while (open > 0) {
+        if (poll(pipes, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (pipes[i].fd < 0 || pipes[i].revents == 0) continue;
+            char buffer[4096];
+            ssize_t got = read(pipes[i].fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                close(pipes[i].fd);
+                pipes[i].fd = -1;
+                --open;
+                continue;
+            }
+            sinks[i]->append(buffer, static_cast<size_t>(got));
+        }
     }
-    close(pipeEnds[0]);
+    for (const struct pollfd& end : pipes)
+        if (end.fd >= 0) close(end.fd);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    while (waitpid(static_cast<pid_t>(started.process), &status, 0) < 0 && errno == EINTR) {}
+    started = StartedProcess();
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return true;
+}
+
+bool RunProcess(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                const std::u16string& workingFolder, ProcessResult& result) {
+    StartedProcess started;
+    return StartProcess(program, arguments, workingFolder, started) &&
+           WaitForProcess(started, result);
 }
 
 std::u16string GetCurrentFolder() {

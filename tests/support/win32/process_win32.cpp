@@ -53,15 +53,6 @@ std::u16string BuildCommandLine(const std::u16string& program,
     return line;
 }
 
-HANDLE InheritableCopy(HANDLE handle) {
-    HANDLE copy = nullptr;
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
-        !::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, TRUE,
-                           DUPLICATE_SAME_ACCESS))
-        return nullptr;
-    return copy;
-}
-
 void CloseIfOpen(HANDLE handle) {
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
 }
@@ -80,68 +71,118 @@ void DrainAvailableOutput(HANDLE readEnd, std::string& output) {
     }
 }
 
+// A console's Ctrl-Break reaches only processes attached to that console. A test program
+// started without one (under ctest its output is a pipe) makes one first, keeping its own
+// standard handles, and the child is started attached to it.
+void EnsureConsole() {
+    static bool tried = false;
+    if (tried) return;
+    tried = true;
+    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
+    // Fails, changing nothing, when the process has a console already.
+    if (!::AllocConsole()) return;
+    ::SetStdHandle(STD_INPUT_HANDLE, input);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, output);
+    ::SetStdHandle(STD_ERROR_HANDLE, errors);
+}
+
 } // namespace
 
-bool RunProcess(const std::u16string& program, const std::vector<std::u16string>& arguments,
-                const std::u16string& workingFolder, ProcessResult& result) {
+bool StartProcess(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                  const std::u16string& workingFolder, StartedProcess& started) {
+    EnsureConsole();
     SECURITY_ATTRIBUTES inheritable = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) return false;
-    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE outputRead = nullptr, outputWrite = nullptr, errorRead = nullptr, errorWrite = nullptr;
+    if (!::CreatePipe(&outputRead, &outputWrite, &inheritable, 0)) return false;
+    if (!::CreatePipe(&errorRead, &errorWrite, &inheritable, 0)) {
+        ::CloseHandle(outputRead);
+        ::CloseHandle(outputWrite);
+        return false;
+    }
+    ::SetHandleInformation(outputRead, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(errorRead, HANDLE_FLAG_INHERIT, 0);
     HANDLE input = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inheritable, OPEN_EXISTING, 0, nullptr);
-    HANDLE errors = InheritableCopy(::GetStdHandle(STD_ERROR_HANDLE));
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = errors;
+    startup.hStdOutput = outputWrite;
+    startup.hStdError = errorWrite;
     PROCESS_INFORMATION child = {};
     std::u16string line = BuildCommandLine(program, arguments);
-    BOOL started = ::CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(&line[0]), nullptr, nullptr,
-                                    TRUE, 0, nullptr,
+    BOOL created = ::CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(&line[0]), nullptr, nullptr,
+                                    TRUE, CREATE_NEW_PROCESS_GROUP, nullptr,
                                     workingFolder.empty() ? nullptr : Wide(workingFolder), &startup,
                                     &child);
     DWORD startError = ::GetLastError();
-    // Only the child may hold the write end, or reading would never see the end of the pipe.
-    CloseIfOpen(writeEnd);
+    // Only the child may hold the write ends, or reading would never see the end of the pipes.
+    CloseIfOpen(outputWrite);
+    CloseIfOpen(errorWrite);
     CloseIfOpen(input);
-    CloseIfOpen(errors);
-    if (!started) {
-        ::CloseHandle(readEnd);
+    if (!created) {
+        ::CloseHandle(outputRead);
+        ::CloseHandle(errorRead);
         ::SetLastError(startError);
         return false;
     }
     ::CloseHandle(child.hThread);
+    started.process = reinterpret_cast<intptr_t>(child.hProcess);
+    started.output = reinterpret_cast<intptr_t>(outputRead);
+    started.errors = reinterpret_cast<intptr_t>(errorRead);
+    started.id = child.dwProcessId;
+    return true;
+}
 
+bool InterruptProcess(const StartedProcess& started) {
+    return ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, started.id) != FALSE;
+}
+
+bool WaitForProcess(StartedProcess& started, ProcessResult& result) {
+    HANDLE process = reinterpret_cast<HANDLE>(started.process);
+    HANDLE output = reinterpret_cast<HANDLE>(started.output);
+    HANDLE errors = reinterpret_cast<HANDLE>(started.errors);
+    if (started.process == -1) return false;
     // Read while the child runs and drain what is left once it has ended. Waiting for the end
-    // of the pipe instead would hang whenever some other process (under Wine, a service the
-    // child's start brought up) holds a copy of the write end.
+    // of the pipes instead would hang whenever some other process (under Wine, a service the
+    // child's start brought up) holds a copy of a write end.
     result.output.clear();
+    result.errorOutput.clear();
     const DWORD kGiveUpAfterMs = 240000;
     DWORD waited = 0;
     for (;;) {
-        DrainAvailableOutput(readEnd, result.output);
-        DWORD state = ::WaitForSingleObject(child.hProcess, 10);
+        DrainAvailableOutput(output, result.output);
+        DrainAvailableOutput(errors, result.errorOutput);
+        DWORD state = ::WaitForSingleObject(process, 10);
         if (state != WAIT_TIMEOUT) break;
         waited += 10;
         if (waited >= kGiveUpAfterMs) {
-            ::TerminateProcess(child.hProcess, 259);
+            ::TerminateProcess(process, 259);
             break;
         }
     }
-    DrainAvailableOutput(readEnd, result.output);
-    ::CloseHandle(readEnd);
+    DrainAvailableOutput(output, result.output);
+    DrainAvailableOutput(errors, result.errorOutput);
+    ::CloseHandle(output);
+    ::CloseHandle(errors);
 
-    ::WaitForSingleObject(child.hProcess, INFINITE);
+    ::WaitForSingleObject(process, INFINITE);
     DWORD exitCode = 0;
-    bool ok = ::GetExitCodeProcess(child.hProcess, &exitCode) != FALSE;
-    ::CloseHandle(child.hProcess);
+    bool ok = ::GetExitCodeProcess(process, &exitCode) != FALSE;
+    ::CloseHandle(process);
+    started = StartedProcess();
     result.exitCode = static_cast<int>(exitCode);
     return ok;
+}
+
+bool RunProcess(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                const std::u16string& workingFolder, ProcessResult& result) {
+    StartedProcess started;
+    return StartProcess(program, arguments, workingFolder, started) &&
+           WaitForProcess(started, result);
 }
 
 std::u16string GetCurrentFolder() {

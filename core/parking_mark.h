@@ -1,0 +1,23 @@
+// The mark a parking run leaves in the root folder while it works: ~Parking~.txt stands
+// beside the name list from before the list is made until the run has walked the whole tree.
+// A list found with the mark beside it was left by a parking run that was cut short, so the
+// run that restores it can say so. The restoring run deletes the mark before the list.
+#pragma once
+
+#include <string>
+
+namespace fw {
+
+std::u16string ParkingMarkPath();
+
+// Writes the mark (created new: nothing standing at its name is written through); a mark
+// left by an earlier run stays. Failures are ignored: the mark only informs.
+void MarkParkingUnderWay();
+
+// True when the mark stands in the root folder.
+bool ParkingMarkFound();
+
+// Deletes the mark, if any.
+void ClearParkingMark();
+
+} // namespace fw

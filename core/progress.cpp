@@ -1,0 +1,86 @@
+#include "core/progress.h"
+
+#include "core/decimal_text.h"
+#include "core/run_summary.h"
+#include "fs/console.h"
+
+namespace fw {
+
+namespace {
+
+// A few redraws a second: enough to show the run is alive, few enough to cost nothing.
+constexpr uint64_t kRedrawInterval = 250;
+
+struct Progress {
+    bool shown = false; // a line is drawn on a terminal
+    bool parking = true;
+    uint64_t start = 0;
+    uint64_t nextRedraw = 0;
+    size_t drawnLength = 0; // code units of the line on the screen
+};
+
+Progress g_progress;
+
+std::u16string TwoDigits(uint64_t value) {
+    return std::u16string(1, static_cast<char16_t>(u'0' + value / 10 % 10)) +
+           static_cast<char16_t>(u'0' + value % 10);
+}
+
+void Redraw(uint64_t now) {
+    std::u16string line = ProgressLine(g_progress.parking, Run(), now - g_progress.start);
+    std::u16string text = u"\r" + line;
+    // A shorter line than the last leaves no old characters behind.
+    if (line.size() < g_progress.drawnLength)
+        text.append(g_progress.drawnLength - line.size(), u' ');
+    WriteErrorOutput(text);
+    g_progress.drawnLength = line.size();
+}
+
+} // namespace
+
+void StartProgress(bool parking) {
+    g_progress = Progress();
+    g_progress.parking = parking;
+    g_progress.start = MonotonicMilliseconds();
+    g_progress.nextRedraw = g_progress.start; // the first file draws the line
+    g_progress.shown = !Run().TestMode && ErrorOutputIsTerminal();
+}
+
+void NoteFileLookedAt() {
+    ++Run().FilesLookedAt;
+    if (!g_progress.shown) return;
+    uint64_t now = MonotonicMilliseconds();
+    if (now < g_progress.nextRedraw) return;
+    g_progress.nextRedraw = now + kRedrawInterval;
+    Redraw(now);
+}
+
+bool WalkInterrupted() {
+    if (!Run().Interrupted && InterruptRequested()) Run().Interrupted = true;
+    return Run().Interrupted;
+}
+
+void EndProgress() {
+    if (g_progress.drawnLength > 0)
+        WriteErrorOutput(u"\r" + std::u16string(g_progress.drawnLength, u' ') + u"\r");
+    g_progress = Progress();
+}
+
+std::u16string ProgressLine(bool parking, const RunState& run, uint64_t elapsedMilliseconds) {
+    return std::u16string(parking ? u"Parking: " : u"Restoring: ") +
+           Counted(run.FilesLookedAt, u"file", u"files") + u" looked at, " +
+           GroupedDecimalText(parking ? run.FilesParked : run.FilesRestored) +
+           (parking ? u" moved, " : u" moved back, ") + ElapsedText(elapsedMilliseconds);
+}
+
+std::u16string ElapsedText(uint64_t milliseconds) {
+    uint64_t seconds = milliseconds / 1000;
+    uint64_t hours = seconds / 3600;
+    uint64_t minutes = seconds / 60 % 60;
+    std::u16string text = hours > 0
+                              ? DecimalText(static_cast<int64_t>(hours)) + u":" + TwoDigits(minutes)
+                              : DecimalText(static_cast<int64_t>(minutes));
+    return text + u":" + TwoDigits(seconds % 60);
+}
+
+} // namespace fw

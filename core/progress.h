@@ -1,0 +1,33 @@
+// The walk's sign of life: counting the files it meets, stopping at an interrupt, and, when
+// standard error is a terminal, one line there that overwrites itself a few times a second.
+// A file or pipe gets nothing, so what scripts read stays as it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/run_state.h"
+
+namespace fw {
+
+// Starts the run's clock; a progress line is drawn only for a run that changes the tree and
+// only when standard error is a terminal.
+void StartProgress(bool parking);
+
+// Counts a file the walk met and redraws the line when its time has come.
+void NoteFileLookedAt();
+
+// True once an interrupt asked the run to stop (and from then on); the walk asks between two
+// files and ends there. Sets Run().Interrupted.
+bool WalkInterrupted();
+
+// Erases the line, if one was drawn, so the next output starts on a clean line.
+void EndProgress();
+
+// The line's text: "Parking: 12,345 files looked at, 2,502 moved, 0:15".
+std::u16string ProgressLine(bool parking, const RunState& run, uint64_t elapsedMilliseconds);
+
+// Elapsed time as "m:ss", from an hour on "h:mm:ss".
+std::u16string ElapsedText(uint64_t milliseconds);
+
+} // namespace fw

@@ -1,0 +1,24 @@
+// The line that tells the user what a run did, from the counts the run kept.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "core/run_state.h"
+
+namespace fw {
+
+// "Parked 2,502 files into 2,502 placeholders; removed 31 empty folders." or "Nothing to
+// park.", with the files that stayed where they are when some could not be parked.
+std::u16string ParkingSummary(const RunState& run);
+
+// "Restored 2,502 files (3 replaced, backups in D:\pkg_old); 1 left parked." where
+// entriesLeft is what the name list still holds and backupTree the backup tree's path.
+std::u16string RestoringSummary(const RunState& run, size_t entriesLeft,
+                                const std::u16string& backupTree);
+
+// "1 file", "2,502 files": a count and its noun, singular or plural.
+std::u16string Counted(uint64_t count, const std::u16string& singular,
+                       const std::u16string& plural);
+
+} // namespace fw
