@@ -158,5 +158,34 @@ TEST_F(RunMessages, LinesEndAsThePlatformsDoAndAnErrorLineHasNoBlankLineAfterIt)
     EXPECT_EQ(crLf, fw::kPathsHaveDrives ? lineFeeds : 0u) << result.rawOutput;
 }
 
+// Started without a folder from one of the PATH folders, the POSIX program works on nothing
+// and shows how to name a folder; the Windows program started from its own folder works there
+// (CommandLine.NoFolderArgumentWorksOnTheProgramsOwnFolder).
+TEST_F(RunMessages, NoFolderGivenFromAFolderOfThePathIsRefused) {
+    if (fw::kPathsHaveDrives) GTEST_SKIP() << "the Windows program is started in its tree";
+    ASSERT_TRUE(scratch.AddFile(u"bin/\u00e9t\u00e9.txt", "e"));
+    ASSERT_TRUE(fw::CopyEntry(ProgramUnderTest(), scratch.PathOf(u"bin/fernwick"), true));
+    const auto before = scratch.ListTree();
+    fw::ProcessResult result;
+    ASSERT_TRUE(
+        fw::RunProcess(u"/bin/sh",
+                       {u"-c", u"PATH=\"$1:$PATH\" exec fernwick", u"sh", scratch.PathOf(u"bin")},
+                       u"", result));
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, "Fernwick: No folder given, and the program's own folder '" +
+                                 fw::Utf16ToUtf8(scratch.PathOf(u"bin")) +
+                                 "' holds installed programs: name the folder to work on.\n"
+                                 "\nFernwick finished with code 2.\n");
+    EXPECT_NE(result.errorOutput.find("Usage: fernwick "), std::string::npos) << result.errorOutput;
+    EXPECT_EQ(scratch.ListTree(), before);
+
+    // Named, the same folder is worked on.
+    ASSERT_TRUE(fw::RunProcess(u"/bin/sh",
+                               {u"-c", u"PATH=\"$1:$PATH\" exec fernwick -test \"$1\"", u"sh",
+                                scratch.PathOf(u"bin")},
+                               u"", result));
+    EXPECT_EQ(result.output, "1");
+}
+
 } // namespace
 } // namespace fwtest
