@@ -40,7 +40,8 @@ TEST_F(RunMessages, HelpPrintsTheUsageAndSucceedsWhateverElseIsGiven) {
         EXPECT_EQ(result.exitCode, 0) << what;
         EXPECT_TRUE(StartsWith(result.output, "Usage: " + ProgramName() + " ")) << result.output;
         for (const char* part : {"--help | --version", "-test", "~FileList~.txt",
-                                 "Exit status:", "4 wrong switch", "6 more than one folder"})
+                                 "Exit status:", "  4              a wrong switch\n",
+                                 "  6              more than one folder\n"})
             EXPECT_NE(result.output.find(part), std::string::npos) << what << ": " << part;
         EXPECT_EQ(result.errorOutput, "") << what;
     }
