@@ -59,6 +59,11 @@ void PrepareAndRunWalk(const std::u16string& folder) {
         run.ExitStatus = kErrorInvalidName;
         return;
     }
+    // A test run answers for names still to park; a parked tree has its names in the list.
+    if (!parking && run.TestMode)
+        PrintNote(
+            u"Fernwick: The folder holds a name list: its tree is parked, and the next run "
+            u"restores it.\n");
     if (!parking && !run.TestMode && ParkingMarkFound())
         PrintNote(
             u"Fernwick: The name list was left by a parking run that was cut short; this "

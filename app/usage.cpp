@@ -12,6 +12,11 @@ namespace {
 // begins with '/'.
 bool SlashStartsSwitches() { return kPathSeparator != u'/'; }
 
+// A value in the first column of the exit status list.
+std::u16string Padded(const std::u16string& value) {
+    return value + std::u16string(value.size() < 15 ? 15 - value.size() : 1, u' ');
+}
+
 std::u16string Widened(const char* text) {
     std::u16string wide;
     for (const char* c = text; *c != '\0'; ++c) wide += static_cast<char16_t>(*c);
@@ -44,17 +49,20 @@ std::u16string UsageText(const std::u16string& name) {
     text +=
         u"                 else 0 (also 0 for a tree that is parked already).\n"
         u"  --             what follows is the folder, even when it begins with '-'.\n";
-    text += windows ? u"  -h, --help, /? show this help.\n"
-                    : u"  -h, --help, -?  show this help.\n";
+    text += windows ? u"  -h, --help, /? show this help.\n" : u"  -h, --help, -? show this help.\n";
     text +=
         u"  -V, --version  show the version.\n"
         u"\n"
-        u"Exit status: 0 success; 2 no such folder, or the name list could not be made;\n"
-        u"4 wrong switch; 6 more than one folder; " +
-        DecimalText(kErrorSharingViolation) + u" another run works on the folder; " +
-        DecimalText(kInterruptedExitStatus) +
-        u" interrupted\n(run it again to finish); any other: the system's error code of "
-        u"the last failure.\n";
+        u"Exit status:\n"
+        u"  0              success\n"
+        u"  2              no such folder, or the name list could not be made\n"
+        u"  4              a wrong switch\n"
+        u"  6              more than one folder\n";
+    text += u"  " + Padded(DecimalText(kErrorSharingViolation)) +
+            u"another run works on the folder; nothing was changed\n";
+    text += u"  " + Padded(DecimalText(kInterruptedExitStatus)) +
+            u"interrupted: run it again to finish\n";
+    text += u"  any other      the system's error code of the last failed step\n\n";
     text += windows ? u"The manual is README.md, beside the program in its package.\n"
                     : u"The manual: man fernwick.\n";
     return text;

@@ -18,8 +18,10 @@ std::u16string ParkingSummary(const RunState& run) {
         line = u"Parked " + Counted(run.FilesParked, u"file", u"files") + u" into " +
                Counted(run.FilesParked, u"placeholder", u"placeholders");
         if (run.LocalizedNamesSeen > run.FilesParked)
-            line += u"; " + Counted(run.LocalizedNamesSeen - run.FilesParked, u"file", u"files") +
-                    u" with non-ASCII names stayed where " +
+            line += u"; " +
+                    Counted(run.LocalizedNamesSeen - run.FilesParked, u"file with a non-ASCII name",
+                            u"files with non-ASCII names") +
+                    u" stayed where " +
                     (run.LocalizedNamesSeen - run.FilesParked == 1 ? u"it was" : u"they were") +
                     u" (see the errors above)";
     }

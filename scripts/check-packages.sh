@@ -36,10 +36,21 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$files" = "$expected" ] || fail "the package holds:
 $files"
 
-# Debian's own package checker, where it is installed: no errors or warnings.
+# Debian's own package checker, where it is installed (scripts/install-deps.sh installs it), at
+# its most thorough: every tag it reports, down to the informational and pedantic ones, must be
+# one explained here, as "tag: why it stays". None is at present.
+explained_tags=""
 if command -v lintian >/dev/null; then
-  findings=$(lintian --fail-on error,warning "$deb" 2>&1) ||
-    fail "lintian: $(echo "$findings" | grep -v 'root privileges')"
+  # As root lintian warns that it runs with root privileges; that line is no finding.
+  if findings=$(lintian -E -I --pedantic --fail-on none "$deb" 2>&1); then
+    tags=$(echo "$findings" | grep -v 'root privileges' | sed -n 's/^[EWIPXO]: [^ ]*: \([^ ]*\).*/\1/p' | sort -u)
+    for tag in $tags; do
+      echo "$explained_tags" | grep -q "^$tag:" ||
+        fail "lintian reports $tag, which is not explained: $(echo "$findings" | grep " $tag")"
+    done
+  else
+    fail "lintian could not check the package: $findings"
+  fi
 fi
 
 # Unpacked into a scratch root, as dpkg would install it.

@@ -19,8 +19,9 @@ if [ "$scope" = all ]; then
   want clang; want libclang-rt-14-dev
   # The Windows program, and its tests under Wine.
   want g++-mingw-w64-x86-64-posix; want binutils-mingw-w64-x86-64; want wine64
-  # Release packages and their checks: dpkg-shlibdeps, groff for the manual page, file, unzip.
-  want dpkg-dev; want groff-base; want file; want unzip
+  # Release packages and their checks: dpkg-shlibdeps, groff for the manual page, file, unzip,
+  # and Debian's package checker.
+  want dpkg-dev; want groff-base; want file; want unzip; want lintian
 fi
 [ -z "$missing" ] && exit 0
 echo "Installing:$missing"

@@ -9,6 +9,7 @@
 #include "core/error_report.h"
 #include "core/output.h"
 #include "core/run_state.h"
+#include "core/visible_text.h"
 #include "fs/attributes.h"
 #include "fs/held_folder.h"
 #include "fs/platform.h"
@@ -281,7 +282,7 @@ bool ReadPlaceholderNumber(const std::u16string& fileName, int32_t& number) {
 bool BackupSuffixIsUsable() {
     const RunState& run = Run();
     if (run.BackupSuffix.empty() || IsPlainFolderName(run.BackupSuffix)) return true;
-    PrintOutput(u"Fernwick: Backup suffix '" + run.BackupSuffix +
+    PrintOutput(u"Fernwick: Backup suffix '" + VisibleText(run.BackupSuffix) +
                 u"' is not a plain folder name.\n");
     Run().ExitStatus = kErrorInvalidName;
     return false;

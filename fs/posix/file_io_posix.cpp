@@ -111,7 +111,8 @@ bool AppendFileBytes(const std::u16string& path, const std::string& bytes, FileS
     bool ok = fstat(fd, &status) == 0;
     if (ok && !WriteAllAt(fd, path, bytes, static_cast<uint64_t>(status.st_size))) {
         int error = errno;
-        (void)ftruncate(fd, status.st_size);
+        // A cut that fails too leaves the write's error to report; nothing more can be done.
+        if (ftruncate(fd, status.st_size) != 0) ok = false;
         errno = error;
         ok = false;
     }

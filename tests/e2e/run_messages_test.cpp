@@ -40,7 +40,8 @@ TEST_F(RunMessages, HelpPrintsTheUsageAndSucceedsWhateverElseIsGiven) {
         EXPECT_EQ(result.exitCode, 0) << what;
         EXPECT_TRUE(StartsWith(result.output, "Usage: " + ProgramName() + " ")) << result.output;
         for (const char* part : {"--help | --version", "-test", "~FileList~.txt",
-                                 "Exit status:", "4 wrong switch", "6 more than one folder"})
+                                 "Exit status:", "  4              a wrong switch\n",
+                                 "  6              more than one folder\n"})
             EXPECT_NE(result.output.find(part), std::string::npos) << what << ": " << part;
         EXPECT_EQ(result.errorOutput, "") << what;
     }
@@ -73,7 +74,10 @@ TEST_F(RunMessages, DoubleHyphenEndsTheSwitches) {
     EXPECT_TRUE(scratch.Exists(u"-x/~~~1"));
 
     result = RunFernwick({u"-test", u"--", u"-x"}, scratch.Path());
-    EXPECT_EQ(result.output, "0"); // the tree is parked
+    EXPECT_EQ(result.output, "0"); // the tree is parked, which standard error says
+    EXPECT_EQ(result.errorOutput,
+              "Fernwick: The folder holds a name list: its tree is parked, "
+              "and the next run restores it.\n");
     result = RunFernwick({u"--", u"-x", u"-y"}, scratch.Path());
     EXPECT_EQ(result.output,
               "Fernwick: Too many command line arguments.\n\nFernwick finished "
@@ -156,6 +160,35 @@ TEST_F(RunMessages, LinesEndAsThePlatformsDoAndAnErrorLineHasNoBlankLineAfterIt)
     }
     EXPECT_GT(lineFeeds, 4u);
     EXPECT_EQ(crLf, fw::kPathsHaveDrives ? lineFeeds : 0u) << result.rawOutput;
+}
+
+// Started without a folder from one of the PATH folders, the POSIX program works on nothing
+// and shows how to name a folder; the Windows program started from its own folder works there
+// (CommandLine.NoFolderArgumentWorksOnTheProgramsOwnFolder).
+TEST_F(RunMessages, NoFolderGivenFromAFolderOfThePathIsRefused) {
+    if (fw::kPathsHaveDrives) GTEST_SKIP() << "the Windows program is started in its tree";
+    ASSERT_TRUE(scratch.AddFile(u"bin/\u00e9t\u00e9.txt", "e"));
+    ASSERT_TRUE(fw::CopyEntry(ProgramUnderTest(), scratch.PathOf(u"bin/fernwick"), true));
+    const auto before = scratch.ListTree();
+    fw::ProcessResult result;
+    ASSERT_TRUE(
+        fw::RunProcess(u"/bin/sh",
+                       {u"-c", u"PATH=\"$1:$PATH\" exec fernwick", u"sh", scratch.PathOf(u"bin")},
+                       u"", result));
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, "Fernwick: No folder given, and the program's own folder '" +
+                                 fw::Utf16ToUtf8(scratch.PathOf(u"bin")) +
+                                 "' holds installed programs: name the folder to work on.\n"
+                                 "\nFernwick finished with code 2.\n");
+    EXPECT_NE(result.errorOutput.find("Usage: fernwick "), std::string::npos) << result.errorOutput;
+    EXPECT_EQ(scratch.ListTree(), before);
+
+    // Named, the same folder is worked on.
+    ASSERT_TRUE(fw::RunProcess(u"/bin/sh",
+                               {u"-c", u"PATH=\"$1:$PATH\" exec fernwick -test \"$1\"", u"sh",
+                                scratch.PathOf(u"bin")},
+                               u"", result));
+    EXPECT_EQ(result.output, "1");
 }
 
 } // namespace

@@ -1,0 +1,100 @@
+#include "core/run_summary.h"
+
+#include <gtest/gtest.h>
+
+#include "core/decimal_text.h"
+#include "core/progress.h"
+
+namespace fw {
+namespace {
+
+TEST(GroupedDecimalText, PutsACommaBetweenGroupsOfThreeDigits) {
+    struct Case {
+        uint64_t value;
+        std::u16string text;
+    } cases[] = {{0, u"0"},
+                 {7, u"7"},
+                 {999, u"999"},
+                 {1000, u"1,000"},
+                 {2502, u"2,502"},
+                 {100000, u"100,000"},
+                 {1234567, u"1,234,567"},
+                 {18446744073709551615u, u"18,446,744,073,709,551,615"}};
+    for (const Case& c : cases) EXPECT_EQ(GroupedDecimalText(c.value), c.text) << c.value;
+}
+
+RunState Counts(uint64_t seen, uint64_t parked, uint64_t removed) {
+    RunState run;
+    run.LocalizedNamesSeen = seen;
+    run.FilesParked = parked;
+    run.FoldersRemoved = removed;
+    return run;
+}
+
+TEST(RunSummary, ParkingSaysWhatWasParkedRemovedAndLeft) {
+    struct Case {
+        RunState run;
+        std::u16string line;
+    } cases[] = {
+        {Counts(0, 0, 0), u"Nothing to park."},
+        {Counts(0, 0, 2), u"Nothing to park; removed 2 empty folders."},
+        {Counts(1, 1, 1), u"Parked 1 file into 1 placeholder; removed 1 empty folder."},
+        {Counts(2502, 2502, 31),
+         u"Parked 2,502 files into 2,502 placeholders; removed 31 empty folders."},
+        {Counts(3, 2, 0),
+         u"Parked 2 files into 2 placeholders; 1 file with a non-ASCII name "
+         u"stayed where it was (see the errors above)."},
+        {Counts(5, 0, 0),
+         u"Parked 0 files into 0 placeholders; 5 files with non-ASCII names "
+         u"stayed where they were (see the errors above)."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParkingSummary(c.run), c.line);
+}
+
+TEST(RunSummary, RestoringSaysWhatCameHomeWhatWasReplacedAndWhatIsLeft) {
+    RunState run;
+    run.FilesRestored = 2502;
+    EXPECT_EQ(RestoringSummary(run, 0, u"D:\\pkg_old"), u"Restored 2,502 files; none left parked.");
+    run.FilesReplaced = 3;
+    EXPECT_EQ(RestoringSummary(run, 1, u"D:\\pkg_old"),
+              u"Restored 2,502 files (3 replaced); 1 left parked (see the errors above).");
+    run.BackupEnabled = true;
+    EXPECT_EQ(RestoringSummary(run, 1, u"D:\\pkg_old"),
+              u"Restored 2,502 files (3 replaced, backups in D:\\pkg_old); 1 left parked (see the "
+              u"errors above).");
+    // A run cut short has left its entries for the next run, not for errors.
+    run.Interrupted = true;
+    run.FilesRestored = 1;
+    run.FilesReplaced = 0;
+    EXPECT_EQ(RestoringSummary(run, 40, u"x"), u"Restored 1 file; 40 left parked.");
+    // The backup tree's name is shown as names are.
+    run.FilesReplaced = 1;
+    EXPECT_EQ(RestoringSummary(run, 0, u"/t/a\nb_old"),
+              u"Restored 1 file (1 replaced, backups in /t/a\\nb_old); none left parked.");
+}
+
+TEST(Progress, LineCountsFilesLookedAtAndMovedWithTheTimeSinceTheStart) {
+    RunState run;
+    run.FilesLookedAt = 12345;
+    run.FilesParked = 2502;
+    run.FilesRestored = 7;
+    EXPECT_EQ(ProgressLine(true, run, 15400),
+              u"Parking: 12,345 files looked at, 2,502 moved, 0:15");
+    EXPECT_EQ(ProgressLine(false, run, 61000),
+              u"Restoring: 12,345 files looked at, 7 moved back, 1:01");
+    run.FilesLookedAt = 1;
+    EXPECT_EQ(ProgressLine(true, run, 0), u"Parking: 1 file looked at, 2,502 moved, 0:00");
+}
+
+TEST(Progress, ElapsedTimeInMinutesAndSecondsThenHours) {
+    struct Case {
+        uint64_t milliseconds;
+        std::u16string text;
+    } cases[] = {{0, u"0:00"},           {999, u"0:00"},      {59999, u"0:59"},
+                 {60000, u"1:00"},       {3599000, u"59:59"}, {3600000, u"1:00:00"},
+                 {36061000, u"10:01:01"}};
+    for (const Case& c : cases) EXPECT_EQ(ElapsedText(c.milliseconds), c.text) << c.milliseconds;
+}
+
+} // namespace
+} // namespace fw
