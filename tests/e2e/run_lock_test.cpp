@@ -36,6 +36,11 @@ TEST_F(RunLock, ASecondRunOnAHeldFolderRefusesAndChangesNothing) {
     EXPECT_EQ(second.output,
               kInUse + "\nFernwick finished with code " + std::to_string(code) + ".\n");
     EXPECT_EQ(second.exitCode, code);
+    // Standard error says which folder and why, in words.
+    EXPECT_EQ(second.errorOutput, "  another run of the program holds the lock on '" +
+                                      OutputOf(tree) +
+                                      "'; nothing was changed. Run it again when that run has "
+                                      "finished.\n");
     EXPECT_EQ(scratch.ListTree(), before);
 
     // A test run changes nothing and takes no lock.
