@@ -60,7 +60,8 @@ void PrepareAndRunWalk(const std::u16string& folder) {
         return;
     }
     // A test run answers for names still to park; a parked tree has its names in the list.
-    if (!parking && run.TestMode)
+    // Only a terminal is told: a script reads the digit, often with standard error merged.
+    if (!parking && run.TestMode && ErrorOutputIsTerminal())
         PrintNote(
             u"Fernwick: The folder holds a name list: its tree is parked, and the next run "
             u"restores it.\n");

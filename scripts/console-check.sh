@@ -66,6 +66,11 @@ before_summary=$(echo "$lines" | grep -B1 'Parked 3,000' | head -1)
 echo "$lines" | grep -q "$(printf '^\033')\\[KParked 3,000" ||
     [ -z "$(echo "$before_summary" | tr -d ' ')" ] ||
     fail "progress not erased: $(cat "$scratch/terminal")"
+# A test run on the parked tree prints 0 and tells the terminal why; a pipe gets the digit alone.
+on_terminal "$runner" -test "$tree" >"$scratch/terminal"
+grep -q 'its tree is parked' "$scratch/terminal" || fail "-test on a parked tree: $(cat "$scratch/terminal")"
+run -test "$tree" >"$scratch/digit" 2>&1
+[ "$(cat "$scratch/digit")" = 0 ] || fail "-test on a parked tree through a pipe: $(cat "$scratch/digit")"
 run "$tree" >"$scratch/out" 2>"$scratch/err" || fail "restoring ended with $?: $(cat "$scratch/out")"
 [ "$(tr -d '\r' <"$scratch/err")" = "Restored 3,000 files; none left parked." ] ||
     fail "through a pipe, standard error held: $(cat "$scratch/err")"

@@ -74,10 +74,8 @@ TEST_F(RunMessages, DoubleHyphenEndsTheSwitches) {
     EXPECT_TRUE(scratch.Exists(u"-x/~~~1"));
 
     result = RunFernwick({u"-test", u"--", u"-x"}, scratch.Path());
-    EXPECT_EQ(result.output, "0"); // the tree is parked, which standard error says
-    EXPECT_EQ(result.errorOutput,
-              "Fernwick: The folder holds a name list: its tree is parked, "
-              "and the next run restores it.\n");
+    EXPECT_EQ(result.output, "0"); // the tree is parked, which only a terminal is told
+    EXPECT_EQ(result.errorOutput, "");
     result = RunFernwick({u"--", u"-x", u"-y"}, scratch.Path());
     EXPECT_EQ(result.output,
               "Fernwick: Too many command line arguments.\n\nFernwick finished "
