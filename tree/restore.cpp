@@ -193,9 +193,9 @@ void ReportForeignListContent() {
     RunState& run = Run();
     if (!foreign.sectionFound && !foreign.otherSection.empty()) {
         PrintOutput(u"Fernwick: The name list was written by a program named '" +
-                    foreign.otherSection + u"', not '" + ListSectionName() +
+                    VisibleText(foreign.otherSection) + u"', not '" + ListSectionName() +
                     u"'; its files stay parked. Run the program under the name '" +
-                    foreign.otherSection + u"' to restore them.\n");
+                    VisibleText(foreign.otherSection) + u"' to restore them.\n");
     } else {
         PrintOutput(u"Fernwick: The name list holds " + DecimalText(foreign.lines) +
                     (foreign.lines == 1 ? u" line" : u" lines") +
