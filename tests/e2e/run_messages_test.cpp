@@ -199,6 +199,8 @@ TEST_F(RunMessages, ASectionNameFromTheListShowsItsControlCharactersAsEscapes) {
     EXPECT_NE(result.output.find("named '\\x1b[2JOther'"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << result.output;
     EXPECT_TRUE(scratch.Exists(u"root/~FileList~.txt"));
+    EXPECT_EQ(result.errorOutput,
+              "Restored 0 files; the name list stays (see the errors above).\n");
 }
 
 } // namespace
