@@ -74,6 +74,7 @@ void PrepareAndRunWalk(const std::u16string& folder) {
     EndProgress();
     if (run.TestMode) return;
     const size_t entriesLeft = parking ? 0 : CountListEntries();
+    const bool listStays = !parking && NameListExists();
     if (run.Interrupted) {
         // The walk stopped between two files: the list and the mark stay as they are for the
         // next run, which restores what this one parked or goes on restoring.
@@ -85,7 +86,7 @@ void PrepareAndRunWalk(const std::u16string& folder) {
         if (parking) ClearParkingMark();
     }
     PrintNote(parking ? ParkingSummary(run) + u"\n"
-                      : RestoringSummary(run, entriesLeft,
+                      : RestoringSummary(run, entriesLeft, listStays,
                                          run.RootFolderFullForm + u"_" + run.BackupSuffix) +
                             u"\n");
     if (parking && run.Interrupted && run.FilesParked > 0)

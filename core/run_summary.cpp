@@ -30,7 +30,7 @@ std::u16string ParkingSummary(const RunState& run) {
     return line + u".";
 }
 
-std::u16string RestoringSummary(const RunState& run, size_t entriesLeft,
+std::u16string RestoringSummary(const RunState& run, size_t entriesLeft, bool listStays,
                                 const std::u16string& backupTree) {
     std::u16string line = u"Restored " + Counted(run.FilesRestored, u"file", u"files");
     if (run.FilesReplaced > 0) {
@@ -38,7 +38,10 @@ std::u16string RestoringSummary(const RunState& run, size_t entriesLeft,
         if (run.BackupEnabled) line += u", backups in " + VisibleText(backupTree);
         line += u")";
     }
-    if (entriesLeft == 0)
+    if (entriesLeft == 0 && listStays)
+        line += run.Interrupted ? u"; the name list stays."
+                                : u"; the name list stays (see the errors above).";
+    else if (entriesLeft == 0)
         line += u"; none left parked.";
     else
         line += u"; " + GroupedDecimalText(entriesLeft) + u" left parked" +

@@ -13,8 +13,10 @@ namespace fw {
 std::u16string ParkingSummary(const RunState& run);
 
 // "Restored 2,502 files (3 replaced, backups in D:\pkg_old); 1 left parked." where
-// entriesLeft is what the name list still holds and backupTree the backup tree's path.
-std::u16string RestoringSummary(const RunState& run, size_t entriesLeft,
+// entriesLeft is the number of the program's entries the name list still holds, listStays
+// whether the list is still there (it can be, with none of them: another program's list, or
+// records that could not be settled), and backupTree the backup tree's path.
+std::u16string RestoringSummary(const RunState& run, size_t entriesLeft, bool listStays,
                                 const std::u16string& backupTree);
 
 // "1 file", "2,502 files": a count and its noun, singular or plural.

@@ -1,10 +1,12 @@
 // An entry that restoring accepts names something below the root, by the rules of both
 // platforms whichever one this runs on: it never holds U+0000, and resolved part by part, as
-// the platform resolves it, it never leaves the root nor names the root itself. The parts are
-// found here from the rules alone ('\' and '/' both separate parts in an entry), not by the
-// program's own path helpers.
+// the platform resolves it, it never leaves the root nor names the root itself. On Windows no
+// part is one the platform reads as another name: none ends in a dot or a space, none names a
+// device. The parts are found here from the rules alone ('\' and '/' both separate parts in an
+// entry), not by the program's own path helpers.
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "tree/relative_path.h"
@@ -17,6 +19,45 @@ bool OnlyDotsAndSpaces(const std::u16string& part) {
     for (char16_t c : part)
         if (c != u'.' && c != u' ') return false;
     return true;
+}
+
+// Every name Windows reads as a device, in capitals.
+const std::set<std::u16string>& DeviceNames() {
+    static const std::set<std::u16string> names = [] {
+        std::set<std::u16string> all = {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"};
+        for (const char16_t* port : {u"COM", u"LPT"})
+            for (char16_t digit : std::u16string(u"0123456789\u00b9\u00b2\u00b3"))
+                all.insert(std::u16string(port) + digit);
+        return all;
+    }();
+    return names;
+}
+
+// The part as Windows looks it up among the devices: letters A to Z in capitals, cut at its
+// first dot, without the spaces before that dot.
+std::u16string DeviceLookupOf(const std::u16string& part) {
+    std::u16string name;
+    for (char16_t c : part) {
+        if (c == u'.') break;
+        name += (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    }
+    while (!name.empty() && name.back() == u' ') name.pop_back();
+    return name;
+}
+
+// True when a part of the entry ends in a dot or a space or names a device.
+bool HoldsPartWindowsRenames(const std::u16string& entry) {
+    size_t start = 0;
+    while (start <= entry.size()) {
+        size_t end = start;
+        while (end < entry.size() && !SeparatesParts(entry[end])) ++end;
+        const std::u16string part = entry.substr(start, end - start);
+        start = end + 1;
+        if (part.empty()) continue;
+        if (part.back() == u'.' || part.back() == u' ') return true;
+        if (DeviceNames().count(DeviceLookupOf(part))) return true;
+    }
+    return false;
 }
 
 // How many folders below the root the entry leads, resolved part by part; negative once it
@@ -50,6 +91,7 @@ void Check(const std::u16string& entry, bool windows) {
     if (entry.find(u'\0') != std::u16string::npos) __builtin_trap(); // the call would end there
     // On Windows "c:x" names a place on drive C: and "x:y" a stream of file x.
     if (windows && entry.find(u':') != std::u16string::npos) __builtin_trap();
+    if (windows && HoldsPartWindowsRenames(entry)) __builtin_trap();
     bool unsure = false;
     const long depth = DepthOf(entry, windows, unsure);
     if (unsure) __builtin_trap();

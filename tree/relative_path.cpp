@@ -1,23 +1,37 @@
 #include "tree/relative_path.h"
 
+#include "core/ascii_case.h"
 #include "fs/platform.h"
 
 namespace fw {
 
 namespace {
 
-bool IsDotsAndSpacesOnly(const std::u16string& part) {
-    for (char16_t c : part)
-        if (c != u'.' && c != u' ') return false;
-    return true;
+// Windows reads these names as devices whatever extension follows them and
+// however they are written: "con.txt" or "Com1 .log" opens a port or the
+// console, not a file.
+bool IsDeviceName(const std::u16string& part) {
+    std::u16string stem = part.substr(0, part.find(u'.'));
+    while (!stem.empty() && stem.back() == u' ') stem.pop_back();
+    for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"})
+        if (EqualsIgnoringAsciiCase(stem, device)) return true;
+    if (stem.size() != 4) return false;
+    const char16_t digit = stem[3];
+    const bool portDigit = (digit >= u'0' && digit <= u'9') || digit == u'\u00b9' ||
+                           digit == u'\u00b2' || digit == u'\u00b3';
+    stem.pop_back();
+    return portDigit &&
+           (EqualsIgnoringAsciiCase(stem, u"COM") || EqualsIgnoringAsciiCase(stem, u"LPT"));
 }
 
-// A part that the platform would read as the folder itself or its parent.
+// A part that the platform would read as the folder itself or its parent, or,
+// where paths have drives, as another name than its own: Windows drops a
+// trailing dot or space (". ." names the parent, "a." the file "a") and reads
+// device names as devices.
 bool IsSpecialPart(const std::u16string& part, bool pathsHaveDrives) {
     if (part.empty() || part == u"." || part == u"..") return true;
-    // Windows drops trailing dots and spaces, so ". ." or "..." can name a parent
-    // too.
-    return pathsHaveDrives && IsDotsAndSpacesOnly(part);
+    if (!pathsHaveDrives) return false;
+    return part.back() == u'.' || part.back() == u' ' || IsDeviceName(part);
 }
 
 } // namespace

@@ -28,6 +28,11 @@ namespace {
 
 bool IsFormattedInputSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
+// Why an entry is stuck and how to let it go, after the step that looked for it.
+const char16_t kStuckEntryReason[] =
+    u": its placeholder is nowhere in the tree and no file stands at its place; if the file "
+    u"is lost, remove this entry's line from ~FileList~.txt to let it go";
+
 void ReportCode(ErrorCode code, const std::u16string& step) {
     SetLastErrorCode(code);
     ReportError(code, step);
@@ -188,9 +193,9 @@ void ReportForeignListContent() {
     RunState& run = Run();
     if (!foreign.sectionFound && !foreign.otherSection.empty()) {
         PrintOutput(u"Fernwick: The name list was written by a program named '" +
-                    foreign.otherSection + u"', not '" + ListSectionName() +
+                    VisibleText(foreign.otherSection) + u"', not '" + ListSectionName() +
                     u"'; its files stay parked. Run the program under the name '" +
-                    foreign.otherSection + u"' to restore them.\n");
+                    VisibleText(foreign.otherSection) + u"' to restore them.\n");
     } else {
         PrintOutput(u"Fernwick: The name list holds " + DecimalText(foreign.lines) +
                     (foreign.lines == 1 ? u" line" : u" lines") +
@@ -397,8 +402,9 @@ void FinishRestoringRun() {
             if (!ListKeyRepeated(key) && TargetIsHome(relativePath))
                 stale.push_back(key);
             else
-                unsettled.emplace_back(kErrorFileNotFound,
-                                       u"looking for ~~~" + key + u" to restore " + relativePath);
+                unsettled.emplace_back(kErrorFileNotFound, u"looking for ~~~" + key +
+                                                               u" to restore " + relativePath +
+                                                               kStuckEntryReason);
         });
         for (const std::u16string& key : stale)
             if (!RemoveListEntry(key))

@@ -54,22 +54,30 @@ TEST(RunSummary, ParkingSaysWhatWasParkedRemovedAndLeft) {
 TEST(RunSummary, RestoringSaysWhatCameHomeWhatWasReplacedAndWhatIsLeft) {
     RunState run;
     run.FilesRestored = 2502;
-    EXPECT_EQ(RestoringSummary(run, 0, u"D:\\pkg_old"), u"Restored 2,502 files; none left parked.");
+    EXPECT_EQ(RestoringSummary(run, 0, false, u"D:\\pkg_old"),
+              u"Restored 2,502 files; none left parked.");
     run.FilesReplaced = 3;
-    EXPECT_EQ(RestoringSummary(run, 1, u"D:\\pkg_old"),
+    EXPECT_EQ(RestoringSummary(run, 1, true, u"D:\\pkg_old"),
               u"Restored 2,502 files (3 replaced); 1 left parked (see the errors above).");
     run.BackupEnabled = true;
-    EXPECT_EQ(RestoringSummary(run, 1, u"D:\\pkg_old"),
+    EXPECT_EQ(RestoringSummary(run, 1, true, u"D:\\pkg_old"),
               u"Restored 2,502 files (3 replaced, backups in D:\\pkg_old); 1 left parked (see the "
               u"errors above).");
     // A run cut short has left its entries for the next run, not for errors.
     run.Interrupted = true;
     run.FilesRestored = 1;
     run.FilesReplaced = 0;
-    EXPECT_EQ(RestoringSummary(run, 40, u"x"), u"Restored 1 file; 40 left parked.");
+    EXPECT_EQ(RestoringSummary(run, 40, true, u"x"), u"Restored 1 file; 40 left parked.");
+    // A list that stays with none of this program's entries (another program's list).
+    run.Interrupted = false;
+    run.FilesRestored = 0;
+    run.FilesReplaced = 0;
+    EXPECT_EQ(RestoringSummary(run, 0, true, u"x"),
+              u"Restored 0 files; the name list stays (see the errors above).");
+    run.FilesRestored = 1;
     // The backup tree's name is shown as names are.
     run.FilesReplaced = 1;
-    EXPECT_EQ(RestoringSummary(run, 0, u"/t/a\nb_old"),
+    EXPECT_EQ(RestoringSummary(run, 0, false, u"/t/a\nb_old"),
               u"Restored 1 file (1 replaced, backups in /t/a\\nb_old); none left parked.");
 }
 

@@ -224,6 +224,48 @@ TEST_F(Restoring, EntriesThatWouldLeaveTheRootAreRefused) {
     EXPECT_TRUE(outside.empty()) << Printable(*outside.begin());
 }
 
+// A tree parked on POSIX can carry names that Windows reads as devices or as other names (it
+// drops a trailing dot or space): on Windows they stay parked, on POSIX they come home.
+TEST_F(Restoring, NamesWindowsWouldReadAsOthersStayParkedThere) {
+    const std::vector<std::u16string> refusedOnWindows = {
+        u"\u00e9\\con.txt", u"\u00e9\\NUL",          u"\u00e9\\Com\u00b9.log",
+        u"aux\\\u00e9",     u"\u00e9\\LPT0 .txt",    u"\u00e9\\CONOUT$",
+        u"\u00e9\\dot.",    u"\u00e9\\space \\x.txt"};
+    std::vector<std::u16string> lines;
+    for (size_t i = 0; i < refusedOnWindows.size(); ++i) {
+        const std::u16string key = fw::Utf8ToUtf16(std::to_string(i + 1));
+        lines.push_back(key + u"=" + refusedOnWindows[i]);
+        ASSERT_TRUE(scratch.AddFile(u"root/~~~" + key, "p" + std::to_string(i + 1)));
+    }
+    lines.push_back(u"99=\u00e9\\console.txt");
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~99", "plain"));
+    WriteList(lines);
+    fw::ProcessResult result = RunOnRoot();
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9/console.txt"), "plain");
+    if (fw::kPathsHaveDrives) {
+        EXPECT_EQ(result.exitCode, fw::kErrorInvalidName);
+        std::map<std::u16string, std::u16string> left = ListEntries(
+            Utf16LeLines(scratch.ReadBytes(u"root/~FileList~.txt")));
+        EXPECT_EQ(left.size(), refusedOnWindows.size());
+        for (size_t i = 0; i < refusedOnWindows.size(); ++i) {
+            const std::u16string key = fw::Utf8ToUtf16(std::to_string(i + 1));
+            EXPECT_EQ(left[key], refusedOnWindows[i]) << Printable(refusedOnWindows[i]);
+            EXPECT_EQ(scratch.ReadBytes(u"root/~~~" + key), "p" + std::to_string(i + 1))
+                << Printable(refusedOnWindows[i]);
+        }
+    } else {
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+        for (size_t i = 0; i < refusedOnWindows.size(); ++i) {
+            std::u16string place = refusedOnWindows[i];
+            for (char16_t& c : place)
+                if (c == u'\\') c = u'/';
+            EXPECT_EQ(scratch.ReadBytes(u"root/" + place), "p" + std::to_string(i + 1))
+                << Printable(place);
+        }
+    }
+}
+
 TEST_F(Restoring, NeverWritesThroughALink) {
     ASSERT_TRUE(scratch.AddFolder(u"outside"));
     ASSERT_TRUE(scratch.AddFolder(u"root/d/real"));

@@ -189,5 +189,19 @@ TEST_F(RunMessages, NoFolderGivenFromAFolderOfThePathIsRefused) {
     EXPECT_EQ(result.output, "1");
 }
 
+// A name read from the list is shown as names are: it cannot steer the terminal.
+TEST_F(RunMessages, ASectionNameFromTheListShowsItsControlCharactersAsEscapes) {
+    ASSERT_TRUE(
+        scratch.AddFile(u"root/~FileList~.txt", Utf16LeFile({u"[\x1b[2JOther]", u"1=\u00e9.txt"})));
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "1"));
+    fw::ProcessResult result = RunFernwick({Root()});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.output.find("named '\\x1b[2JOther'"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << result.output;
+    EXPECT_TRUE(scratch.Exists(u"root/~FileList~.txt"));
+    EXPECT_EQ(result.errorOutput,
+              "Restored 0 files; the name list stays (see the errors above).\n");
+}
+
 } // namespace
 } // namespace fwtest

@@ -59,8 +59,9 @@ TEST(ListEntries, OnlyPlainRelativePathsAreRestored) {
         {u"a.txt", true, true},
         {u"docs\\R\u00e9sum\u00e9.txt", true, true},
         {u"d/\u00e9.txt", true, true},
-        {u" spaced \\ 'q'", true, true},
+        {u" spaced\\ 'q'", true, true},
         {u"...x", true, true},
+        {u"a.b\\.c", true, true},
         {u"", false, false},
         {u"\\abs.txt", false, false},
         {u"/abs.txt", false, false},
@@ -74,6 +75,36 @@ TEST(ListEntries, OnlyPlainRelativePathsAreRestored) {
         {u"a\\b:stream", true, false},
         {u"a\\..\u0020\\x", true, false}, // Windows drops trailing spaces: ".. " is ".."
         {u"a\\...\\x", true, false},
+        // Windows drops a trailing dot or space: the entry would name another place.
+        {u"M\u00fcller & Co.", true, false},
+        {u"\u00e9\\trailing space \\x", true, false},
+        {u"\u00e9\\dot.\\x", true, false},
+        // Device names, with any extension and in any letter case, on Windows.
+        {u"\u00e9\\CON", true, false},
+        {u"\u00e9\\con.txt", true, false},
+        {u"\u00e9\\Prn.tar.gz", true, false},
+        {u"aux\\\u00e9.txt", true, false},
+        {u"\u00e9\\nUl", true, false},
+        {u"\u00e9\\NUL .txt", true, false},
+        {u"\u00e9\\COM0", true, false},
+        {u"\u00e9\\com9.log", true, false},
+        {u"\u00e9\\LPT1", true, false},
+        {u"\u00e9\\lpt0.x", true, false},
+        {u"\u00e9\\COM\u00b9", true, false},
+        {u"\u00e9\\lpt\u00b2.txt", true, false},
+        {u"\u00e9\\COM\u00b3", true, false},
+        {u"\u00e9\\CONIN$", true, false},
+        {u"\u00e9\\conout$.txt", true, false},
+        // Names that only begin or end like a device are files.
+        {u"\u00e9\\CONSOLE.txt", true, true},
+        {u"\u00e9\\xCON", true, true},
+        {u"\u00e9\\COM10", true, true},
+        {u"\u00e9\\LPT", true, true},
+        {u"\u00e9\\COM\u2074", true, true}, // only the superscripts 1 to 3 are port digits
+        {u"\u00e9\\COM\u00e9", true, true},
+        {u"\u00e9\\CONIN", true, true},
+        {u"\u00e9\\CON_old.txt", true, true},
+        {u"\u00e9\\.CON", true, true},
     };
     for (const Case& c : cases) {
         std::u16string entry = c.entry;
