@@ -76,7 +76,7 @@ if(NOT CMAKE_CROSSCOMPILING)
   # under a closed or full output
   # (scripts/robustness.py; a check skips when a tool or privilege it needs is missing).
   find_program(FERNWICK_PYTHON python3)
-  set(FERNWICK_ROBUSTNESS_CHECKS kill disk-full concurrent closed-pipe race)
+  set(FERNWICK_ROBUSTNESS_CHECKS kill disk-full concurrent closed-pipe race flush-order)
   foreach(check ${FERNWICK_ROBUSTNESS_CHECKS})
     if(FERNWICK_PYTHON)
       add_test(NAME Robustness.${check}

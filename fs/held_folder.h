@@ -52,6 +52,9 @@ public:
 // it: the root is the folder the user named).
 bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder);
 
+// A second handle of the same folder, held on its own (for work that outlasts the first).
+bool DuplicateHeldFolder(const HeldFolder& folder, HeldFolder& copy);
+
 // Opens the subfolder name of parent. A link or anything else that is not a real folder
 // fails: ELOOP or ENOTDIR on POSIX, ERROR_DIRECTORY (or ERROR_CANT_ACCESS_FILE for a link) on
 // Windows; IsThroughLinkError tells the link case.

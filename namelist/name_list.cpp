@@ -192,6 +192,10 @@ bool ListKeyRepeated(const std::u16string& key) {
 
 void AddRunSection(const std::u16string& name) { RunSections().push_back(FoldProfileName(name)); }
 
+bool FlushNameList() {
+    return OnCurrentList([](ListFile& list) { return list.Flush(); });
+}
+
 bool CompactNameList() {
     return OnCurrentList([](ListFile& list) { return list.Compact(); });
 }

@@ -78,6 +78,10 @@ void AddRunSection(const std::u16string& name);
 // missing.
 std::u16string ReadBackupSuffix();
 
+// Waits until every entry written so far is on the disk (fdatasync; FlushFileBuffers); false,
+// with the platform's error, when that fails.
+bool FlushNameList();
+
 // Writes the name list without the lines that removals blanked, if there are
 // any, and lets it go. The driver calls it once before the run ends; false when
 // the rewrite failed. The new list is written beside it, flushed to the disk,

@@ -12,6 +12,8 @@ Usage: scripts/robustness.py PROGRAM CHECK [options]
   concurrent   two runs started together on one root, many times: the loser changes nothing
                and says the folder is in use; the tree always comes back exact
   closed-pipe  a run whose standard output is closed early still does all of its work
+  flush-order  from a system-call trace: every parking move comes after a flush of the name
+               list that covers its entry
   race         a folder of the tree swapped for a link to a folder outside it while a parking
                or a restoring run works: at chosen calls, the run held there by strace's delay
                injection, and by a helper process swapping back and forth; nothing outside may
@@ -459,6 +461,61 @@ def check_closed_pipe(program, base, args):
         else:
             print(f"ok: output to {label}")
     return 1 if failures else 0
+
+
+def check_flush_order(program, base, args):
+    """Every rename that parks a file into its placeholder comes after a flush of the name list
+    that covers the file's entry: a power cut can keep a move only with its entry. Read from a
+    system-call trace of a parking run over a tree of a few thousand localized files."""
+    if not strace_available():
+        print("skipped: strace is not installed")
+        return SKIP
+    scene = Scene(program, base)
+    make_tree(scene.root, bulk=5000)
+    trace = os.path.join(base, "flush-order.trace")
+    status = subprocess.run(["strace", "-f", "-y", "-qq", "-o", trace, "-e",
+                             "trace=write,pwrite64,fdatasync,fsync,rename,renameat,renameat2",
+                             program, scene.root], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, timeout=300).returncode
+    if status != 0:
+        raise Failure(f"the traced parking run exited {status}")
+    list_name = LIST.decode()
+    written = 0   # writes to the list so far: its header, then one entry each
+    flushed = 0   # entries a flush has covered
+    flushes = 0
+    parked = 0
+    problems = []
+    with open(trace, encoding="utf-8", errors="replace") as lines:
+        for line in lines:
+            call = line.split(None, 1)[1] if line[:1].isdigit() else line
+            if list_name + ">" in call.split(",", 1)[0]:  # a call on the list's descriptor
+                if call.startswith(("write(", "pwrite64(")) and " = -1 " not in call:
+                    written += 1
+                elif call.startswith(("fdatasync(", "fsync(")) and " = 0" in call:
+                    flushed = max(written - 1, 0)
+                    flushes += 1
+                continue
+            if call.startswith(("rename(", "renameat(", "renameat2(")) and " = 0" in call:
+                target = call.split(",")[-2 if call.startswith("renameat2(") else -1]
+                marker = target.rfind("~~~")
+                if marker < 0:
+                    continue
+                digits = "".join(c for c in target[marker + 3:] if c.isdigit())
+                if not digits:
+                    continue
+                parked += 1
+                if int(digits) > flushed:
+                    problems.append(f"~~~{digits} parked when only {flushed} entries were flushed")
+    scene.remove()
+    if parked < 1000:
+        problems.append(f"only {parked} parking renames in the trace")
+    if problems:
+        print(f"FAIL: {len(problems)} of {parked} parking moves came before the flush of their "
+              f"entry; first: {problems[:3]}")
+        return 1
+    print(f"ok: {parked} files parked after {flushes} flushes of the name list that covered "
+          f"their entries")
+    return 0
 
 
 def list_problems(root, program):
@@ -1032,7 +1089,8 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("program")
     parser.add_argument("check",
-                        choices=["kill", "disk-full", "concurrent", "closed-pipe", "race"])
+                        choices=["kill", "disk-full", "concurrent", "closed-pipe", "race",
+                                 "flush-order"])
     parser.add_argument("--kinds", default="", help="kill: only these calls (comma-separated)")
     parser.add_argument("--rounds", type=int, default=0,
                         help="concurrent: rounds per pairing; race: helper rounds per phase")

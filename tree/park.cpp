@@ -1,5 +1,7 @@
 #include "tree/park.h"
 
+#include <vector>
+
 #include "core/decimal_text.h"
 #include "core/error_report.h"
 #include "core/parking_mark.h"
@@ -12,6 +14,57 @@
 #include "tree/relative_path.h"
 
 namespace fw {
+
+namespace {
+
+// Files whose entries are written and whose moves wait for the next flush. A
+// batch holds a handle of its own for each folder its files are in, so it can
+// outlast the walk's; it is moved when it reaches either limit, and at the end of
+// the walk.
+constexpr size_t kMaxQueuedFiles = 4096;
+constexpr size_t kMaxQueuedFolders = 64;
+
+struct QueuedMove {
+    size_t folder; // in ParkBatch::folders
+    std::u16string name;
+    std::u16string path;
+    int32_t number;
+};
+
+struct ParkBatch {
+    std::vector<HeldFolder> folders;
+    std::vector<QueuedMove> files;
+    const HeldFolder* lastFolder = nullptr; // the walk's folder the last file came from
+};
+
+ParkBatch& Batch() {
+    static ParkBatch batch;
+    return batch;
+}
+
+bool QueueMove(const HeldFolder& folder, const std::u16string& name, const std::u16string& path,
+               int32_t number) {
+    ParkBatch& batch = Batch();
+    if (batch.lastFolder != &folder || batch.folders.back().Path() != folder.Path()) {
+        if (batch.folders.size() == kMaxQueuedFolders) FlushParkedFiles();
+        HeldFolder copy;
+        if (!DuplicateHeldFolder(folder, copy)) {
+            // The file stays where it is; its number stays used.
+            const ErrorCode code = GetLastErrorCode();
+            RemoveListEntry(DecimalText(number));
+            SetLastErrorCode(code);
+            ReportError(code, DescribeStep(u"parking", path));
+            return false;
+        }
+        batch.folders.push_back(std::move(copy));
+        batch.lastFolder = &folder;
+    }
+    batch.files.push_back({batch.folders.size() - 1, name, path, number});
+    if (batch.files.size() == kMaxQueuedFiles) FlushParkedFiles();
+    return true;
+}
+
+} // namespace
 
 namespace {
 
@@ -45,7 +98,10 @@ bool g_listTried = false;
 bool g_listFailed = false;
 } // namespace
 
-void StartParkingRun() { g_listTried = g_listFailed = false; }
+void StartParkingRun() {
+    g_listTried = g_listFailed = false;
+    Batch() = ParkBatch();
+}
 
 bool MakeNameListForParking() {
     if (g_listTried) return !g_listFailed;
@@ -90,8 +146,8 @@ bool ParkFile(const HeldFolder& folder, const std::u16string& name, const std::u
     placeholderName.assign(u"~~~").append(key);
     placeholder.assign(run.RootFolderFullForm).append(1, kPathSeparator).append(placeholderName);
 
-    // The entry is written before the move, so no parked file is ever without its
-    // entry.
+    // The entry is written now; the move waits until a flush has put the entry on
+    // the disk, so that a power cut can never keep a move and lose its entry.
     ToListForm(relativePath, listForm);
     if (!AddListEntry(number, listForm)) {
         ReportLastError(kErrorInvalidName, u"adding " + PathForReport(path) +
@@ -99,25 +155,58 @@ bool ParkFile(const HeldFolder& folder, const std::u16string& name, const std::u
                                                PathForReport(placeholder));
         return false;
     }
-    // A move never replaces a file, so an old placeholder only needs deleting
-    // when the move meets one; asking first would cost a lookup for every file
-    // parked.
+    return QueueMove(folder, name, path, number);
+}
+
+void FlushParkedFiles() {
+    ParkBatch& batch = Batch();
+    if (batch.files.empty()) return;
+    // One flush covers the entries of the whole batch; without it no file moves.
+    const bool flushed = FlushNameList();
+    const ErrorCode flushError = GetLastErrorCode();
+    if (!flushed) {
+        SetLastErrorCode(flushError);
+        ReportError(flushError,
+                    u"writing the name list " + PathForReport(NameListPath()) + u" to the disk");
+    }
+    RunState& run = Run();
     const HeldFolder& root = HeldRoot();
-    bool moved = MoveEntryBetween(folder, name, root, placeholderName);
-    ErrorCode code = GetLastErrorCode();
-    if (!moved && code == kErrorAlreadyExists && DeleteEntryIn(root, placeholderName)) {
-        moved = MoveEntryBetween(folder, name, root, placeholderName);
-        code = GetLastErrorCode();
+    std::u16string placeholderName;
+    for (const QueuedMove& file : batch.files) {
+        const std::u16string key = DecimalText(file.number);
+        bool moved = false;
+        ErrorCode code = flushError;
+        if (flushed) {
+            placeholderName.assign(u"~~~").append(key);
+            const HeldFolder& folder = batch.folders[file.folder];
+            // A move never replaces a file, so an old placeholder only needs deleting
+            // when the move meets one; asking first would cost a lookup for every
+            // file parked.
+            moved = MoveEntryBetween(folder, file.name, root, placeholderName);
+            code = GetLastErrorCode();
+            if (!moved && code == kErrorAlreadyExists && DeleteEntryIn(root, placeholderName)) {
+                moved = MoveEntryBetween(folder, file.name, root, placeholderName);
+                code = GetLastErrorCode();
+            }
+        }
+        if (moved) {
+            ++run.FilesParked;
+            continue;
+        }
+        // A placeholder that could not be deleted (a folder) is reported as the move
+        // met it. The number stays used.
+        RemoveListEntry(key);
+        if (flushed) {
+            SetLastErrorCode(code);
+            ReportError(code, DescribeStep(u"moving", file.path,
+                                           run.RootFolderFullForm + kPathSeparator + u"~~~" + key));
+        } else {
+            run.ExitStatus = flushError;
+        }
     }
-    // A placeholder that could not be deleted (a folder) is reported as the move
-    // met it.
-    if (moved) ++run.FilesParked;
-    if (!moved) {
-        RemoveListEntry(key); // the number stays used
-        SetLastErrorCode(code);
-        ReportError(code, DescribeStep(u"moving", path, placeholder));
-    }
-    return moved;
+    batch.files.clear();
+    batch.folders.clear();
+    batch.lastFolder = nullptr;
 }
 
 } // namespace fw

@@ -22,12 +22,19 @@ void StartParkingRun();
 // later call is false.
 bool MakeNameListForParking();
 
+// Puts the entries written so far on the disk, then moves their files into their
+// placeholders; a move that fails takes its entry out again and is reported. A
+// flush that fails moves none of them.
+void FlushParkedFiles();
+
 // True once the run failed to make its list: it then changes nothing more.
 bool NameListFailed();
 
 // Parks the entry name of a held folder (path is its full path) when its
 // relative path is localized, into the held root; counter is the last number
-// handed out. True when the file has left its folder.
+// handed out. The entry is written at once; the move waits for the batch's
+// flush (FlushParkedFiles), which the walk makes at the latest when it ends.
+// True when the file is on its way out of its folder.
 bool ParkFile(const HeldFolder& folder, const std::u16string& name, const std::u16string& path,
               int32_t& counter);
 

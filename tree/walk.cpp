@@ -121,6 +121,7 @@ bool WalkRoot(bool parking, int32_t& counter, Entries which = Entries::All) {
 void ParkTree(int32_t& counter) {
     StartParkingRun();
     WalkRoot(true, counter);
+    FlushParkedFiles();
     if (NameListFailed()) {
         ForgetNotedFolders();
         return;

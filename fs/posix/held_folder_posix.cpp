@@ -236,6 +236,15 @@ bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder) {
     return true;
 }
 
+bool DuplicateHeldFolder(const HeldFolder& folder, HeldFolder& copy) {
+    copy.Close();
+    const int fd = fcntl(Fd(folder), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return false;
+    copy.handle_ = fd;
+    copy.path_ = folder.Path();
+    return true;
+}
+
 bool OpenSubfolder(const HeldFolder& parent, const std::u16string& name, HeldFolder& folder) {
     folder.Close();
     if (CallRefusedIn(SysCall::OpenFolder, parent, name)) return false;

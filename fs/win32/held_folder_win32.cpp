@@ -94,6 +94,17 @@ bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder) {
     return true;
 }
 
+bool DuplicateHeldFolder(const HeldFolder& folder, HeldFolder& copy) {
+    copy.Close();
+    HANDLE duplicate = INVALID_HANDLE_VALUE;
+    if (!::DuplicateHandle(::GetCurrentProcess(), reinterpret_cast<HANDLE>(folder.handle_),
+                           ::GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return false;
+    copy.handle_ = reinterpret_cast<intptr_t>(duplicate);
+    copy.path_ = folder.Path();
+    return true;
+}
+
 bool OpenSubfolder(const HeldFolder& parent, const std::u16string& name, HeldFolder& folder) {
     folder.Close();
     if (CallRefusedIn(SysCall::OpenFolder, parent, name)) return false;
