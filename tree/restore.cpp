@@ -202,8 +202,9 @@ void ReportForeignListContent() {
         PrintOutput(u"Fernwick: The name list holds " + DecimalText(foreign.lines) +
                     (foreign.lines == 1 ? u" line" : u" lines") +
                     u" this program cannot read as its own entries" +
-                    (foreign.otherSection.empty() ? std::u16string()
-                                                  : u" (section [" + foreign.otherSection + u"])") +
+                    (foreign.otherSection.empty()
+                         ? std::u16string()
+                         : u" (section [" + VisibleText(foreign.otherSection) + u"])") +
                     (foreign.undecodableEnd ? u" and bytes it cannot decode" : u"") +
                     u"; the list is kept.\n");
     }
