@@ -31,9 +31,11 @@ bool IsDriveRoot(const std::u16string& folder) {
            IsPathSeparator(folder[2]);
 }
 
-// True for the full form of a drive's or the POSIX tree's root, which has no folder beside it.
-bool RootHasNoParent(const std::u16string& fullForm) {
-    return fullForm.empty() || (kPathsHaveDrives && fullForm.size() == 2 && fullForm[1] == u':');
+// True for "X:" and "X:relative", which name a place below the drive's current folder, a
+// folder that each process keeps per drive and no message shows.
+bool NamesADrivesCurrentFolder(const std::u16string& folder) {
+    return kPathsHaveDrives && folder.size() >= 2 && folder[1] == u':' &&
+           !IsPathSeparator(folder[0]) && (folder.size() == 2 || !IsPathSeparator(folder[2]));
 }
 
 // A drive's root is checked with its separator: "X:" names the drive's current folder.
@@ -105,10 +107,29 @@ bool RootFolderInUse(const std::u16string& folder) {
 } // namespace
 
 std::u16string RootFolderOfArgument(const std::u16string& argument) {
-    std::u16string folder = WithoutTrailingSeparators(argument);
-    if (kPathsHaveDrives && folder.size() == 2 && folder[1] == u':' && argument.size() > 2)
-        folder += argument[2];
+    std::u16string given = argument;
+    if (kPathsHaveDrives && !given.empty() && given.back() == u'"') given.back() = u'\\';
+    std::u16string folder = WithoutTrailingSeparators(given);
+    if (kPathsHaveDrives && folder.size() == 2 && folder[1] == u':' && given.size() > 2)
+        folder += given[2];
     return folder;
+}
+
+bool RootHasNoParent(const std::u16string& fullForm) {
+    if (fullForm.empty()) return true;
+    if (!kPathsHaveDrives) return false;
+    // The long forms name the same roots: \\?\X: and \\?\UNC\server\share.
+    std::u16string root = fullForm;
+    if (root.compare(0, 8, u"\\\\?\\UNC\\") == 0)
+        root.replace(0, 8, u"\\\\");
+    else if (root.compare(0, 4, u"\\\\?\\") == 0)
+        root.erase(0, 4);
+    if (root.size() == 2 && root[1] == u':') return true;
+    // A share's top folder: \\server\share.
+    if (root.size() < 5 || !IsPathSeparator(root[0]) || !IsPathSeparator(root[1])) return false;
+    const size_t shareStart = root.find_first_of(u"\\/", 2) + 1;
+    return shareStart > 3 && shareStart < root.size() &&
+           root.find_first_of(u"\\/", shareStart) == std::u16string::npos;
 }
 
 std::u16string FullFormOfRoot(const std::u16string& folder) {
@@ -176,6 +197,10 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
         run.ExitStatus = 2;
     } else if (run.ExitStatus == 0) {
         folder = RootFolderOfArgument(folder);
+        // The root is settled once, in its full form, before anything is derived from it.
+        std::u16string fullForm;
+        if (NamesADrivesCurrentFolder(folder) && GetFullPathForm(folder, fullForm))
+            folder = RootFolderOfArgument(fullForm);
         std::u16string linkTarget;
         if (!RootFolderExists(folder) && ResolveFolderLink(folder, linkTarget) &&
             DirectoryExists(linkTarget))

@@ -84,7 +84,8 @@ case "$program" in
   *) "$program" "$tree" >"$scratch/out" 2>"$scratch/err" & signal=TERM ;;
 esac
 child=$!
-while [ ! -e "$tree/~FileList~.txt" ]; do :; done
+# Until the list is there, or the run has ended without it (the status check below fails).
+while [ ! -e "$tree/~FileList~.txt" ] && kill -0 $child 2>/dev/null; do :; done
 kill -$signal $child
 status=0
 wait $child || status=$?

@@ -107,10 +107,12 @@ bool BackUpReplacedFile(const HeldFolder& folder, const std::u16string& name,
     const std::u16string& root = run.RootFolderFullForm;
     const size_t separator = root.find_last_of(kPathSeparator);
     HeldFolder above, backupRoot, backupFolder;
-    // The folder above the root is reached as the root was, by its path.
-    if (separator == std::u16string::npos ||
-        !OpenRootFolder(separator == 0 ? root.substr(0, 1) : root.substr(0, separator), above))
-        return false;
+    if (separator == std::u16string::npos) return false;
+    // The folder above the root is reached as the root was, by its path; the top of a drive
+    // or of the POSIX tree keeps its separator ("X:" alone names the drive's current folder).
+    std::u16string aboveRoot = root.substr(0, separator);
+    if (aboveRoot.empty() || aboveRoot.back() == u':') aboveRoot += kPathSeparator;
+    if (!OpenRootFolder(aboveRoot, above)) return false;
     const std::u16string backupName = root.substr(separator + 1) + u"_" + run.BackupSuffix;
     std::u16string relativeFolder, leaf;
     SplitTarget(relativePath, relativeFolder, leaf);
@@ -200,8 +202,9 @@ void ReportForeignListContent() {
         PrintOutput(u"Fernwick: The name list holds " + DecimalText(foreign.lines) +
                     (foreign.lines == 1 ? u" line" : u" lines") +
                     u" this program cannot read as its own entries" +
-                    (foreign.otherSection.empty() ? std::u16string()
-                                                  : u" (section [" + foreign.otherSection + u"])") +
+                    (foreign.otherSection.empty()
+                         ? std::u16string()
+                         : u" (section [" + VisibleText(foreign.otherSection) + u"])") +
                     (foreign.undecodableEnd ? u" and bytes it cannot decode" : u"") +
                     u"; the list is kept.\n");
     }

@@ -50,6 +50,12 @@ TEST(CommandLineRules, TheRootFolderOfAnArgument) {
         {u"/tree//", u"/tree", u"/tree"},
         {u"\\/\\", u"", u""},
         {u"", u"", u""},
+        // "D:\My Tree\" in quotes reaches the program as D:\My Tree": no Windows name holds a
+        // quote; a POSIX name may.
+        {u"C:\\My Tree\"", u"C:\\My Tree", u"C:\\My Tree\""},
+        {u"C:\"", u"C:\\", u"C:\""},
+        {u"tree\"", u"tree", u"tree\""},
+        {u"a\"b", u"a\"b", u"a\"b"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RootFolderOfArgument(c.argument),
@@ -65,6 +71,33 @@ TEST(CommandLineRules, TheRootsFullFormJoinsWithARelativePath) {
         EXPECT_EQ(fullForm + kPathSeparator + u"\u00e9.txt", walked);
         EXPECT_EQ(walked.substr(fullForm.size() + 1), u"\u00e9.txt");
     }
+}
+
+// Beside these roots no backup tree can stand.
+TEST(CommandLineRules, RootsWithoutAParent) {
+    const struct {
+        const char16_t* fullForm;
+        bool withDrives;
+        bool withoutDrives;
+    } cases[] = {
+        {u"", true, true},
+        {u"C:", true, false},
+        {u"\\\\server\\share", true, false},
+        {u"//server/share", true, false},
+        {u"\\\\?\\C:", true, false},
+        {u"\\\\?\\UNC\\server\\share", true, false},
+        {u"C:\\tree", false, false},
+        {u"\\\\server\\share\\tree", false, false},
+        {u"\\\\?\\C:\\tree", false, false},
+        {u"\\\\?\\UNC\\server\\share\\tree", false, false},
+        {u"\\\\server", false, false},
+        {u"\\\\server\\", false, false},
+        {u"/tree", false, false},
+        {u"tree", false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RootHasNoParent(c.fullForm), kPathsHaveDrives ? c.withDrives : c.withoutDrives)
+            << Utf16ToUtf8(c.fullForm);
 }
 
 TEST(CommandLineRules, TestSwitchMatchesOnlyAsciiLettersIgnoringCase) {

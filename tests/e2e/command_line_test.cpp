@@ -1,8 +1,11 @@
 // The command line, messages and exit statuses, against the built program.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "fs/platform.h"
 #include "fs/sys.h"
+#include "tests/support/name_list_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
@@ -111,6 +114,45 @@ TEST_F(CommandLine, ARootNamedThroughALinkIsTheFolderItPointsTo) {
     EXPECT_TRUE(scratch.Exists(u"outside/\u00fcber.txt")); // behind a link below the root
     EXPECT_EQ(RunFernwick({link}).output, kCleanRunOutput);
     EXPECT_EQ(scratch.ListTree(), before);
+}
+
+// "X:" and "X:folder" name places below the drive's current folder, which the program's
+// process keeps: the root is settled as their full form, so the walk and the recorded paths
+// agree with it.
+TEST_F(CommandLine, ADrivesCurrentFolderIsTheRootsFullForm) {
+    if (!fw::kPathsHaveDrives) GTEST_SKIP() << "POSIX paths have no drives";
+    ASSERT_GE(tree.size(), 3u);
+    ASSERT_EQ(tree[1], u':') << Printable(tree);
+    const std::u16string drive = tree.substr(0, 2);
+    // A run that took the drive's top folder for the root would work on the whole drive: the
+    // ASCII-only tree must read as such before a run may change anything.
+    ASSERT_EQ(RunFernwick({u"-test", drive}, tree).output, "0");
+    ASSERT_TRUE(scratch.AddFile(u"tree/\u00dcber/\u00d1and\u00fa.txt", "n"));
+    ASSERT_EQ(RunFernwick({u"-test", drive}, tree).output, "1");
+
+    fw::ProcessResult result = RunFernwick({drive}, tree);
+    EXPECT_EQ(result.output, kCleanRunOutput);
+    EXPECT_EQ(ListEntries(Utf16LeLines(scratch.ReadBytes(u"tree/~FileList~.txt"))),
+              (std::map<std::u16string, std::u16string>{
+                  {u"1", u"\u00dcber\\\u00d1and\u00fa.txt"}}));
+    EXPECT_EQ(scratch.ReadBytes(u"tree/~~~1"), "n");
+
+    // Named from the folder above, as drive and relative folder.
+    result = RunFernwick({drive + u"tree"}, scratch.Path());
+    EXPECT_EQ(result.output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ReadBytes(u"tree/\u00dcber/\u00d1and\u00fa.txt"), "n");
+    EXPECT_FALSE(scratch.Exists(u"tree/~FileList~.txt"));
+}
+
+// "D:\My Tree\" in quotes, as copied paths and scripts write it, reaches the program with a
+// quote where the last backslash was.
+TEST_F(CommandLine, AQuotedFolderWithATrailingBackslashIsTheFolder) {
+    if (!fw::kPathsHaveDrives) GTEST_SKIP() << "a POSIX name may end in a quote";
+    ASSERT_TRUE(scratch.AddFile(u"tree/\u00e9.txt", "e"));
+    fw::ProcessResult result = RunFernwick({tree + u"\""});
+    EXPECT_EQ(result.output, kCleanRunOutput);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(scratch.ReadBytes(u"tree/~~~1"), "e");
 }
 
 TEST_F(CommandLine, NoFolderArgumentWorksOnTheProgramsOwnFolder) {

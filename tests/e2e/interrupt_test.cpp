@@ -45,7 +45,10 @@ protected:
         fw::StartedProcess started;
         fw::ProcessResult result;
         EXPECT_TRUE(fw::StartProcess(ProgramUnderTest(), {Root()}, u"", started));
-        while (fw::GetAttributes(scratch.PathOf(relative)) == fw::kInvalidAttributes) {}
+        // Waits for the file, or a minute at most: a run that never makes it fails below.
+        const uint64_t giveUp = fw::MonotonicMilliseconds() + 60000;
+        while (fw::GetAttributes(scratch.PathOf(relative)) == fw::kInvalidAttributes &&
+               fw::MonotonicMilliseconds() < giveUp) {}
         interruptSent = fw::InterruptProcess(started);
         const fw::ErrorCode error = fw::GetLastErrorCode();
         EXPECT_TRUE(fw::WaitForProcess(started, result));
