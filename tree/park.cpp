@@ -20,8 +20,8 @@ namespace {
 // Files whose entries are written and whose moves wait for the next flush. A
 // batch holds a handle of its own for each folder its files are in, so it can
 // outlast the walk's; it is moved when it reaches either limit, and at the end of
-// the walk.
-constexpr size_t kMaxQueuedFiles = 4096;
+// the walk, also of one an interrupt cut short (moving a batch takes a moment).
+constexpr size_t kMaxQueuedFiles = 1024;
 constexpr size_t kMaxQueuedFolders = 64;
 
 struct QueuedMove {
