@@ -51,8 +51,18 @@ bool DeleteEntry(const std::u16string& path);
 
 // GetFullPathNameW: the absolute form with "." and ".." resolved as text. On
 // POSIX the current folder is prepended to a relative path and symbolic links
-// are not resolved.
+// are not resolved. On Windows a path that CallPathOf hands over in its long form
+// is its own full form: its names are taken as written.
 bool GetFullPathForm(const std::u16string& path, std::u16string& fullPath);
+
+// The text the platform's file calls are handed for a path. On Windows a full path that the
+// platform could only take as written ("X:\\..." or "\\\\server\\share\\..." with '\\'
+// between parts, none of them empty, "." or "..") in its long form, "\\\\?\\X:\\..." or
+// "\\\\?\\UNC\\server\\share\\...": the platform then neither rewrites a name (a
+// trailing dot or space stays part of it, a device name is a file's name) nor limits the path
+// to 260 code units. Any other text (relative, "X:folder", holding '/' or a "." part, already
+// long) is handed as it is, to be read by the platform's usual rules. On POSIX the path itself.
+std::u16string CallPathOf(const std::u16string& path);
 
 // GetModuleFileNameW for the running program; empty on failure. On Windows it is
 // limited to 259 code units as a 260-character buffer would be; on POSIX it is

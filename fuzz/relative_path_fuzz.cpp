@@ -1,9 +1,8 @@
 // An entry that restoring accepts names something below the root, by the rules of both
 // platforms whichever one this runs on: it never holds U+0000, and resolved part by part, as
 // the platform resolves it, it never leaves the root nor names the root itself. On Windows no
-// part is one the platform reads as another name: none ends in a dot or a space, none names a
-// device. The parts are found here from the rules alone ('\' and '/' both separate parts in an
-// entry), not by the program's own path helpers.
+// part names a device. The parts are found here from the rules alone ('\' and '/' both separate
+// parts in an entry), not by the program's own path helpers.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -45,16 +44,14 @@ std::u16string DeviceLookupOf(const std::u16string& part) {
     return name;
 }
 
-// True when a part of the entry ends in a dot or a space or names a device.
-bool HoldsPartWindowsRenames(const std::u16string& entry) {
+// True when a part of the entry names a device.
+bool NamesADevice(const std::u16string& entry) {
     size_t start = 0;
     while (start <= entry.size()) {
         size_t end = start;
         while (end < entry.size() && !SeparatesParts(entry[end])) ++end;
         const std::u16string part = entry.substr(start, end - start);
         start = end + 1;
-        if (part.empty()) continue;
-        if (part.back() == u'.' || part.back() == u' ') return true;
         if (DeviceNames().count(DeviceLookupOf(part))) return true;
     }
     return false;
@@ -91,7 +88,7 @@ void Check(const std::u16string& entry, bool windows) {
     if (entry.find(u'\0') != std::u16string::npos) __builtin_trap(); // the call would end there
     // On Windows "c:x" names a place on drive C: and "x:y" a stream of file x.
     if (windows && entry.find(u':') != std::u16string::npos) __builtin_trap();
-    if (windows && HoldsPartWindowsRenames(entry)) __builtin_trap();
+    if (windows && NamesADevice(entry)) __builtin_trap();
     bool unsure = false;
     const long depth = DepthOf(entry, windows, unsure);
     if (unsure) __builtin_trap();

@@ -24,14 +24,20 @@ bool IsDeviceName(const std::u16string& part) {
            (EqualsIgnoringAsciiCase(stem, u"COM") || EqualsIgnoringAsciiCase(stem, u"LPT"));
 }
 
+bool IsDotsAndSpacesOnly(const std::u16string& part) {
+    for (char16_t c : part)
+        if (c != u'.' && c != u' ') return false;
+    return true;
+}
+
 // A part that the platform would read as the folder itself or its parent, or,
-// where paths have drives, as another name than its own: Windows drops a
-// trailing dot or space (". ." names the parent, "a." the file "a") and reads
-// device names as devices.
+// where paths have drives, one that Windows programs cannot take as a name:
+// read by the usual rules, which drop trailing dots and spaces, ". ." or "..."
+// names the parent, and a device name a device. The run's own calls take names
+// as written, so "a." is a name like any other there.
 bool IsSpecialPart(const std::u16string& part, bool pathsHaveDrives) {
     if (part.empty() || part == u"." || part == u"..") return true;
-    if (!pathsHaveDrives) return false;
-    return part.back() == u'.' || part.back() == u' ' || IsDeviceName(part);
+    return pathsHaveDrives && (IsDotsAndSpacesOnly(part) || IsDeviceName(part));
 }
 
 } // namespace

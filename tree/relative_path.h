@@ -27,7 +27,7 @@ bool ListCanHoldPath(const std::u16string& relativePath);
 
 // True for a plain relative entry: not empty, no U+0000, no leading separator,
 // no empty, "." or ".." part; where paths have drives also no colon, no part
-// that ends in a dot or a space and no part that names a device (CON, PRN, AUX,
+// made only of dots and spaces and no part that names a device (CON, PRN, AUX,
 // NUL, COM0 to COM9, LPT0 to LPT9, the last two also with a superscript digit,
 // CONIN$, CONOUT$; with any extension, in any letter case).
 bool IsPlainRelativePath(const std::u16string& entry);

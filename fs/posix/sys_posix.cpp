@@ -274,6 +274,8 @@ bool DeleteEntry(const std::u16string& path) {
     return unlink(NativePath(path).c_str()) == 0;
 }
 
+std::u16string CallPathOf(const std::u16string& path) { return path; }
+
 bool GetFullPathForm(const std::u16string& path, std::u16string& fullPath) {
     if (CallRefused(SysCall::GetFullPathForm, path)) return false;
     if (path.empty()) {

@@ -8,6 +8,7 @@
 
 #include "fs/call_gate.h"
 #include "fs/fault_injection.h"
+#include "fs/sys.h"
 #include "fs/win32/wide.h"
 
 namespace fw {
@@ -28,7 +29,7 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDE
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 HANDLE OpenShared(const std::u16string& path, DWORD access, DWORD disposition, DWORD flags = 0) {
-    return ::CreateFileW(Wide(path), access, kShareAll, nullptr, disposition,
+    return ::CreateFileW(Wide(CallPathOf(path)), access, kShareAll, nullptr, disposition,
                          FILE_ATTRIBUTE_NORMAL | flags, nullptr);
 }
 
@@ -190,21 +191,22 @@ bool OverwriteFileBytes(const std::u16string& path, uint64_t offset, const std::
 
 bool ReplaceFileWith(const std::u16string& source, const std::u16string& target) {
     if (CallRefused(SysCall::ReplaceFile, target, source)) return false;
-    const DWORD attributes = ::GetFileAttributesW(Wide(target));
+    const DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(target)));
     const bool hadAttributes = attributes != INVALID_FILE_ATTRIBUTES;
     // MoveFileExW will not replace a read-only file.
     const bool readOnly = hadAttributes && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (readOnly && !::SetFileAttributesW(Wide(target), attributes & ~FILE_ATTRIBUTE_READONLY))
+    if (readOnly &&
+        !::SetFileAttributesW(Wide(CallPathOf(target)), attributes & ~FILE_ATTRIBUTE_READONLY))
         return false;
-    if (!::MoveFileExW(Wide(source), Wide(target),
+    if (!::MoveFileExW(Wide(CallPathOf(source)), Wide(CallPathOf(target)),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DWORD error = ::GetLastError();
-        if (readOnly) ::SetFileAttributesW(Wide(target), attributes);
+        if (readOnly) ::SetFileAttributesW(Wide(CallPathOf(target)), attributes);
         ::SetLastError(error);
         return false;
     }
     if (hadAttributes && (attributes & kKeptAttributes) != 0)
-        ::SetFileAttributesW(Wide(target), attributes & kKeptAttributes);
+        ::SetFileAttributesW(Wide(CallPathOf(target)), attributes & kKeptAttributes);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "fs/call_gate.h"
 #include "fs/reparse_tags.h"
+#include "fs/sys.h"
 #include "fs/win32/wide.h"
 
 namespace fw {
@@ -27,7 +28,7 @@ const ErrorCode kErrorNoMoreFiles = ERROR_NO_MORE_FILES;
 bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
     if (CallRefused(SysCall::FindFirst, pattern)) return false;
     WIN32_FIND_DATAW data;
-    HANDLE search = ::FindFirstFileW(Wide(pattern), &data);
+    HANDLE search = ::FindFirstFileW(Wide(CallPathOf(pattern)), &data);
     if (search == INVALID_HANDLE_VALUE) return false;
     FillEntry(data, entry);
     handle = search;
@@ -35,7 +36,8 @@ bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
 }
 
 bool FindFirstIn(HeldFolder& folder, void*& handle, FindEntry& entry) {
-    return FindFirst(folder.PathOf(u"*.*"), handle, entry);
+    // "*": every name, with a dot or without, whatever form the folder's path takes.
+    return FindFirst(folder.PathOf(u"*"), handle, entry);
 }
 
 bool FindNext(void* handle, FindEntry& entry, const std::u16string& folder) {

@@ -21,7 +21,7 @@ namespace {
 constexpr DWORD kThroughLinkError = ERROR_CANT_RESOLVE_FILENAME;
 
 HANDLE OpenHandle(const std::u16string& path, bool followLink) {
-    return ::CreateFileW(Wide(path), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+    return ::CreateFileW(Wide(CallPathOf(path)), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS |
                              (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
@@ -133,7 +133,7 @@ bool OpenFolderBelow(const HeldFolder& base, const std::u16string& relativeFolde
         if (handle == INVALID_HANDLE_VALUE && create && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
             if (CallRefusedIn(SysCall::MakeFolder, base, relativeFolder.substr(0, end)))
                 return false;
-            if (!::CreateDirectoryW(Wide(path), nullptr) &&
+            if (!::CreateDirectoryW(Wide(CallPathOf(path)), nullptr) &&
                 ::GetLastError() != ERROR_ALREADY_EXISTS)
                 return false;
             if (createdFrom != nullptr && *createdFrom == std::u16string::npos)
@@ -171,15 +171,15 @@ bool MoveEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromNa
     if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
     // No MOVEFILE_COPY_ALLOWED: a move that would copy (onto a device name, or across
     // volumes) fails instead.
-    return ::MoveFileExW(Wide(fromFolder.PathOf(fromName)), Wide(toFolder.PathOf(toName)), 0) !=
-           FALSE;
+    return ::MoveFileExW(Wide(CallPathOf(fromFolder.PathOf(fromName))),
+                         Wide(CallPathOf(toFolder.PathOf(toName))), 0) != FALSE;
 }
 
 bool ReplaceEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                          const HeldFolder& toFolder, const std::u16string& toName) {
     if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
     const std::u16string to = toFolder.PathOf(toName);
-    DWORD attributes = ::GetFileAttributesW(Wide(to));
+    DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(to)));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         ::SetLastError(ERROR_ALREADY_EXISTS);
@@ -188,11 +188,13 @@ bool ReplaceEntryBetween(const HeldFolder& fromFolder, const std::u16string& fro
     // MoveFileExW refuses to replace a read-only file.
     bool cleared = attributes != INVALID_FILE_ATTRIBUTES &&
                    (attributes & FILE_ATTRIBUTE_READONLY) &&
-                   ::SetFileAttributesW(Wide(to), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (::MoveFileExW(Wide(fromFolder.PathOf(fromName)), Wide(to), MOVEFILE_REPLACE_EXISTING))
+                   ::SetFileAttributesW(Wide(CallPathOf(to)),
+                                        attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (::MoveFileExW(Wide(CallPathOf(fromFolder.PathOf(fromName))), Wide(CallPathOf(to)),
+                      MOVEFILE_REPLACE_EXISTING))
         return true;
     DWORD error = ::GetLastError();
-    if (cleared) ::SetFileAttributesW(Wide(to), attributes);
+    if (cleared) ::SetFileAttributesW(Wide(CallPathOf(to)), attributes);
     ::SetLastError(error);
     return false;
 }
@@ -204,7 +206,7 @@ bool CopyEntryAsIsBetween(const HeldFolder& fromFolder, const std::u16string& fr
 
 bool DeleteEntryIn(const HeldFolder& folder, const std::u16string& name) {
     const std::u16string path = folder.PathOf(name);
-    DWORD attributes = ::GetFileAttributesW(Wide(path));
+    DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(path)));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         SetAttributes(path, attributes & ~FILE_ATTRIBUTE_READONLY);
     return DeleteEntry(path);
@@ -217,7 +219,7 @@ bool RemoveSubfolderIn(const HeldFolder& folder, const std::u16string& name) {
 bool ListedNameOf(const HeldFolder& folder, const std::u16string& name, std::u16string& listed) {
     if (CallRefusedIn(SysCall::FindFirst, folder, name)) return false;
     WIN32_FIND_DATAW data;
-    HANDLE search = ::FindFirstFileW(Wide(folder.PathOf(name)), &data);
+    HANDLE search = ::FindFirstFileW(Wide(CallPathOf(folder.PathOf(name))), &data);
     if (search == INVALID_HANDLE_VALUE) return false;
     ::FindClose(search);
     listed = FromWide(data.cFileName);

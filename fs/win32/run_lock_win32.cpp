@@ -31,8 +31,8 @@ bool FolderAboveInUse(const std::u16string& folder) {
         if (separator == std::u16string::npos || separator + 1 >= full.size()) return false;
         full.resize(separator);
         if (full.empty() || full.back() == u'\\') return false;
-        HANDLE file = ::CreateFileW(Wide(LockFileOf(full)), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        HANDLE file = ::CreateFileW(Wide(CallPathOf(LockFileOf(full))), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (file != INVALID_HANDLE_VALUE)
             ::CloseHandle(file);
         else if (::GetLastError() == ERROR_SHARING_VIOLATION)
@@ -54,8 +54,8 @@ bool TakeRunLock(const std::u16string& folder) {
         ::SetLastError(ERROR_SHARING_VIOLATION);
         return false;
     }
-    HANDLE file = ::CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                                OPEN_ALWAYS,
+    HANDLE file = ::CreateFileW(Wide(CallPathOf(path)), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
                                     FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
                                 nullptr);

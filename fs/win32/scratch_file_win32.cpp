@@ -6,6 +6,7 @@
 
 #include "fs/call_gate.h"
 #include "fs/platform.h"
+#include "fs/sys.h"
 #include "fs/win32/wide.h"
 
 namespace fw {
@@ -16,10 +17,10 @@ bool CreateScratchFile(const std::u16string& folder, const std::u16string& nameH
     const std::u16string path = folder + kPathSeparator + nameHint;
     if (CallRefused(SysCall::OpenFile, path)) return false;
     // No sharing: nothing else opens it while the run writes and reads it.
-    HANDLE handle = ::CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN |
-                                      FILE_FLAG_DELETE_ON_CLOSE,
-                                  nullptr);
+    HANDLE handle =
+        ::CreateFileW(Wide(CallPathOf(path)), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                      nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     file.handle_ = reinterpret_cast<intptr_t>(handle);
     file.path_ = path;

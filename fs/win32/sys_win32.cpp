@@ -19,7 +19,7 @@ constexpr DWORD kModulePathBuffer = 260;
 // The tag of the reparse point the path names itself, not of where it leads; 0
 // when it cannot be read.
 DWORD ReparseTagOf(const std::u16string& path) {
-    HANDLE file = ::CreateFileW(Wide(path), FILE_READ_ATTRIBUTES,
+    HANDLE file = ::CreateFileW(Wide(CallPathOf(path)), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING,
                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -31,11 +31,42 @@ DWORD ReparseTagOf(const std::u16string& path) {
     return ok ? information.ReparseTag : 0;
 }
 
+bool IsSeparatedPlainly(const std::u16string& path, size_t from) {
+    if (path.find(u'/') != std::u16string::npos) return false;
+    for (size_t start = from; start < path.size();) {
+        size_t end = path.find(u'\\', start);
+        if (end == std::u16string::npos) end = path.size();
+        const size_t length = end - start;
+        if (length == 0 && end != path.size()) return false;
+        if ((length == 1 && path[start] == u'.') ||
+            (length == 2 && path[start] == u'.' && path[start + 1] == u'.'))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 } // namespace
+
+std::u16string CallPathOf(const std::u16string& path) {
+    if (path.size() >= 3 && path[1] == u':' && path[2] == u'\\' &&
+        ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'))) {
+        if (path.size() > 3 && !IsSeparatedPlainly(path, 3)) return path;
+        return u"\\\\?\\" + path;
+    }
+    // \\server\share\...: neither part empty, and no "\\?\" or "\\.\" already.
+    if (path.size() >= 5 && path[0] == u'\\' && path[1] == u'\\' && path[2] != u'?' &&
+        path[2] != u'.' && path[2] != u'\\' && IsSeparatedPlainly(path, 2)) {
+        const size_t share = path.find(u'\\', 2);
+        if (share != std::u16string::npos && share + 1 < path.size())
+            return u"\\\\?\\UNC" + path.substr(1);
+    }
+    return path;
+}
 
 uint32_t GetAttributes(const std::u16string& path) {
     if (CallRefused(SysCall::GetAttributes, path)) return kInvalidAttributes;
-    DWORD attributes = ::GetFileAttributesW(Wide(path));
+    DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(path)));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
         !IsLinkReparseTag(ReparseTagOf(path)))
         attributes &= ~FILE_ATTRIBUTE_REPARSE_POINT;
@@ -44,17 +75,17 @@ uint32_t GetAttributes(const std::u16string& path) {
 
 bool SetAttributes(const std::u16string& path, uint32_t attributes) {
     if (CallRefused(SysCall::SetAttributes, path)) return false;
-    return ::SetFileAttributesW(Wide(path), attributes) != FALSE;
+    return ::SetFileAttributesW(Wide(CallPathOf(path)), attributes) != FALSE;
 }
 
 bool MoveEntry(const std::u16string& from, const std::u16string& to) {
     if (CallRefused(SysCall::MoveEntry, from, to)) return false;
-    return ::MoveFileW(Wide(from), Wide(to)) != FALSE;
+    return ::MoveFileW(Wide(CallPathOf(from)), Wide(CallPathOf(to))) != FALSE;
 }
 
 bool ReplaceEntry(const std::u16string& from, const std::u16string& to) {
     if (CallRefused(SysCall::MoveEntry, from, to)) return false;
-    DWORD attributes = ::GetFileAttributesW(Wide(to));
+    DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(to)));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         ::SetLastError(ERROR_ALREADY_EXISTS);
@@ -63,10 +94,12 @@ bool ReplaceEntry(const std::u16string& from, const std::u16string& to) {
     // MoveFileExW refuses to replace a read-only file.
     bool cleared = attributes != INVALID_FILE_ATTRIBUTES &&
                    (attributes & FILE_ATTRIBUTE_READONLY) &&
-                   ::SetFileAttributesW(Wide(to), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (::MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING)) return true;
+                   ::SetFileAttributesW(Wide(CallPathOf(to)),
+                                        attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (::MoveFileExW(Wide(CallPathOf(from)), Wide(CallPathOf(to)), MOVEFILE_REPLACE_EXISTING))
+        return true;
     DWORD error = ::GetLastError();
-    if (cleared) ::SetFileAttributesW(Wide(to), attributes);
+    if (cleared) ::SetFileAttributesW(Wide(CallPathOf(to)), attributes);
     ::SetLastError(error);
     return false;
 }
@@ -81,7 +114,8 @@ bool SameEntry(const std::u16string& a, const std::u16string& b) {
 // Removes what a failed copy may have left, keeping the copy's error.
 void RemoveLeftover(const std::u16string& to) {
     DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) ::DeleteFileW(Wide(to));
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+        ::DeleteFileW(Wide(CallPathOf(to)));
     ::SetLastError(error);
 }
 
@@ -97,12 +131,12 @@ bool CopyEntry(const std::u16string& from, const std::u16string& to, bool failIf
         }
         // The copy is created afresh, so it can neither follow a link standing at
         // the target nor write into a file linked elsewhere.
-        if (!::DeleteFileW(Wide(to))) {
+        if (!::DeleteFileW(Wide(CallPathOf(to)))) {
             DWORD error = ::GetLastError();
             if (error != ERROR_FILE_NOT_FOUND) return false;
         }
     }
-    if (::CopyFileW(Wide(from), Wide(to), TRUE)) return true;
+    if (::CopyFileW(Wide(CallPathOf(from)), Wide(CallPathOf(to)), TRUE)) return true;
     RemoveLeftover(to);
     return false;
 }
@@ -113,7 +147,7 @@ bool CopyEntry(const std::u16string& from, const std::u16string& to, bool failIf
 
 bool CopyEntryAsIs(const std::u16string& from, const std::u16string& to) {
     if (CallRefused(SysCall::CopyEntry, to, from)) return false;
-    if (::CopyFileExW(Wide(from), Wide(to), nullptr, nullptr, nullptr,
+    if (::CopyFileExW(Wide(CallPathOf(from)), Wide(CallPathOf(to)), nullptr, nullptr, nullptr,
                       COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK))
         return true;
     RemoveLeftover(to);
@@ -122,21 +156,25 @@ bool CopyEntryAsIs(const std::u16string& from, const std::u16string& to) {
 
 bool MakeFolder(const std::u16string& path) {
     if (CallRefused(SysCall::MakeFolder, path)) return false;
-    return ::CreateDirectoryW(Wide(path), nullptr) != FALSE;
+    return ::CreateDirectoryW(Wide(CallPathOf(path)), nullptr) != FALSE;
 }
 
 bool RemoveFolder(const std::u16string& path) {
     if (CallRefused(SysCall::RemoveFolder, path)) return false;
-    return ::RemoveDirectoryW(Wide(path)) != FALSE;
+    return ::RemoveDirectoryW(Wide(CallPathOf(path))) != FALSE;
 }
 
 bool DeleteEntry(const std::u16string& path) {
     if (CallRefused(SysCall::DeleteEntry, path)) return false;
-    return ::DeleteFileW(Wide(path)) != FALSE;
+    return ::DeleteFileW(Wide(CallPathOf(path))) != FALSE;
 }
 
 bool GetFullPathForm(const std::u16string& path, std::u16string& fullPath) {
     if (CallRefused(SysCall::GetFullPathForm, path)) return false;
+    if (CallPathOf(path) != path) {
+        fullPath = path;
+        return true;
+    }
     std::wstring buffer(kModulePathBuffer, L'\0');
     for (;;) {
         DWORD length = ::GetFullPathNameW(Wide(path), static_cast<DWORD>(buffer.size()), &buffer[0],
@@ -179,7 +217,7 @@ namespace {
 // No access rights and backup semantics: folders open too, and nothing is
 // locked.
 bool IdentityOf(const std::u16string& path, DWORD flags, FileIdentity& identity) {
-    HANDLE file = ::CreateFileW(Wide(path), 0,
+    HANDLE file = ::CreateFileW(Wide(CallPathOf(path)), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

@@ -206,6 +206,34 @@ TEST_F(Parking, EveryFolderIsWalkedWhateverTheLengthOfItsFullPath) {
         if (c == u'/') c = u'\\';
     EXPECT_EQ(parked, (std::set<std::u16string>{deepEntry + u"\\\u00e9", u"s\\\u00e9.txt"}));
     EXPECT_FALSE(scratch.Exists(u"root/" + deep + u"/\u00e9"));
+    // Restoring makes the deep folders again and moves the file into them.
+    result = Park();
+    EXPECT_EQ(result.output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ReadBytes(u"root/" + deep + u"/\u00e9"), "deep");
+}
+
+// Names as the file system holds them: a trailing dot or space is part of the name (on Windows
+// only calls in the long form reach such entries).
+TEST_F(Parking, NamesEndingInADotOrASpaceParkAndComeBackAsTheyWere) {
+    const std::vector<std::u16string> files = {
+        u"root/M\u00fcller & Co.",       u"root/\u00e9 ",
+        u"root/dots.\u00e9..",           u"root/folder./\u00e9.txt",
+        u"root/spaced \u00fc /inner./x", u"root/plain/trailing. ",
+    };
+    for (const std::u16string& file : files) ASSERT_TRUE(scratch.AddFile(file, Printable(file)));
+    const auto before = scratch.ListTree();
+    fw::ProcessResult result = Park();
+    EXPECT_EQ(result.output, kCleanRunOutput);
+    std::set<std::u16string> parked;
+    for (const auto& entry : Entries()) parked.insert(entry.second);
+    EXPECT_EQ(parked,
+              (std::set<std::u16string>{u"M\u00fcller & Co.", u"\u00e9 ", u"dots.\u00e9..",
+                                        u"folder.\\\u00e9.txt", u"spaced \u00fc \\inner.\\x"}));
+    EXPECT_EQ(scratch.ReadBytes(u"root/plain/trailing. "), "root/plain/trailing. ");
+    result = Park();
+    EXPECT_EQ(result.output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ListTree(), before);
+    for (const std::u16string& file : files) EXPECT_EQ(scratch.ReadBytes(file), Printable(file));
 }
 
 TEST_F(Parking, RelativePathTheListCannotHoldIsRefusedAndTheWalkGoesOn) {

@@ -224,13 +224,13 @@ TEST_F(Restoring, EntriesThatWouldLeaveTheRootAreRefused) {
     EXPECT_TRUE(outside.empty()) << Printable(*outside.begin());
 }
 
-// A tree parked on POSIX can carry names that Windows reads as devices or as other names (it
-// drops a trailing dot or space): on Windows they stay parked, on POSIX they come home.
-TEST_F(Restoring, NamesWindowsWouldReadAsOthersStayParkedThere) {
+// A tree parked on POSIX can carry names that Windows reads as devices: on Windows they stay
+// parked, on POSIX they come home.
+TEST_F(Restoring, DeviceNamesStayParkedOnWindows) {
     const std::vector<std::u16string> refusedOnWindows = {
-        u"\u00e9\\con.txt", u"\u00e9\\NUL",          u"\u00e9\\Com\u00b9.log",
-        u"aux\\\u00e9",     u"\u00e9\\LPT0 .txt",    u"\u00e9\\CONOUT$",
-        u"\u00e9\\dot.",    u"\u00e9\\space \\x.txt"};
+        u"\u00e9\\con.txt", u"\u00e9\\NUL",       u"\u00e9\\Com\u00b9.log",
+        u"aux\\\u00e9",     u"\u00e9\\LPT0 .txt", u"\u00e9\\CONOUT$",
+    };
     std::vector<std::u16string> lines;
     for (size_t i = 0; i < refusedOnWindows.size(); ++i) {
         const std::u16string key = fw::Utf8ToUtf16(std::to_string(i + 1));

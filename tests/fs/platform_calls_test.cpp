@@ -411,6 +411,55 @@ TEST(ModulePathCall, NamesTheRunningProgramFile) {
     EXPECT_EQ(full, path) << "already in full form";
 }
 
+// Full paths whose parts the platform can only take as written are handed over in the long
+// form, which Windows reads without rewriting a name; anything else keeps its usual reading.
+TEST(CallPath, OnlyPlainFullPathsTakeTheLongForm) {
+    const struct {
+        const char16_t* path;
+        const char16_t* onWindows;
+    } cases[] = {
+        {u"C:\\tree\\a.txt", u"\\\\?\\C:\\tree\\a.txt"},
+        {u"z:\\", u"\\\\?\\z:\\"},
+        {u"C:\\tree\\", u"\\\\?\\C:\\tree\\"},
+        {u"C:\\dot.\\space \\CON", u"\\\\?\\C:\\dot.\\space \\CON"},
+        {u"C:\\...x\\.y", u"\\\\?\\C:\\...x\\.y"},
+        {u"\\\\server\\share", u"\\\\?\\UNC\\server\\share"},
+        {u"\\\\server\\share\\\u00e9.txt", u"\\\\?\\UNC\\server\\share\\\u00e9.txt"},
+        // Read by the usual rules.
+        {u"C:", u"C:"},
+        {u"C:tree", u"C:tree"},
+        {u"C:/tree", u"C:/tree"},
+        {u"C:\\tree/a", u"C:\\tree/a"},
+        {u"C:\\a\\.\\b", u"C:\\a\\.\\b"},
+        {u"C:\\a\\..\\b", u"C:\\a\\..\\b"},
+        {u"C:\\a\\..", u"C:\\a\\.."},
+        {u"C:\\a\\\\b", u"C:\\a\\\\b"},
+        {u"C:\\\\", u"C:\\\\"},
+        {u"1:\\a", u"1:\\a"},
+        {u"tree\\a", u"tree\\a"},
+        {u"\\tree", u"\\tree"},
+        {u"\\\\server", u"\\\\server"},
+        {u"\\\\server\\", u"\\\\server\\"},
+        {u"\\\\\\server\\share", u"\\\\\\server\\share"},
+        {u"\\\\?\\C:\\x.", u"\\\\?\\C:\\x."},
+        {u"\\\\.\\pipe\\x", u"\\\\.\\pipe\\x"},
+        {u"", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CallPathOf(c.path), kPathsHaveDrives ? c.onWindows : c.path)
+            << fwtest::Printable(c.path);
+}
+
+// A path handed over in the long form names what it says, so it is its own full form.
+TEST_F(FullPathCall, KeepsNamesEndingInADotOrASpaceOfAPlainFullPath) {
+    std::u16string base;
+    ASSERT_TRUE(GetFullPathForm(scratch.Path(), base));
+    const std::u16string sep(1, kPathSeparator);
+    std::u16string full;
+    ASSERT_TRUE(GetFullPathForm(base + sep + u"dot." + sep + u"space ", full));
+    EXPECT_EQ(full, base + sep + u"dot." + sep + u"space ");
+}
+
 TEST(SystemMessageCall, GivesTheSystemTextForAKnownCode) {
     std::u16string text;
     ASSERT_TRUE(GetSystemMessage(kErrorFileNotFound, text));

@@ -75,10 +75,11 @@ TEST(ListEntries, OnlyPlainRelativePathsAreRestored) {
         {u"a\\b:stream", true, false},
         {u"a\\..\u0020\\x", true, false}, // Windows drops trailing spaces: ".. " is ".."
         {u"a\\...\\x", true, false},
-        // Windows drops a trailing dot or space: the entry would name another place.
-        {u"M\u00fcller & Co.", true, false},
-        {u"\u00e9\\trailing space \\x", true, false},
-        {u"\u00e9\\dot.\\x", true, false},
+        // The run's calls take a trailing dot or space as part of the name.
+        {u"M\u00fcller & Co.", true, true},
+        {u"\u00e9\\trailing space \\x", true, true},
+        {u"\u00e9\\dot.\\x", true, true},
+        {u"\u00e9\\. .\\x", true, false},
         // Device names, with any extension and in any letter case, on Windows.
         {u"\u00e9\\CON", true, false},
         {u"\u00e9\\con.txt", true, false},
