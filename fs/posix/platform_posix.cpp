@@ -23,6 +23,7 @@ const ErrorCode kErrorInvalidName = EINVAL;
 const ErrorCode kErrorAccessDenied = EACCES;
 const ErrorCode kErrorInvalidData = EBADMSG;
 const ErrorCode kErrorSharingViolation = EBUSY;
+const int kTriesOnSharingFailure = 1;
 const bool kPathsHaveDrives = false;
 
 bool PathHasExactNativeForm(const std::u16string& path) { return HasExactUtf8Form(path); }

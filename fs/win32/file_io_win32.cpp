@@ -9,6 +9,7 @@
 #include "fs/call_gate.h"
 #include "fs/fault_injection.h"
 #include "fs/sys.h"
+#include "fs/win32/retry_win32.h"
 #include "fs/win32/wide.h"
 
 namespace fw {
@@ -190,24 +191,26 @@ bool OverwriteFileBytes(const std::u16string& path, uint64_t offset, const std::
 }
 
 bool ReplaceFileWith(const std::u16string& source, const std::u16string& target) {
-    if (CallRefused(SysCall::ReplaceFile, target, source)) return false;
-    const DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(target)));
-    const bool hadAttributes = attributes != INVALID_FILE_ATTRIBUTES;
-    // MoveFileExW will not replace a read-only file.
-    const bool readOnly = hadAttributes && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (readOnly &&
-        !::SetFileAttributesW(Wide(CallPathOf(target)), attributes & ~FILE_ATTRIBUTE_READONLY))
-        return false;
-    if (!::MoveFileExW(Wide(CallPathOf(source)), Wide(CallPathOf(target)),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DWORD error = ::GetLastError();
-        if (readOnly) ::SetFileAttributesW(Wide(CallPathOf(target)), attributes);
-        ::SetLastError(error);
-        return false;
-    }
-    if (hadAttributes && (attributes & kKeptAttributes) != 0)
-        ::SetFileAttributesW(Wide(CallPathOf(target)), attributes & kKeptAttributes);
-    return true;
+    return RetryingSharingFailures(target, [&] {
+        if (CallRefused(SysCall::ReplaceFile, target, source)) return false;
+        const DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(target)));
+        const bool hadAttributes = attributes != INVALID_FILE_ATTRIBUTES;
+        // MoveFileExW will not replace a read-only file.
+        const bool readOnly = hadAttributes && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+        if (readOnly &&
+            !::SetFileAttributesW(Wide(CallPathOf(target)), attributes & ~FILE_ATTRIBUTE_READONLY))
+            return false;
+        if (!::MoveFileExW(Wide(CallPathOf(source)), Wide(CallPathOf(target)),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            DWORD error = ::GetLastError();
+            if (readOnly) ::SetFileAttributesW(Wide(CallPathOf(target)), attributes);
+            ::SetLastError(error);
+            return false;
+        }
+        if (hadAttributes && (attributes & kKeptAttributes) != 0)
+            ::SetFileAttributesW(Wide(CallPathOf(target)), attributes & kKeptAttributes);
+        return true;
+    });
 }
 
 void OpenFile::Close() {
@@ -220,10 +223,17 @@ void OpenFile::Close() {
 
 bool OpenFileNoFollow(const std::u16string& path, OpenFile& file) {
     file.Close();
-    if (CallRefused(SysCall::OpenFile, path)) return false;
     DWORD refusal = 0;
-    HANDLE handle = OpenShared(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
-                               FILE_FLAG_OPEN_REPARSE_POINT);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool refusedByGate = false;
+    RetryingSharingFailures(path, [&] {
+        refusedByGate = CallRefused(SysCall::OpenFile, path);
+        if (refusedByGate) return false;
+        handle = OpenShared(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT);
+        return handle != INVALID_HANDLE_VALUE;
+    });
+    if (refusedByGate) return false;
     if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
         refusal = ERROR_ACCESS_DENIED; // a read-only list can still be read
         handle = OpenShared(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);

@@ -11,6 +11,7 @@
 #include "fs/call_gate.h"
 #include "fs/reparse_tags.h"
 #include "fs/sys.h"
+#include "fs/win32/retry_win32.h"
 #include "fs/win32/wide.h"
 
 namespace fw {
@@ -168,35 +169,40 @@ bool IsRegularFileIn(const HeldFolder& folder, const std::u16string& name) {
 
 bool MoveEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                       const HeldFolder& toFolder, const std::u16string& toName) {
-    if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
-    // No MOVEFILE_COPY_ALLOWED: a move that would copy (onto a device name, or across
-    // volumes) fails instead.
-    return ::MoveFileExW(Wide(CallPathOf(fromFolder.PathOf(fromName))),
-                         Wide(CallPathOf(toFolder.PathOf(toName))), 0) != FALSE;
+    const std::u16string from = fromFolder.PathOf(fromName);
+    return RetryingSharingFailures(from, [&] {
+        if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
+        // No MOVEFILE_COPY_ALLOWED: a move that would copy (onto a device name, or across
+        // volumes) fails instead.
+        return ::MoveFileExW(Wide(CallPathOf(from)), Wide(CallPathOf(toFolder.PathOf(toName))),
+                             0) != FALSE;
+    });
 }
 
 bool ReplaceEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                          const HeldFolder& toFolder, const std::u16string& toName) {
-    if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
+    const std::u16string from = fromFolder.PathOf(fromName);
     const std::u16string to = toFolder.PathOf(toName);
-    DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(to)));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        ::SetLastError(ERROR_ALREADY_EXISTS);
+    return RetryingSharingFailures(from, [&] {
+        if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
+        DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(to)));
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            ::SetLastError(ERROR_ALREADY_EXISTS);
+            return false;
+        }
+        // MoveFileExW refuses to replace a read-only file.
+        bool cleared = attributes != INVALID_FILE_ATTRIBUTES &&
+                       (attributes & FILE_ATTRIBUTE_READONLY) &&
+                       ::SetFileAttributesW(Wide(CallPathOf(to)),
+                                            attributes & ~FILE_ATTRIBUTE_READONLY);
+        if (::MoveFileExW(Wide(CallPathOf(from)), Wide(CallPathOf(to)), MOVEFILE_REPLACE_EXISTING))
+            return true;
+        DWORD error = ::GetLastError();
+        if (cleared) ::SetFileAttributesW(Wide(CallPathOf(to)), attributes);
+        ::SetLastError(error);
         return false;
-    }
-    // MoveFileExW refuses to replace a read-only file.
-    bool cleared = attributes != INVALID_FILE_ATTRIBUTES &&
-                   (attributes & FILE_ATTRIBUTE_READONLY) &&
-                   ::SetFileAttributesW(Wide(CallPathOf(to)),
-                                        attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (::MoveFileExW(Wide(CallPathOf(fromFolder.PathOf(fromName))), Wide(CallPathOf(to)),
-                      MOVEFILE_REPLACE_EXISTING))
-        return true;
-    DWORD error = ::GetLastError();
-    if (cleared) ::SetFileAttributesW(Wide(CallPathOf(to)), attributes);
-    ::SetLastError(error);
-    return false;
+    });
 }
 
 bool CopyEntryAsIsBetween(const HeldFolder& fromFolder, const std::u16string& fromName,

@@ -15,6 +15,7 @@ const ErrorCode kErrorAccessDenied = ERROR_ACCESS_DENIED;
 const ErrorCode kErrorInvalidData = ERROR_INVALID_DATA;
 const ErrorCode kErrorSharingViolation = ERROR_SHARING_VIOLATION;
 
+const int kTriesOnSharingFailure = 10;
 const bool kPathsHaveDrives = true;
 
 bool PathHasExactNativeForm(const std::u16string&) { return true; }

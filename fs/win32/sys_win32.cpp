@@ -7,6 +7,7 @@
 #include "fs/attributes.h"
 #include "fs/call_gate.h"
 #include "fs/reparse_tags.h"
+#include "fs/win32/retry_win32.h"
 #include "fs/win32/wide.h"
 
 namespace fw {
@@ -84,24 +85,26 @@ bool MoveEntry(const std::u16string& from, const std::u16string& to) {
 }
 
 bool ReplaceEntry(const std::u16string& from, const std::u16string& to) {
-    if (CallRefused(SysCall::MoveEntry, from, to)) return false;
-    DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(to)));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        ::SetLastError(ERROR_ALREADY_EXISTS);
+    return RetryingSharingFailures(from, [&] {
+        if (CallRefused(SysCall::MoveEntry, from, to)) return false;
+        DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(to)));
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            ::SetLastError(ERROR_ALREADY_EXISTS);
+            return false;
+        }
+        // MoveFileExW refuses to replace a read-only file.
+        bool cleared = attributes != INVALID_FILE_ATTRIBUTES &&
+                       (attributes & FILE_ATTRIBUTE_READONLY) &&
+                       ::SetFileAttributesW(Wide(CallPathOf(to)),
+                                            attributes & ~FILE_ATTRIBUTE_READONLY);
+        if (::MoveFileExW(Wide(CallPathOf(from)), Wide(CallPathOf(to)), MOVEFILE_REPLACE_EXISTING))
+            return true;
+        DWORD error = ::GetLastError();
+        if (cleared) ::SetFileAttributesW(Wide(CallPathOf(to)), attributes);
+        ::SetLastError(error);
         return false;
-    }
-    // MoveFileExW refuses to replace a read-only file.
-    bool cleared = attributes != INVALID_FILE_ATTRIBUTES &&
-                   (attributes & FILE_ATTRIBUTE_READONLY) &&
-                   ::SetFileAttributesW(Wide(CallPathOf(to)),
-                                        attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (::MoveFileExW(Wide(CallPathOf(from)), Wide(CallPathOf(to)), MOVEFILE_REPLACE_EXISTING))
-        return true;
-    DWORD error = ::GetLastError();
-    if (cleared) ::SetFileAttributesW(Wide(CallPathOf(to)), attributes);
-    ::SetLastError(error);
-    return false;
+    });
 }
 
 namespace {
@@ -165,8 +168,10 @@ bool RemoveFolder(const std::u16string& path) {
 }
 
 bool DeleteEntry(const std::u16string& path) {
-    if (CallRefused(SysCall::DeleteEntry, path)) return false;
-    return ::DeleteFileW(Wide(CallPathOf(path))) != FALSE;
+    return RetryingSharingFailures(path, [&] {
+        if (CallRefused(SysCall::DeleteEntry, path)) return false;
+        return ::DeleteFileW(Wide(CallPathOf(path))) != FALSE;
+    });
 }
 
 bool GetFullPathForm(const std::u16string& path, std::u16string& fullPath) {

@@ -51,6 +51,13 @@ std::u16string GetTempFolder();
 // Creates a symbolic link; false where the platform or the user cannot.
 bool CreateSymbolicLink(const std::u16string& target, const std::u16string& link, bool isFolder);
 
+// Opens the file for reading without sharing it, so that another process's move, replace or
+// delete of it fails with a sharing violation; once it is open, creates the file marker, then
+// keeps the file open for the given time and closes it. False where the platform's opens
+// always share (POSIX) or the file cannot be opened.
+bool HoldFileWithoutSharing(const std::u16string& path, const std::u16string& marker,
+                            unsigned milliseconds);
+
 // Creates a named pipe (FIFO); false where the platform has none.
 bool MakeNamedPipe(const std::u16string& path);
 

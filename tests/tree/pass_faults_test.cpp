@@ -2,6 +2,8 @@
 // purpose.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "app/run_driver.h"
 #include "core/decimal_text.h"
 #include "core/output.h"
@@ -10,6 +12,7 @@
 #include "fs/platform.h"
 #include "fs/program_location.h"
 #include "fs/sys.h"
+#include "fs/utf8.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/scratch_folder.h"
 
@@ -55,7 +58,9 @@ protected:
 TEST_F(PassFaults, FailedMoveIsReportedTheFileStaysAndItsNumberIsUsedUp) {
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
     ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "u"));
-    fw::InjectFault({fw::SysCall::MoveEntry, fw::kErrorAccessDenied, u"", 0, 1});
+    // Every try of the first move fails.
+    fw::InjectFault(
+        {fw::SysCall::MoveEntry, fw::kErrorAccessDenied, u"", 0, fw::kTriesOnSharingFailure});
     EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
     EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)), std::u16string::npos);
     EXPECT_NE(output.find(u"finished with code " + fw::DecimalText(fw::kErrorAccessDenied)),
@@ -67,6 +72,53 @@ TEST_F(PassFaults, FailedMoveIsReportedTheFileStaysAndItsNumberIsUsedUp) {
     EXPECT_FALSE(scratch.Exists(u"root/~~~1"));
     EXPECT_EQ(scratch.ReadBytes(u"root/~~~2"), eMoved ? "e" : "u");
     EXPECT_EQ(ListBytes(), ExpectedList({eMoved ? u"2=\u00e9.txt" : u"2=\u00fc.txt"}));
+}
+
+// Another program's handle in the way for a moment (a virus scanner, an indexer): the run
+// tries again, and a call that fails fewer times than it tries still succeeds.
+TEST_F(PassFaults, CallsThatFailByAMomentsSharingAreTriedAgain) {
+    if (fw::kTriesOnSharingFailure == 1) GTEST_SKIP() << "POSIX opens share all: no retries";
+    const struct {
+        const char* what;
+        fw::SysCall call;
+        fw::ErrorCode code;
+        const char16_t* pathContains;
+    } cases[] = {
+        {"parking move", fw::SysCall::MoveEntry, fw::kErrorSharingViolation, u"\u00e9"},
+        {"parking move, access denied", fw::SysCall::MoveEntry, fw::kErrorAccessDenied, u"\u00e9"},
+        {"parking move, lock violation", fw::SysCall::MoveEntry, 33, u"\u00e9"},
+        {"restoring move", fw::SysCall::MoveEntry, fw::kErrorSharingViolation, u"~~~1"},
+        {"opening the list", fw::SysCall::OpenFile, fw::kErrorSharingViolation, u"~FileList~"},
+        {"deleting the list", fw::SysCall::DeleteEntry, fw::kErrorSharingViolation,
+         u"~FileList~.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(scratch.AddFile(u"root/d/\u00e9.txt", "e"));
+        const auto before = scratch.ListTree();
+        const auto start = std::chrono::steady_clock::now();
+        fw::InjectFault({c.call, c.code, c.pathContains, 0, fw::kTriesOnSharingFailure - 1});
+        EXPECT_EQ(RunInProcess(), 0) << fw::Utf16ToUtf8(output);
+        EXPECT_TRUE(scratch.Exists(u"root/~~~1"));
+        fw::InjectFault({c.call, c.code, c.pathContains, 0, fw::kTriesOnSharingFailure - 1});
+        EXPECT_EQ(RunInProcess(), 0) << fw::Utf16ToUtf8(output);
+        EXPECT_EQ(scratch.ListTree(), before);
+        // The pauses before the tries were taken (25 ms, 50 ms, ... for nine failures): the
+        // call met its fault.
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25 * 45));
+        ASSERT_TRUE(RemoveTree(scratch.PathOf(u"root/d")));
+    }
+}
+
+// A handle that stays in the way fails the call after the last try, and only that call.
+TEST_F(PassFaults, ASharingFailureThatOutlastsTheTriesIsReported) {
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
+    fw::InjectFault(
+        {fw::SysCall::MoveEntry, fw::kErrorSharingViolation, u"", 0, fw::kTriesOnSharingFailure});
+    EXPECT_EQ(RunInProcess(), fw::kErrorSharingViolation);
+    EXPECT_NE(output.find(ErrorLine(fw::kErrorSharingViolation)), std::u16string::npos);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
+    EXPECT_FALSE(scratch.Exists(u"root/~~~1"));
 }
 
 TEST_F(PassFaults, EntryThatCannotBeWrittenLeavesTheFileInPlace) {

@@ -122,6 +122,10 @@ bool CreateSymbolicLink(const std::u16string& target, const std::u16string& link
     return symlink(NativePath(target).c_str(), NativePath(link).c_str()) == 0;
 }
 
+bool HoldFileWithoutSharing(const std::u16string&, const std::u16string&, unsigned) {
+    return false;
+}
+
 bool MakeNamedPipe(const std::u16string& path) {
     return mkfifo(NativePath(path).c_str(), 0644) == 0;
 }

@@ -226,6 +226,17 @@ bool CreateSymbolicLink(const std::u16string& target, const std::u16string& link
     return true;
 }
 
+bool HoldFileWithoutSharing(const std::u16string& path, const std::u16string& marker,
+                            unsigned milliseconds) {
+    HANDLE file = ::CreateFileW(Wide(path), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    HANDLE mark = ::CreateFileW(Wide(marker), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (mark != INVALID_HANDLE_VALUE) ::CloseHandle(mark);
+    ::Sleep(milliseconds);
+    ::CloseHandle(file);
+    return mark != INVALID_HANDLE_VALUE;
+}
+
 bool MakeNamedPipe(const std::u16string&) { return false; }
 
 bool SetPermissions(const std::u16string&, unsigned) { return false; }
