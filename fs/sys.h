@@ -73,13 +73,21 @@ std::u16string GetModulePath();
 // False when the platform has no text for the code.
 bool GetSystemMessage(int32_t code, std::u16string& text);
 
-// Identity of the entry a path names (volume and file index / st_dev and
-// st_ino), following symbolic links as opening the file would.
+// Identity of the entry a path names (volume and file id / st_dev and
+// st_ino), following symbolic links as opening the file would. On Windows the
+// id is the file system's 128-bit file id where it gives one (ReFS needs all
+// 128 bits), else the 64-bit file index. An id of 0 (some SMB servers give no
+// index) is unknown.
 struct FileIdentity {
     uint64_t volume = 0;
-    uint64_t index = 0;
-    bool operator==(const FileIdentity& other) const {
-        return volume == other.volume && index == other.index;
+    uint64_t index = 0;     // the id's low 64 bits
+    uint64_t indexHigh = 0; // its high 64 bits, where the file system has them
+    bool IsKnown() const { return index != 0 || indexHigh != 0; }
+    // True only for two known ids that are equal: an unknown id is never the same
+    // as another, nor as itself.
+    bool SameAs(const FileIdentity& other) const {
+        return IsKnown() && volume == other.volume && index == other.index &&
+               indexHigh == other.indexHigh;
     }
 };
 bool GetFileIdentity(const std::u16string& path, FileIdentity& identity);

@@ -34,7 +34,7 @@ std::u16string ProgramCopyPath() {
 bool IsRunningProgramFile(const std::u16string& path) {
     FileIdentity program, other;
     return GetFileIdentity(GetProgramPath(), program) && GetEntryIdentity(path, other) &&
-           program == other;
+           program.SameAs(other);
 }
 
 } // namespace

@@ -150,7 +150,7 @@ bool ReplaceTarget(const HeldFolder& folder, const std::u16string& name, const H
     }
     FileIdentity placeholder, target;
     if (EntryIdentityIn(folder, name, placeholder) && EntryIdentityIn(into, leaf, target) &&
-        placeholder == target) {
+        placeholder.SameAs(target)) {
         SetLastErrorCode(kErrorInvalidName);
         return false;
     }

@@ -111,7 +111,7 @@ namespace {
 
 bool SameEntry(const std::u16string& a, const std::u16string& b) {
     FileIdentity first, second;
-    return GetEntryIdentity(a, first) && GetEntryIdentity(b, second) && first == second;
+    return GetEntryIdentity(a, first) && GetEntryIdentity(b, second) && first.SameAs(second);
 }
 
 // Removes what a failed copy may have left, keeping the copy's error.
@@ -219,6 +219,37 @@ bool GetSystemMessage(int32_t code, std::u16string& text) {
 
 namespace {
 
+// The information class FileIdInfo and what it fills in. It exists from Windows 8
+// on; on Windows 7 the call fails and the file index serves.
+const FILE_INFO_BY_HANDLE_CLASS kFileIdInfoClass = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+struct FileIdOfHandle {
+    ULONGLONG volumeSerialNumber;
+    BYTE fileId[16]; // little-endian
+};
+
+// The 128-bit file id with the volume's 64-bit serial where the file system
+// gives them (FileIdInfo), else the 64-bit file index with the 32-bit serial:
+// the same file always gets the same of the two.
+bool IdentityOfHandle(HANDLE file, FileIdentity& identity) {
+    FileIdOfHandle id;
+    if (::GetFileInformationByHandleEx(file, kFileIdInfoClass, &id, sizeof id)) {
+        uint64_t low = 0, high = 0;
+        for (int i = 7; i >= 0; --i) low = (low << 8) | id.fileId[i];
+        for (int i = 15; i >= 8; --i) high = (high << 8) | id.fileId[i];
+        identity.volume = id.volumeSerialNumber;
+        identity.index = low;
+        identity.indexHigh = high;
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!::GetFileInformationByHandle(file, &information)) return false;
+    identity.volume = information.dwVolumeSerialNumber;
+    identity.index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) |
+                     information.nFileIndexLow;
+    identity.indexHigh = 0;
+    return true;
+}
+
 // No access rights and backup semantics: folders open too, and nothing is
 // locked.
 bool IdentityOf(const std::u16string& path, DWORD flags, FileIdentity& identity) {
@@ -226,18 +257,11 @@ bool IdentityOf(const std::u16string& path, DWORD flags, FileIdentity& identity)
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION information;
-    bool ok = ::GetFileInformationByHandle(file, &information) != FALSE;
+    bool ok = IdentityOfHandle(file, identity);
     DWORD error = ::GetLastError();
     ::CloseHandle(file);
-    if (!ok) {
-        ::SetLastError(error);
-        return false;
-    }
-    identity.volume = information.dwVolumeSerialNumber;
-    identity.index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) |
-                     information.nFileIndexLow;
-    return true;
+    ::SetLastError(error);
+    return ok;
 }
 
 } // namespace

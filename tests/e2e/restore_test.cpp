@@ -471,7 +471,7 @@ TEST_F(Restoring, ALinkAtTheTargetIsBackedUpAsTheLinkAndReplaced) {
     fw::FileIdentity kept, backup;
     ASSERT_TRUE(fw::GetFileIdentity(scratch.PathOf(u"outside/kept.txt"), kept));
     ASSERT_TRUE(fw::GetFileIdentity(scratch.PathOf(u"root_old/linked\u00e9.txt"), backup));
-    EXPECT_TRUE(kept == backup);
+    EXPECT_TRUE(kept.SameAs(backup));
 }
 
 TEST_F(Restoring, AnEntryHoldingANulNeverReachesThePlatform) {

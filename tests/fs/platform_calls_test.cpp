@@ -37,7 +37,7 @@ TEST_F(MoveEntryCall, KeepsTheIdentityOfTheFile) {
     ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"a.txt"), before));
     ASSERT_TRUE(MoveEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt")));
     ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"b.txt"), after));
-    EXPECT_TRUE(before == after);
+    EXPECT_TRUE(before.SameAs(after));
 }
 
 // Parking and restoring count on a move that never replaces what stands at the
@@ -198,7 +198,7 @@ TEST_F(CopyEntryAsIsCall, ALinkIsCopiedAsTheLink) {
     FileIdentity outside, copy;
     ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"outside.txt"), outside));
     ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"link-copy.txt"), copy));
-    EXPECT_TRUE(outside == copy);
+    EXPECT_TRUE(outside.SameAs(copy));
     // An existing link at the target is an existing target: nothing is written
     // through it.
     ASSERT_TRUE(scratch.AddFile(u"a.txt", "new"));
@@ -219,7 +219,7 @@ TEST_F(ReplaceEntryCall, ReplacesAFileOrLinkInOneStep) {
     ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"new.txt"), before));
     ASSERT_TRUE(ReplaceEntry(scratch.PathOf(u"new.txt"), old));
     ASSERT_TRUE(GetFileIdentity(old, after));
-    EXPECT_TRUE(before == after);
+    EXPECT_TRUE(before.SameAs(after));
     EXPECT_EQ(scratch.ListTree(), (Tree{u"old.txt"}));
     EXPECT_EQ(scratch.ReadBytes(u"old.txt"), "new");
 
@@ -357,6 +357,25 @@ TEST_F(AttributeCalls, ReadOnlyBitIsSetAndCleared) {
     EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
 }
 
+// A file system that gives no id (0) cannot tell files apart: such ids are never the same, so
+// no caller takes two files for one.
+TEST(FileIdentityRules, AnUnknownIdIsNeverTheSame) {
+    const FileIdentity unknown{7, 0, 0};
+    EXPECT_FALSE(unknown.IsKnown());
+    EXPECT_FALSE(unknown.SameAs(unknown));
+    EXPECT_FALSE(unknown.SameAs(FileIdentity{7, 0, 0}));
+    const FileIdentity known{7, 5, 0};
+    EXPECT_TRUE(known.SameAs(FileIdentity{7, 5, 0}));
+    EXPECT_FALSE(known.SameAs(unknown));
+    EXPECT_FALSE(known.SameAs(FileIdentity{8, 5, 0})); // another volume
+    // 128-bit ids that share their low half are other files.
+    const FileIdentity wide{7, 5, 1};
+    EXPECT_TRUE(wide.IsKnown());
+    EXPECT_TRUE(FileIdentity({7, 0, 1}).IsKnown());
+    EXPECT_FALSE(wide.SameAs(known));
+    EXPECT_TRUE(wide.SameAs(FileIdentity{7, 5, 1}));
+}
+
 TEST_F(AttributeCalls, FileIdentityTellsFilesApartAndSeesThroughSpellings) {
     ASSERT_TRUE(scratch.AddFile(u"a.txt", "a"));
     ASSERT_TRUE(scratch.AddFile(u"b.txt", "b"));
@@ -368,9 +387,10 @@ TEST_F(AttributeCalls, FileIdentityTellsFilesApartAndSeesThroughSpellings) {
                         aAgain));
     ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"b.txt"), b));
     ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"sub"), folder));
-    EXPECT_TRUE(a == aAgain);
-    EXPECT_FALSE(a == b);
-    EXPECT_FALSE(a == folder);
+    EXPECT_TRUE(a.IsKnown());
+    EXPECT_TRUE(a.SameAs(aAgain));
+    EXPECT_FALSE(a.SameAs(b));
+    EXPECT_FALSE(a.SameAs(folder));
     FileIdentity missing;
     EXPECT_FALSE(GetFileIdentity(scratch.PathOf(u"missing.txt"), missing));
 }
