@@ -9,6 +9,7 @@
 #include "fs/call_gate.h"
 #include "fs/fault_injection.h"
 #include "fs/sys.h"
+#include "fs/win32/handle_identity.h"
 #include "fs/win32/retry_win32.h"
 #include "fs/win32/wide.h"
 
@@ -291,20 +292,52 @@ bool ReadWholeFile(OpenFile& file, std::string& bytes) {
     return true;
 }
 
-bool WriteFileAt(OpenFile& file, uint64_t offset, const std::string& bytes) {
-    if (file.writeRefusal_ != 0) {
-        ::SetLastError(static_cast<DWORD>(file.writeRefusal_));
+namespace {
+
+// A file opened for reading only because it is read-only (a list copied from optical media
+// or by a tool that keeps attributes) is the run's own once it must change it: its read-only
+// attribute is cleared and the same file opened again for writing. False, with the refusal
+// the file was opened with, when that cannot be done.
+bool MakeWritableForTheRun(OpenFile& file) {
+    if (file.writeRefusal_ == 0) return true;
+    const DWORD refusal = static_cast<DWORD>(file.writeRefusal_);
+    const std::u16string path = CallPathOf(file.Path());
+    const DWORD attributes = ::GetFileAttributesW(Wide(path));
+    FileIdentity held, reopened;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        IdentityOfHandle(HandleOf(file), held) &&
+        ::SetFileAttributesW(Wide(path), attributes & ~FILE_ATTRIBUTE_READONLY))
+        handle = OpenShared(file.Path(), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT);
+    // Only the file the run read is written: not one that took its name meanwhile.
+    if (handle != INVALID_HANDLE_VALUE &&
+        (IsNameSurrogate(handle) || !IdentityOfHandle(handle, reopened) ||
+         !held.SameAs(reopened))) {
+        ::CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        ::SetLastError(refusal);
         return false;
     }
+    ::CloseHandle(HandleOf(file));
+    file.handle_ = reinterpret_cast<intptr_t>(handle);
+    file.writeRefusal_ = 0;
+    return true;
+}
+
+} // namespace
+
+bool WriteFileAt(OpenFile& file, uint64_t offset, const std::string& bytes) {
+    if (!MakeWritableForTheRun(file)) return false;
     return WriteAllAt(HandleOf(file), file.Path(), bytes, offset);
 }
 
 bool CutFileAt(OpenFile& file, uint64_t size) {
     if (CallRefused(SysCall::CutFile, file.Path())) return false;
-    if (file.writeRefusal_ != 0) {
-        ::SetLastError(static_cast<DWORD>(file.writeRefusal_));
-        return false;
-    }
+    if (!MakeWritableForTheRun(file)) return false;
     return CutAt(HandleOf(file), size);
 }
 

@@ -7,6 +7,7 @@
 #include "fs/attributes.h"
 #include "fs/call_gate.h"
 #include "fs/reparse_tags.h"
+#include "fs/win32/handle_identity.h"
 #include "fs/win32/retry_win32.h"
 #include "fs/win32/wide.h"
 
@@ -227,6 +228,8 @@ struct FileIdOfHandle {
     BYTE fileId[16]; // little-endian
 };
 
+} // namespace
+
 // The 128-bit file id with the volume's 64-bit serial where the file system
 // gives them (FileIdInfo), else the 64-bit file index with the 32-bit serial:
 // the same file always gets the same of the two.
@@ -249,6 +252,8 @@ bool IdentityOfHandle(HANDLE file, FileIdentity& identity) {
     identity.indexHigh = 0;
     return true;
 }
+
+namespace {
 
 // No access rights and backup semantics: folders open too, and nothing is
 // locked.

@@ -224,6 +224,33 @@ TEST_F(Restoring, EntriesThatWouldLeaveTheRootAreRefused) {
     EXPECT_TRUE(outside.empty()) << Printable(*outside.begin());
 }
 
+// A list and settings file copied with their read-only attribute (from optical media, by
+// tools that keep attributes) are the run's own: restoring changes and deletes them as any
+// others. Wine, run as root, writes over read-only files anyway, and so does root on POSIX:
+// there this shows only that the clearing breaks nothing.
+TEST_F(Restoring, AReadOnlyListAndSettingsFileAreChangedAndDeleted) {
+    WriteList({u"1=\u00e9.txt", u"2=\u00fc.txt"});
+    WriteSettings("[update]\r\nbackup=old\r\n");
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "e"));
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~2", "u"));
+    ASSERT_TRUE(scratch.AddFolder(u"root/\u00fc.txt")); // a folder is never replaced
+    for (const char16_t* own : {u"root/~FileList~.txt", u"root/~SP-Update~.txt"}) {
+        const std::u16string path = scratch.PathOf(own);
+        ASSERT_TRUE(fw::SetAttributes(path, fw::GetAttributes(path) | fw::kAttrReadOnly));
+    }
+    fw::ProcessResult result = RunOnRoot();
+    EXPECT_EQ(result.exitCode, fw::kErrorAlreadyExists) << result.output;
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
+    EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{{u"2", u"\u00fc.txt"}}));
+
+    ASSERT_TRUE(RemoveTree(scratch.PathOf(u"root/\u00fc.txt")));
+    result = RunOnRoot();
+    EXPECT_EQ(result.output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00fc.txt"), "u");
+    EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+    EXPECT_FALSE(scratch.Exists(u"root/~SP-Update~.txt"));
+}
+
 // A tree parked on POSIX can carry names that Windows reads as devices: on Windows they stay
 // parked, on POSIX they come home.
 TEST_F(Restoring, DeviceNamesStayParkedOnWindows) {
