@@ -82,13 +82,8 @@ std::u16string WhyListCannotHold(const std::u16string& relativePath) {
 } // namespace
 
 bool HasNonAsciiChar(const std::u16string& text, size_t start) {
-    for (size_t i = start; i < text.size(); ++i) {
-        if (text[i] > 0x7F) {
-            Run().LocalizedNameFound = 1;
-            ++Run().LocalizedNamesSeen;
-            return true;
-        }
-    }
+    for (size_t i = start; i < text.size(); ++i)
+        if (text[i] > 0x7F) return true;
     return false;
 }
 
@@ -125,6 +120,8 @@ bool ParkFile(const HeldFolder& folder, const std::u16string& name, const std::u
     // stay where they are.
     const size_t rootLength = run.RootFolderFullForm.size();
     if (path.size() <= rootLength || !HasNonAsciiChar(path, rootLength)) return false;
+    run.LocalizedNameFound = 1;
+    ++run.LocalizedNamesSeen;
     if (run.TestMode) return false;
 
     // Kept from file to file, as are the other texts built for each file parked.

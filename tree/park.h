@@ -10,8 +10,7 @@
 
 namespace fw {
 
-// True when the text holds a code unit above 0x7F at start or after it; then
-// also sets LocalizedNameFound.
+// True when the text holds a code unit above 0x7F at start or after it.
 bool HasNonAsciiChar(const std::u16string& text, size_t start = 0);
 
 // Starts a parking run: no list is made yet.
