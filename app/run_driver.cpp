@@ -199,13 +199,21 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
         folder = RootFolderOfArgument(folder);
         // The root is settled once, in its full form, before anything is derived from it.
         std::u16string fullForm;
-        if (NamesADrivesCurrentFolder(folder) && GetFullPathForm(folder, fullForm))
+        const bool unsettled = NamesADrivesCurrentFolder(folder) &&
+                               !GetFullPathForm(folder, fullForm);
+        if (NamesADrivesCurrentFolder(folder) && !unsettled)
             folder = RootFolderOfArgument(fullForm);
         std::u16string linkTarget;
-        if (!RootFolderExists(folder) && ResolveFolderLink(folder, linkTarget) &&
+        if (!unsettled && !RootFolderExists(folder) && ResolveFolderLink(folder, linkTarget) &&
             DirectoryExists(linkTarget))
             folder = linkTarget;
-        if (!RootFolderExists(folder)) {
+        if (unsettled) {
+            PrintOutput(u"Fernwick: Argument must be an existent directory.\n");
+            PrintNote(u"  '" + VisibleText(folder) +
+                      u"' names a place below its drive's current folder, which cannot be "
+                      u"found: name the folder with its full path.\n");
+            run.ExitStatus = 2;
+        } else if (!RootFolderExists(folder)) {
             PrintOutput(u"Fernwick: Argument must be an existent directory.\n");
             PrintNote(u"  '" + VisibleText(folder) + u"' " +
                       (GetAttributes(folder) == kInvalidAttributes ? u"does not exist"

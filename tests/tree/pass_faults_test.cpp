@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 
 #include "app/run_driver.h"
 #include "core/decimal_text.h"
@@ -119,6 +120,29 @@ TEST_F(PassFaults, ASharingFailureThatOutlastsTheTriesIsReported) {
     EXPECT_NE(output.find(ErrorLine(fw::kErrorSharingViolation)), std::u16string::npos);
     EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
     EXPECT_FALSE(scratch.Exists(u"root/~~~1"));
+}
+
+// "X:" whose full form cannot be had is refused, never taken as it stands: it would name
+// the drive's current folder for some calls and its top for others.
+TEST_F(PassFaults, ADrivesCurrentFolderThatCannotBeSettledIsRefused) {
+    if (!fw::kPathsHaveDrives) GTEST_SKIP() << "POSIX paths have no drives";
+    const std::u16string root = scratch.PathOf(u"root");
+    for (const std::u16string& folder : {root.substr(0, 2), root.substr(0, 2) + u"root"}) {
+        // Only the settling fails: the folder itself is there to be found.
+        fw::InjectFault({fw::SysCall::GetFullPathForm, fw::kErrorPathNotFound, u"", 0, 1});
+        fw::ResetRunStateForTest();
+        output.clear();
+        fw::CaptureOutputForTest(&output);
+        const int status = fw::RunProgram({u"fernwick", folder});
+        fw::CaptureOutputForTest(nullptr);
+        fw::ClearInjectedFaults();
+        EXPECT_EQ(status, 2) << fw::Utf16ToUtf8(folder);
+        EXPECT_EQ(output,
+                  u"Fernwick: Argument must be an existent directory.\n\nFernwick "
+                  u"finished with code 2.\n")
+            << fw::Utf16ToUtf8(output);
+    }
+    EXPECT_EQ(scratch.ListTree(), (std::set<std::u16string>{u"root/"}));
 }
 
 TEST_F(PassFaults, EntryThatCannotBeWrittenLeavesTheFileInPlace) {
