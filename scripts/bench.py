@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Parking and restoring runs of the program against the fair floors, on one scratch tree.
+"""Parking and restoring runs of the program against four floors, on copies of one scratch tree.
 
 Usage: scripts/bench.py BUILD_DIR [files] [--rounds R] [--no-strace] [--folder-share N]
                         [--file-share N] [--per-folder N] [--depth D]
@@ -8,13 +8,21 @@ Usage: scripts/bench.py BUILD_DIR [files] [--rounds R] [--no-strace] [--folder-s
   N-th folder (--folder-share, 7 by default; 0: none) has a localized name itself, so parking
   empties and removes it and restoring creates it again. The folders hang in groups of forty
   below D levels of group folders (--depth, 1 by default).
-Each round runs, on the same tree, a parking and a restoring run of the program and of the
-floors (bench/park_floor_tool.cpp, bench/restore_floor_tool.cpp), alternating which goes first;
-the figures are medians over the rounds. Before each run the file systems are synced, so
-that no run pays for the writing back of the tree's building or of the run before it.
-CPU time is user + system time of the child,
-peak memory its maximum resident set (getrusage, through bench/rusage_tool.cpp); system calls per localized file are counted
-by strace in one further round when strace is present. Run by hand; not part of the tests.
+The floors are bare programs that do only the unavoidable work: the path floors
+(bench/park_floor_tool.cpp, bench/restore_floor_tool.cpp) name every file by its full path, the
+relative floors (bench/park_relative_floor_tool.cpp, bench/restore_relative_floor_tool.cpp) make
+every call relative to an open folder, as the program does. The tree is built once, and parked
+once by the program for the restoring runs. Every run gets a fresh copy of its tree made of hard
+links (the name list, written in place by restoring, is copied for real), so every run of a
+round starts from the same state. In each round the program and the floors run one after
+another, in an order that is reversed from round to round, so the program runs before a floor in
+one round and after it in the next. Before each run the file systems are synced, so that no run
+pays for the writing back of a copy or of the run before it. For each pairing of the program
+with a floor the figure is the median over the rounds of the round's ratio (program / floor),
+so one slow run moves it little. CPU time is user + system time of the child, peak memory its
+maximum resident set (getrusage, through bench/rusage_tool.cpp); system calls per localized
+file are counted by strace in one further run of each on a fresh copy when strace is present.
+Run by hand; not part of the tests.
 """
 import argparse
 import os
@@ -60,6 +68,19 @@ def build_tree(root, files, folder_share, file_share=3, per_folder=0, depth=1):
     return k, folders + len(upper), localized
 
 
+def copy_tree(source, target):
+    """A copy of the tree made of hard links (as cp -al makes it), except the name list, which
+    runs change in place and so is copied for real."""
+    for folder, subfolders, names in os.walk(source):
+        into = os.path.join(target, os.path.relpath(folder, source))
+        os.makedirs(into, exist_ok=True)
+        for name in names:
+            if name == LIST:
+                shutil.copyfile(os.path.join(folder, name), os.path.join(into, name))
+            else:
+                os.link(os.path.join(folder, name), os.path.join(into, name))
+
+
 def measure(launcher, command):
     """Runs a command through the launcher; returns (cpu s, wall s, peak resident MB, status,
     user s)."""
@@ -72,7 +93,7 @@ def measure(launcher, command):
 def count_calls(command, log):
     """System calls a command makes, by strace's summary."""
     subprocess.run(["strace", "-f", "-c", "-o", log, *command], stdout=subprocess.DEVNULL,
-                   check=False)
+                   stderr=subprocess.DEVNULL, check=False)
     total, by_name = 0, {}
     with open(log) as f:
         for line in f:
@@ -84,6 +105,19 @@ def count_calls(command, log):
                 else:
                     by_name[parts[-1]] = int(parts[3])
     return total or sum(by_name.values()), by_name
+
+
+RUNNERS = ("program", "path floor", "relative floor")
+FLOORS = RUNNERS[1:]
+# The figures of a run, as measure() gives them: column name, index, format.
+COLUMNS = (("CPU ms", 0), ("user ms", 4), ("wall ms", 1), ("peak MB", 2))
+
+
+def median_ratio(program_runs, floor_runs, index):
+    """The median over the rounds of program / floor; rounds where the floor measured no time
+    at all (user time of a small tree) are left out, None when every round is."""
+    ratios = [p[index] / f[index] for p, f in zip(program_runs, floor_runs) if f[index] > 0]
+    return statistics.median(ratios) if ratios else None
 
 
 def main():
@@ -102,80 +136,105 @@ def main():
     rounds = args.rounds or (5 if files <= 100000 else 3)
     program = os.path.join(args.build, "fernwick")
     launcher = os.path.join(args.build, "rusage_tool")
-    floors = {"parking": os.path.join(args.build, "park_floor_tool"),
-              "restoring": os.path.join(args.build, "restore_floor_tool")}
+    tools = {("parking", "program"): program,
+             ("parking", "path floor"): os.path.join(args.build, "park_floor_tool"),
+             ("parking", "relative floor"): os.path.join(args.build, "park_relative_floor_tool"),
+             ("restoring", "program"): program,
+             ("restoring", "path floor"): os.path.join(args.build, "restore_floor_tool"),
+             ("restoring", "relative floor"): os.path.join(args.build,
+                                                           "restore_relative_floor_tool")}
+    labels = ("parking", "restoring")
 
     work = tempfile.mkdtemp(prefix="fernwick-bench.", dir=os.environ.get("TMPDIR", "/tmp"))
     try:
-        root = os.path.join(work, "tree")
         started = time.perf_counter()
-        total, folders, localized = build_tree(root, files, args.folder_share, args.file_share,
-                                               args.per_folder, max(args.depth, 1))
+        sources = {"parking": os.path.join(work, "tree"), "restoring": os.path.join(work, "parked")}
+        total, folders, localized = build_tree(sources["parking"], files, args.folder_share,
+                                               args.file_share, args.per_folder,
+                                               max(args.depth, 1))
+        copy_tree(sources["parking"], sources["restoring"])
+        done = subprocess.run([program, sources["restoring"]], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        if done.returncode != 0 or not os.path.exists(os.path.join(sources["restoring"], LIST)):
+            sys.exit(f"the program's parking of the tree exited {done.returncode}")
+        list_size = os.path.getsize(os.path.join(sources["restoring"], LIST))
         print(f"tree: {total} files, {folders} folders, {localized} localized "
-              f"({time.perf_counter() - started:.0f} s to build); {rounds} rounds")
+              f"({time.perf_counter() - started:.0f} s to build and park); {rounds} rounds")
         sys.stdout.flush()
-        copy = os.path.join(root, os.path.basename(program))
+        root = os.path.join(work, "run")
+        copy_name = os.path.basename(program)
 
-        def run(label, who):
-            command = [program if who == "program" else floors[label], root]
-            # What the last run (or the tree's building) left to write back is written
-            # first, so that no run pays for another's.
-            os.sync()
-            figures = measure(launcher, command)
-            if figures[3] != 0:
-                sys.exit(f"{who} {label} run exited {figures[3]}")
+        def fresh_copy(label):
+            if os.path.exists(root):
+                shutil.rmtree(root)
+            copy_tree(sources[label], root)
+
+        def check(label, who):
             parked = os.path.exists(os.path.join(root, LIST))
             if parked != (label == "parking"):
                 sys.exit(f"{who} {label} run left the tree {'parked' if parked else 'restored'}")
-            if parked:
-                list_sizes.append(os.path.getsize(os.path.join(root, LIST)))
-            if label == "restoring" and os.path.exists(copy):
-                os.remove(copy)  # the floor leaves the program's copy; the program deletes it
+            remaining = sum(len(names) for _, _, names in os.walk(root))
+            # The program's parking leaves its copy in the root, and the floors' restoring
+            # leaves it there too.
+            extra = int(parked) + int(os.path.exists(os.path.join(root, copy_name)))
+            if remaining != total + extra:
+                sys.exit(f"{who} {label} run left {remaining - extra} files, {total} before")
+
+        def run(label, who, first):
+            fresh_copy(label)
+            # What the copy (or the run before) left to write back is written first, so that
+            # no run pays for another's.
+            os.sync()
+            figures = measure(launcher, [tools[(label, who)], root])
+            if figures[3] != 0:
+                sys.exit(f"{who} {label} run exited {figures[3]}")
+            if first:
+                check(label, who)
             return figures
 
-        results = {(label, who): [] for label in floors for who in ("program", "floor")}
-        list_sizes = []
+        results = {(label, who): [] for label in labels for who in RUNNERS}
         for r in range(rounds):
-            # Each parking run is followed by the other side's restoring run, so each restore
-            # reads a list the other one wrote; the order alternates from round to round.
-            order = [("program", "floor"), ("floor", "program")]
-            if r % 2:
-                order.reverse()
-            for parker, restorer in order:
-                results[("parking", parker)].append(run("parking", parker))
-                results[("restoring", restorer)].append(run("restoring", restorer))
+            # The order is reversed from round to round: each floor runs once before the
+            # program and once after it in every two rounds.
+            order = RUNNERS if r % 2 == 0 else tuple(reversed(RUNNERS))
+            for label in labels:
+                for who in order:
+                    results[(label, who)].append(run(label, who, r == 0))
 
         calls = {}
         if not args.no_strace and shutil.which("strace"):
             log = os.path.join(work, "strace.log")
-            calls[("parking", "program")] = count_calls([program, root], log)
-            calls[("restoring", "floor")] = count_calls([floors["restoring"], root], log)
-            calls[("parking", "floor")] = count_calls([floors["parking"], root], log)
-            calls[("restoring", "program")] = count_calls([program, root], log)
+            for label in labels:
+                for who in RUNNERS:
+                    fresh_copy(label)
+                    calls[(label, who)] = count_calls([tools[(label, who)], root], log)
 
-        remaining = sum(len(names) for _, _, names in os.walk(root))
-        if remaining != total:
-            sys.exit(f"{remaining} files in the tree after the rounds, {total} before")
+        def per_file(label, who):
+            return calls[(label, who)][0] / max(localized, 1) if (label, who) in calls else None
 
-        print(f"name list after parking: {max(list_sizes) / 1048576:.1f} MB")
-        print(f"{'':20}{'CPU ms':>10}{'user ms':>10}{'wall ms':>10}{'peak MB':>10}{'calls/file':>12}")
-        for label in floors:
-            medians = {}
-            for who in ("program", "floor"):
+        print(f"name list after parking: {list_size / 1048576:.1f} MB")
+        header = "".join(f"{name:>10}" for name, _ in COLUMNS)
+        for label in labels:
+            print(f"\n{label:28}{header}{'calls/file':>12}")
+            for who in RUNNERS:
                 runs = results[(label, who)]
-                cpu = statistics.median(x[0] for x in runs) * 1000
-                wall = statistics.median(x[1] for x in runs) * 1000
-                user = statistics.median(x[4] for x in runs) * 1000
-                peak = max(x[2] for x in runs)
-                medians[who] = (cpu, wall)
-                per_file = ""
-                if (label, who) in calls:
-                    per_file = f"{calls[(label, who)][0] / max(localized, 1):.2f}"
-                print(f"{label + ' ' + who:20}{cpu:10.0f}{user:10.0f}{wall:10.0f}{peak:10.1f}"
-                      f"{per_file:>12}")
-            cpu_ratio = medians["program"][0] / max(medians["floor"][0], 1e-9)
-            wall_ratio = medians["program"][1] / max(medians["floor"][1], 1e-9)
-            print(f"{label + ' ratio':20}{cpu_ratio:10.2f}{'':10}{wall_ratio:10.2f}")
+                figures = [statistics.median(x[index] for x in runs) * (1 if index == 2 else 1000)
+                           for _, index in COLUMNS]
+                count = per_file(label, who)
+                print(f"{'  ' + who + ' (median)':28}" + "".join(f"{x:10.1f}" for x in figures) +
+                      (f"{count:12.2f}" if count is not None else ""))
+            for floor in FLOORS:
+                program_runs, floor_runs = results[(label, "program")], results[(label, floor)]
+                ratios = [median_ratio(program_runs, floor_runs, index) for _, index in COLUMNS]
+                spread = [p[0] / f[0] for p, f in zip(program_runs, floor_runs) if f[0] > 0]
+                count, floor_count = per_file(label, "program"), per_file(label, floor)
+                calls_ratio = (f"{count / floor_count:12.2f}" if count is not None and floor_count
+                               else "")
+                print(f"{'  program / ' + floor:28}" +
+                      "".join(f"{x:10.2f}" if x is not None else f"{'-':>10}" for x in ratios) +
+                      calls_ratio +
+                      (f"   CPU ratios {min(spread):.2f}-{max(spread):.2f}" if spread else ""))
+        print()
         for (label, who), (_, by_name) in sorted(calls.items()):
             top = sorted(by_name.items(), key=lambda item: -item[1])[:8]
             print(f"calls, {label} {who}: " +
