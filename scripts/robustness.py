@@ -476,7 +476,9 @@ def check_flush_order(program, base, args):
     status = subprocess.run(["strace", "-f", "-y", "-qq", "-o", trace, "-e",
                              "trace=write,pwrite64,fdatasync,fsync,rename,renameat,renameat2",
                              program, scene.root], stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, timeout=300).returncode
+                            stderr=subprocess.DEVNULL, timeout=300,
+                            # A sanitized build's leak check cannot run under a tracer.
+                            env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0")).returncode
     if status != 0:
         raise Failure(f"the traced parking run exited {status}")
     list_name = LIST.decode()
