@@ -15,6 +15,7 @@
 
 #include "fs/attributes.h"
 #include "fs/call_gate.h"
+#include "fs/posix/posix_copy.h"
 #include "fs/posix/posix_path.h"
 #include "fs/utf8.h"
 
@@ -87,32 +88,6 @@ uint32_t AttributesOf(const struct stat& status) {
     else if ((status.st_mode & S_IWUSR) == 0)
         attributes |= kAttrReadOnly;
     return attributes == 0 ? kAttrNormal : attributes;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t written = write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-bool CopyContents(int from, int to) {
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        ssize_t got = read(from, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (got == 0) return true;
-        if (!WriteAll(to, buffer.data(), static_cast<size_t>(got))) return false;
-    }
 }
 
 // Copies the entry as it is into a name that nothing has: a link as the link, a regular file

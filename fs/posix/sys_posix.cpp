@@ -21,6 +21,7 @@
 #include "fs/attributes.h"
 #include "fs/call_gate.h"
 #include "fs/platform.h"
+#include "fs/posix/posix_copy.h"
 #include "fs/posix/posix_path.h"
 #include "fs/utf8.h"
 
@@ -33,32 +34,6 @@ struct ErrnoKeeper {
     int saved = errno;
     ~ErrnoKeeper() { errno = saved; }
 };
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t written = write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-bool CopyContents(int from, int to) {
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        ssize_t got = read(from, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (got == 0) return true;
-        if (!WriteAll(to, buffer.data(), static_cast<size_t>(got))) return false;
-    }
-}
 
 // Copies an open source into a target it creates itself, never through a link,
 // with permissions and times. A copy that fails part-way is removed.

@@ -181,28 +181,8 @@ bool MoveEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromNa
 
 bool ReplaceEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                          const HeldFolder& toFolder, const std::u16string& toName) {
-    const std::u16string from = fromFolder.PathOf(fromName);
-    const std::u16string to = toFolder.PathOf(toName);
-    return RetryingSharingFailures(from, [&] {
-        if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
-        DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(to)));
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            ::SetLastError(ERROR_ALREADY_EXISTS);
-            return false;
-        }
-        // MoveFileExW refuses to replace a read-only file.
-        bool cleared = attributes != INVALID_FILE_ATTRIBUTES &&
-                       (attributes & FILE_ATTRIBUTE_READONLY) &&
-                       ::SetFileAttributesW(Wide(CallPathOf(to)),
-                                            attributes & ~FILE_ATTRIBUTE_READONLY);
-        if (::MoveFileExW(Wide(CallPathOf(from)), Wide(CallPathOf(to)), MOVEFILE_REPLACE_EXISTING))
-            return true;
-        DWORD error = ::GetLastError();
-        if (cleared) ::SetFileAttributesW(Wide(CallPathOf(to)), attributes);
-        ::SetLastError(error);
-        return false;
-    });
+    // The folders are held: their paths can only reach them.
+    return ReplaceEntry(fromFolder.PathOf(fromName), toFolder.PathOf(toName));
 }
 
 bool CopyEntryAsIsBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
