@@ -4,6 +4,20 @@
 
 namespace fw {
 
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = other.handle_;
+        ownsHandle_ = other.ownsHandle_;
+        wayBelow_ = std::move(other.wayBelow_);
+        path_ = std::move(other.path_);
+        other.handle_ = kClosed;
+        other.ownsHandle_ = true;
+        other.wayBelow_.clear();
+    }
+    return *this;
+}
+
 std::u16string HeldFolder::PathOf(const std::u16string& name) const {
     std::u16string path;
     path.reserve(path_.size() + 1 + name.size());

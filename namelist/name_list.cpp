@@ -20,8 +20,21 @@ namespace fw {
 // The name list held for the run. A run adds, looks up and removes up to
 // millions of entries; each costs the same however long the list is, and none
 // asks the disk first.
+namespace {
+// The run's own sections besides the program's: their lines are not foreign.
+std::vector<std::u16string>& RunSections() {
+    static std::vector<std::u16string> sections{FoldProfileName(FolderSectionName())};
+    return sections;
+}
+} // namespace
+
 ListFile& HeldList() {
-    static ListFile list;
+    // Told the run's sections once: the list keeps them from one file to the next.
+    static ListFile& list = []() -> ListFile& {
+        static ListFile held;
+        held.SetKnownSections(RunSections());
+        return held;
+    }();
     return list;
 }
 
@@ -51,17 +64,7 @@ const std::u16string& CurrentListPath() {
 
 std::u16string SectionHeaderLine() { return u"[" + SectionName() + u"]\r\n"; }
 
-// The run's own sections besides the program's: their lines are not foreign.
-std::vector<std::u16string>& RunSections() {
-    static std::vector<std::u16string> sections{FoldProfileName(FolderSectionName())};
-    return sections;
-}
-
-ListFile::State UseList() {
-    ListFile& list = HeldList();
-    list.SetKnownSections(RunSections());
-    return list.Use(CurrentListPath(), SectionName());
-}
+ListFile::State UseList() { return HeldList().Use(CurrentListPath(), SectionName()); }
 
 // Runs the operation on the list as it is now. A missing list needs nothing
 // done (true); one that cannot be read is in no known state (false).
@@ -190,7 +193,10 @@ bool ListKeyRepeated(const std::u16string& key) {
     return UseList() == ListFile::State::Ready && HeldList().KeyRepeated(key);
 }
 
-void AddRunSection(const std::u16string& name) { RunSections().push_back(FoldProfileName(name)); }
+void AddRunSection(const std::u16string& name) {
+    RunSections().push_back(FoldProfileName(name));
+    HeldList().SetKnownSections(RunSections());
+}
 
 bool FlushNameList() {
     return OnCurrentList([](ListFile& list) { return list.Flush(); });

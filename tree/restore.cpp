@@ -211,13 +211,14 @@ void ReportForeignListContent() {
     run.ExitStatus = kErrorInvalidData;
 }
 
-// Moves the placeholder to the target, or reports why it stays.
+// Moves the placeholder to the target (the root's full form and the relative
+// path), or reports why it stays.
 void RestoreToTarget(const HeldFolder& folder, const std::u16string& name,
                      const std::u16string& path, bool rootPlaceholder, int32_t number,
-                     const std::u16string& key, const std::u16string& relativePath) {
+                     const std::u16string& key, const std::u16string& relativePath,
+                     const std::u16string& target) {
     static std::u16string relativeFolder, leaf;
     SplitTarget(relativePath, relativeFolder, leaf);
-    const std::u16string target = Run().RootFolderFullForm + kPathSeparator + relativePath;
     const HeldFolder* into = Targets().Open(relativeFolder);
     if (into == nullptr) {
         const ErrorCode code = GetLastErrorCode();
@@ -368,7 +369,7 @@ void RestoreFile(const HeldFolder& folder, const std::u16string& name, const std
                                             u": another entry names the same place");
         return;
     }
-    RestoreToTarget(folder, name, path, rootPlaceholder, number, key, relativePath);
+    RestoreToTarget(folder, name, path, rootPlaceholder, number, key, relativePath, target);
 }
 
 void FinishRestoringRun() {

@@ -17,6 +17,7 @@
 #include "fs/call_gate.h"
 #include "fs/posix/posix_copy.h"
 #include "fs/posix/posix_path.h"
+#include "fs/posix/posix_status.h"
 #include "fs/utf8.h"
 
 namespace fw {
@@ -24,11 +25,6 @@ namespace fw {
 namespace {
 
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-struct ErrnoKeeper {
-    int saved = errno;
-    ~ErrnoKeeper() { errno = saved; }
-};
 
 int Fd(const HeldFolder& folder) { return static_cast<int>(folder.handle_); }
 
@@ -80,58 +76,6 @@ int OpenBeneath(int, const std::string&) {
 }
 #endif
 
-uint32_t AttributesOf(const struct stat& status) {
-    uint32_t attributes = 0;
-    if (S_ISDIR(status.st_mode)) attributes |= kAttrDirectory;
-    if (S_ISLNK(status.st_mode))
-        attributes |= kAttrReparsePoint;
-    else if ((status.st_mode & S_IWUSR) == 0)
-        attributes |= kAttrReadOnly;
-    return attributes == 0 ? kAttrNormal : attributes;
-}
-
-// Copies the entry as it is into a name that nothing has: a link as the link, a regular file
-// with its contents, permissions and times. A copy cut short is removed.
-bool CopyAsIsAt(int fromFd, const std::string& from, int toFd, const std::string& to) {
-    struct stat status;
-    if (fstatat(fromFd, from.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (S_ISLNK(status.st_mode)) {
-        std::vector<char> target(static_cast<size_t>(status.st_size) + PATH_MAX + 1);
-        ssize_t length = readlinkat(fromFd, from.c_str(), target.data(), target.size() - 1);
-        if (length < 0) return false;
-        target[static_cast<size_t>(length)] = '\0';
-        return symlinkat(target.data(), toFd, to.c_str()) == 0;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-        return false;
-    }
-    int source = openat(fromFd, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (source < 0) return false;
-    int target = -1;
-    bool copied = fstat(source, &status) == 0;
-    if (copied) {
-        target = openat(toFd, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
-        copied = target >= 0;
-    }
-    if (copied) {
-        copied = CopyContents(source, target) && fchmod(target, status.st_mode & 07777) == 0;
-        if (copied) {
-            struct timespec times[2] = {status.st_atim, status.st_mtim};
-            futimens(target, times);
-        }
-        if (close(target) != 0) copied = false;
-        if (!copied) {
-            ErrnoKeeper keep;
-            unlinkat(toFd, to.c_str(), 0);
-        }
-    }
-    ErrnoKeeper keep;
-    close(source);
-    return copied;
-}
-
 bool RenameWithoutReplacingAt(int fromFd, const std::string& from, int toFd,
                               const std::string& to) {
 #if defined(SYS_renameat2)
@@ -179,18 +123,6 @@ bool WithAsciiCaseSwapped(const std::string& name, std::string& swapped) {
 }
 
 } // namespace
-
-HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        ownsHandle_ = other.ownsHandle_;
-        path_ = std::move(other.path_);
-        other.handle_ = kClosed;
-        other.ownsHandle_ = true;
-    }
-    return *this;
-}
 
 void HeldFolder::Close() {
     if (handle_ != kClosed && ownsHandle_) {
@@ -283,7 +215,7 @@ uint32_t EntryAttributesIn(const HeldFolder& folder, const std::u16string& name)
     struct stat status;
     if (fstatat(Fd(folder), NativePath(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return kInvalidAttributes;
-    return AttributesOf(status);
+    return AttributesOfStatus(status);
 }
 
 bool IsRegularFileIn(const HeldFolder& folder, const std::u16string& name) {

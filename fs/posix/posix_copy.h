@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace fw {
@@ -37,5 +38,17 @@ inline bool CopyContents(int from, int to) {
         if (!WriteAll(to, buffer.data(), static_cast<size_t>(got))) return false;
     }
 }
+
+// Copies the entry from as it is to the name to, which nothing may have yet: a link as the
+// link, a regular file with its contents, permissions and times; anything else is refused
+// (EISDIR, EINVAL). A copy cut short is removed. Names are relative to the descriptors
+// (AT_FDCWD for paths).
+bool CopyAsIsAt(int fromFd, const std::string& from, int toFd, const std::string& to);
+
+// Keeps errno of a failure across the clean-up calls that follow it.
+struct ErrnoKeeper {
+    int saved = errno;
+    ~ErrnoKeeper() { errno = saved; }
+};
 
 } // namespace fw

@@ -23,17 +23,12 @@
 #include "fs/platform.h"
 #include "fs/posix/posix_copy.h"
 #include "fs/posix/posix_path.h"
+#include "fs/posix/posix_status.h"
 #include "fs/utf8.h"
 
 namespace fw {
 
 namespace {
-
-// Keeps errno of a failure across the clean-up calls that follow it.
-struct ErrnoKeeper {
-    int saved = errno;
-    ~ErrnoKeeper() { errno = saved; }
-};
 
 // Copies an open source into a target it creates itself, never through a link,
 // with permissions and times. A copy that fails part-way is removed.
@@ -141,13 +136,7 @@ uint32_t GetAttributes(const std::u16string& path) {
     if (CallRefused(SysCall::GetAttributes, path)) return kInvalidAttributes;
     struct stat status;
     if (lstat(NativePath(path).c_str(), &status) != 0) return kInvalidAttributes;
-    uint32_t attributes = 0;
-    if (S_ISDIR(status.st_mode)) attributes |= kAttrDirectory;
-    if (S_ISLNK(status.st_mode))
-        attributes |= kAttrReparsePoint;
-    else if ((status.st_mode & S_IWUSR) == 0)
-        attributes |= kAttrReadOnly;
-    return attributes == 0 ? kAttrNormal : attributes;
+    return AttributesOfStatus(status);
 }
 
 bool SetAttributes(const std::u16string& path, uint32_t attributes) {
@@ -216,22 +205,7 @@ bool CopyEntry(const std::u16string& from, const std::u16string& to, bool failIf
 
 bool CopyEntryAsIs(const std::u16string& from, const std::u16string& to) {
     if (CallRefused(SysCall::CopyEntry, to, from)) return false;
-    std::string sourcePath = NativePath(from);
-    std::string target = NativePath(to);
-    struct stat sourceStat;
-    if (lstat(sourcePath.c_str(), &sourceStat) != 0) return false;
-    if (S_ISLNK(sourceStat.st_mode)) return CopyLink(sourcePath, target);
-    if (!S_ISREG(sourceStat.st_mode)) {
-        // A folder, or a pipe or device whose contents are no file's to keep.
-        errno = S_ISDIR(sourceStat.st_mode) ? EISDIR : EINVAL;
-        return false;
-    }
-    int source = open(sourcePath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (source < 0) return false;
-    bool copied = fstat(source, &sourceStat) == 0 && CopyOpenFile(source, sourceStat, target);
-    ErrnoKeeper keep;
-    close(source);
-    return copied;
+    return CopyAsIsAt(AT_FDCWD, NativePath(from), AT_FDCWD, NativePath(to));
 }
 
 bool MakeFolder(const std::u16string& path) {

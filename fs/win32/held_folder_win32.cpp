@@ -62,20 +62,6 @@ void CloseKeepingError(intptr_t handle) {
 
 } // namespace
 
-HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        ownsHandle_ = other.ownsHandle_;
-        wayBelow_ = std::move(other.wayBelow_);
-        path_ = std::move(other.path_);
-        other.handle_ = kClosed;
-        other.ownsHandle_ = true;
-        other.wayBelow_.clear();
-    }
-    return *this;
-}
-
 void HeldFolder::Close() {
     if (handle_ != kClosed && ownsHandle_) CloseKeepingError(handle_);
     for (intptr_t way : wayBelow_) CloseKeepingError(way);
