@@ -48,6 +48,10 @@ void StartProgress(bool parking) {
 
 void NoteFileLookedAt() {
     ++Run().FilesLookedAt;
+    NoteProgress();
+}
+
+void NoteProgress() {
     if (!g_progress.shown) return;
     uint64_t now = MonotonicMilliseconds();
     if (now < g_progress.nextRedraw) return;

@@ -17,6 +17,9 @@ void StartProgress(bool parking);
 // Counts a file the walk met and redraws the line when its time has come.
 void NoteFileLookedAt();
 
+// Redraws the line when its time has come, for work between the walk's files.
+void NoteProgress();
+
 // True once an interrupt asked the run to stop (and from then on); the walk asks between two
 // files and ends there. Sets Run().Interrupted.
 bool WalkInterrupted();

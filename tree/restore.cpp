@@ -8,6 +8,7 @@
 #include "core/decimal_text.h"
 #include "core/error_report.h"
 #include "core/output.h"
+#include "core/progress.h"
 #include "core/run_state.h"
 #include "core/visible_text.h"
 #include "fs/attributes.h"
@@ -264,6 +265,10 @@ bool TargetIsHome(const std::u16string& relativePath) {
            (attributes & kAttrDirectory) == 0;
 }
 
+void RestorePlaceholder(const HeldFolder& folder, const std::u16string& name,
+                        const std::u16string& path, bool rootPlaceholder, int32_t number,
+                        const std::u16string& key);
+
 } // namespace
 
 bool ReadPlaceholderNumber(const std::u16string& fileName, int32_t& number) {
@@ -324,6 +329,35 @@ void RestoreFile(const HeldFolder& folder, const std::u16string& name, const std
     const std::u16string key = DecimalText(number);
     const bool rootPlaceholder = inRoot && name.size() == 3 + key.size() &&
                                  name.compare(3, key.size(), key) == 0;
+    // The root's placeholders go home in the order of their numbers, after the
+    // listing: that is the order parking met them in, folder by folder, so one
+    // target folder serves many files in a row.
+    if (rootPlaceholder && NoteRootPlaceholder(number)) return;
+    RestorePlaceholder(folder, name, path, rootPlaceholder, number, key);
+}
+
+void RestoreRootPlaceholders() {
+    const RunState& run = Run();
+    if (run.TestMode) return;
+    std::u16string name, path;
+    VisitRootPlaceholders([&](int32_t number) {
+        if (WalkInterrupted()) return false;
+        const std::u16string key = DecimalText(number);
+        name.assign(u"~~~").append(key);
+        path = HeldRoot().PathOf(name);
+        RestorePlaceholder(HeldRoot(), name, path, true, number, key);
+        NoteProgress();
+        return true;
+    });
+    DeleteRunFilesWhenListIsEmpty();
+}
+
+namespace {
+
+void RestorePlaceholder(const HeldFolder& folder, const std::u16string& name,
+                        const std::u16string& path, bool rootPlaceholder, int32_t number,
+                        const std::u16string& key) {
+    const RunState& run = Run();
     const std::u16string entry = GetListEntry(key);
     if (entry.empty()) {
         // A parked file whose name the list does not give: it stays, and is named.
@@ -371,6 +405,8 @@ void RestoreFile(const HeldFolder& folder, const std::u16string& name, const std
     }
     RestoreToTarget(folder, name, path, rootPlaceholder, number, key, relativePath, target);
 }
+
+} // namespace
 
 void FinishRestoringRun() {
     const RunState& run = Run();

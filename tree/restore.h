@@ -23,9 +23,14 @@ bool StartRestoringRun();
 // Restores one entry of a held folder (path is its full path) when it is a
 // placeholder with an entry. A placeholder is the root's "~~~N"; another file
 // whose name reads as N is only taken when the root holds no "~~~N" and its
-// target is free.
+// target is free. The root's own "~~~N" (N from 1 up) is noted and waits for
+// RestoreRootPlaceholders.
 void RestoreFile(const HeldFolder& folder, const std::u16string& name, const std::u16string& path,
                  bool inRoot);
+
+// Restores the root's placeholders that RestoreFile put off, in the order of their numbers,
+// until an interrupt; called once the root's listing is done.
+void RestoreRootPlaceholders();
 
 // The end of a restoring walk. When the walk enumerated every folder, an entry
 // whose placeholder it met nowhere and is not in the root is removed when a

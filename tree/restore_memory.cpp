@@ -49,6 +49,7 @@ constexpr int32_t kMaxNumberBit = 1 << 26;
 struct RestoreMemory {
     bool everyFolderEnumerated = true;
     std::vector<bool> metNumbers;
+    std::vector<bool> rootNumbers; // root placeholders waiting for the listing's end
     HashSet otherMetNumbers;
     // Targets that two or more entries name, exactly; usually none.
     std::unordered_set<std::u16string> repeatedTargets;
@@ -89,6 +90,21 @@ bool PlaceholderMet(int32_t number) {
         return index < memory.metNumbers.size() && memory.metNumbers[index];
     }
     return Contains(memory.otherMetNumbers, NumberValue(number));
+}
+
+bool NoteRootPlaceholder(int32_t number) {
+    if (number <= 0 || number > kMaxNumberBit) return false;
+    std::vector<bool>& bits = Memory().rootNumbers;
+    const size_t index = static_cast<size_t>(number);
+    if (bits.size() <= index) bits.resize(index * 2, false);
+    bits[index] = true;
+    return true;
+}
+
+void VisitRootPlaceholders(const std::function<bool(int32_t number)>& visit) {
+    const std::vector<bool>& bits = Memory().rootNumbers;
+    for (size_t index = 1; index < bits.size(); ++index)
+        if (bits[index] && !visit(static_cast<int32_t>(index))) return;
 }
 
 void NoteRepeatedTarget(const std::u16string& relativePath) {

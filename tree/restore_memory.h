@@ -1,11 +1,12 @@
 // What a restoring run remembers from one file to the next: the placeholder
-// numbers it met, the targets more than one entry names, and whether the walk
+// numbers it met and those the root holds, the targets more than one entry names, and whether the walk
 // could enumerate every folder. Kept small: a bit per placeholder number, not
 // its path. Nothing here stands in for a look at the disk.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace fw {
@@ -18,6 +19,13 @@ bool EveryFolderEnumerated();
 
 void NotePlaceholderMet(int32_t number);
 bool PlaceholderMet(int32_t number);
+
+// A root placeholder "~~~N" put off until the root's listing is done. False, and nothing
+// noted, for a number the bits do not cover (below 1 or far above what parking hands out):
+// such a placeholder is restored at once.
+bool NoteRootPlaceholder(int32_t number);
+// The noted numbers in ascending order, until visit returns false.
+void VisitRootPlaceholders(const std::function<bool(int32_t number)>& visit);
 
 // Targets named by more than one entry of the list, as exact relative paths in the walk's
 // form: every such entry is refused for as long as the others are in the list.

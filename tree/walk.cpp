@@ -153,6 +153,7 @@ void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter)
         // elsewhere that reads as a number waits until the root's own are known.
         WalkRoot(parking, counter, Entries::FoldersOnly);
         WalkRoot(parking, counter, Entries::FilesOnly);
+        RestoreRootPlaceholders();
         // A walk cut short by an interrupt has not met every placeholder.
         if (!run.Interrupted) FinishRestoringRun();
     }
