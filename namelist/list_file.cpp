@@ -31,6 +31,11 @@ void ListFile::Forget() {
     knownSections_ = std::move(known);
 }
 
+void ListFile::Close() {
+    WritePending();
+    Forget();
+}
+
 ListFile::State ListFile::Use(const std::u16string& path, const std::u16string& section) {
     if (file_.IsOpen() && SameText(file_.Path(), path)) {
         if (SameText(section, section_)) return State::Ready;
@@ -74,6 +79,7 @@ bool ListFile::Create(const std::u16string& path, const std::u16string& section,
 }
 
 bool ListFile::Load() {
+    if (!WritePending()) return false;
     std::string bytes;
     if (!ReadWholeFile(file_, bytes)) return false;
     bytes_.swap(bytes);

@@ -34,6 +34,8 @@ public:
 
     // Closes the handle and forgets everything.
     void Forget();
+    // Writes the entries still waiting, then forgets (whether that write worked or not).
+    void Close();
 
     bool Add(const std::u16string& key, const std::u16string& value);
     // The value a lookup yields, or empty.
@@ -101,7 +103,12 @@ private:
     std::u16string LineText(size_t keyed) const;
     void NoteKeyedLine(uint64_t offset, uint32_t number, const std::u16string* foldedKey);
     bool Append(const std::u16string& lines);
+    // Appends to the pending entries; they reach the file with the next flush, load or
+    // other append, all in one write.
     bool AppendWithoutIndex(uint32_t number, std::u16string& line);
+    // Writes the pending entries. On failure they are gone from what the run knows, and the
+    // next Flush fails with the same error.
+    bool WritePending();
     // Writes bytes over the line's first bytes, which are old now.
     bool WriteInPlace(const ByteLine& line, const std::string& bytes, const std::string& old);
     bool Rewrite(const ListEdit& edit);
@@ -161,6 +168,12 @@ private:
     uint32_t lastNumber_ = 0;
     uint64_t lastOffset_ = 0;
     std::string lastBytes_;
+    // Entries appended since the last write, for the bytes from pendingFrom_ on.
+    std::string pending_;
+    uint64_t pendingFrom_ = 0;
+    size_t pendingEntries_ = 0;
+    uint32_t highestBeforePending_ = 0;
+    ErrorCode pendingError_ = 0; // a write of pending entries failed since the last flush
     std::u16string entryText_;
     std::string appendBytes_;
     std::string blankBytes_;

@@ -130,7 +130,13 @@ bool ListFile::AppendWithoutIndex(uint32_t number, std::u16string& entry) {
     entry += kNewLine;
     std::string& encoded = appendBytes_; // kept: one append for every file parked
     EncodeProfileText(ProfileEncoding::Utf16Le, entry, encoded);
-    if (!AppendFileAt(file_, size_, encoded)) return false;
+    if (pending_.empty()) {
+        pendingFrom_ = size_;
+        pendingEntries_ = 0;
+        highestBeforePending_ = highestNumber_;
+    }
+    pending_ += encoded;
+    ++pendingEntries_;
     lastOffset_ = size_;
     lastBytes_.assign(encoded, 0, encoded.size() - 4);
     lastNumber_ = highestNumber_ = number;
@@ -140,6 +146,24 @@ bool ListFile::AppendWithoutIndex(uint32_t number, std::u16string& entry) {
     return true;
 }
 
+bool ListFile::WritePending() {
+    if (pending_.empty()) return true;
+    if (AppendFileAt(file_, pendingFrom_, pending_)) {
+        pending_.clear();
+        return true;
+    }
+    // The file is cut back to where the entries were to go: they were never added, and the
+    // next flush says so, since files may be waiting for it to move.
+    pendingError_ = GetLastErrorCode();
+    size_ = unitsEnd_ = pendingFrom_;
+    entryCount_ -= pendingEntries_;
+    highestNumber_ = highestBeforePending_;
+    if (lastOffset_ >= pendingFrom_) hasLastLine_ = false;
+    pending_.clear();
+    SetLastErrorCode(pendingError_);
+    return false;
+}
+
 bool ListFile::Remove(const std::u16string& key) {
     if (!loaded_) {
         const uint32_t number = NumberOfKey(FoldProfileName(key));
@@ -147,7 +171,11 @@ bool ListFile::Remove(const std::u16string& key) {
             std::string blanks;
             EncodeProfileText(ProfileEncoding::Utf16Le, std::u16string(lastBytes_.size() / 2, u' '),
                               blanks);
-            if (!OverwriteFileAt(file_, lastOffset_, blanks, lastBytes_)) return false;
+            if (!pending_.empty() && lastOffset_ >= pendingFrom_)
+                pending_.replace(static_cast<size_t>(lastOffset_ - pendingFrom_), blanks.size(),
+                                 blanks);
+            else if (!OverwriteFileAt(file_, lastOffset_, blanks, lastBytes_))
+                return false;
             hasLastLine_ = false;
             --entryCount_;
             ++blankLines_;
@@ -218,7 +246,8 @@ bool ListFile::Compact() {
     // One query for the run: a list deleted by its name meanwhile is not written
     // again.
     FileStamp stamp;
-    if (blankLines_ != 0 && GetFileStamp(file_.Path(), stamp))
+    if (!WritePending()) ok = false;
+    else if (blankLines_ != 0 && GetFileStamp(file_.Path(), stamp))
         ok = (loaded_ || Load()) && Rewrite(ListEdit());
     const ErrorCode error = GetLastErrorCode();
     Forget();

@@ -207,7 +207,7 @@ bool CompactNameList() {
 }
 
 void CloseNameList() {
-    HeldList().Forget();
+    HeldList().Close();
     g_failedCreation.clear();
 }
 

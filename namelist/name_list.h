@@ -26,7 +26,10 @@ bool CreateNameList();
 bool NameListExists();
 
 // Adds (or replaces) number=relativePath in the program's section; false when
-// not written, and then the list is as it was.
+// not written, and then the list is as it was. An entry appended to a list this
+// run created may wait in memory: it is written, with every entry appended
+// after it, by the next FlushNameList (or any other operation on the list), and
+// only a successful FlushNameList says it is in the file.
 bool AddListEntry(int32_t number, const std::u16string& relativePath);
 
 // The relative path stored under the key, cut to 259 code units; empty when
@@ -88,8 +91,8 @@ bool FlushNameList();
 // and put in its place in one step.
 bool CompactNameList();
 
-// Lets the list go: the handle is closed, and the next operation reads the list
-// anew.
+// Lets the list go: entries still waiting are written, the handle is closed,
+// and the next operation reads the list anew.
 void CloseNameList();
 
 // Lets the list go and deletes it (a link at its name is deleted as itself);

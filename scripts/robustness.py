@@ -463,51 +463,76 @@ def check_closed_pipe(program, base, args):
     return 1 if failures else 0
 
 
+HEX_TEXT = r"((?:\\x[0-9a-f]{2})*)"
+
+
+def unhex(text):
+    """The bytes strace -xx shows as \\xNN sequences."""
+    return bytes.fromhex(text.replace("\\x", ""))
+
+
+def written_entry_numbers(call):
+    """The numbers of the entries ("N=path" lines of UTF-16LE text) that a traced write of the
+    list stored in full: its data cut to the bytes the call returned."""
+    data = re.search('"' + HEX_TEXT + '"', call)
+    stored = re.search(r"\) = (\d+)$", call.strip())
+    if not data or not stored:
+        return []
+    raw = unhex(data.group(1))[:int(stored.group(1))]
+    text = raw[:len(raw) - len(raw) % 2].decode("utf-16-le", "replace")
+    return [int(m.group(1)) for m in re.finditer(r"(?:^|(?<=\r\n))(\d+)=[^\r\n]*\r\n", text)]
+
+
 def check_flush_order(program, base, args):
     """Every rename that parks a file into its placeholder comes after a flush of the name list
     that covers the file's entry: a power cut can keep a move only with its entry. Read from a
-    system-call trace of a parking run over a tree of a few thousand localized files."""
+    system-call trace of a parking run over a tree of a few thousand localized files; entries
+    may be written many to a write."""
     if not strace_available():
         print("skipped: strace is not installed")
         return SKIP
     scene = Scene(program, base)
     make_tree(scene.root, bulk=5000)
     trace = os.path.join(base, "flush-order.trace")
-    status = subprocess.run(["strace", "-f", "-y", "-qq", "-o", trace, "-e",
-                             "trace=write,pwrite64,fdatasync,fsync,rename,renameat,renameat2",
+    # Every string in hexadecimal and in full: the written entries are read back from it.
+    status = subprocess.run(["strace", "-f", "-y", "-qq", "-xx", "-s", "4000000", "-o", trace,
+                             "-e", "trace=write,pwrite64,fdatasync,fsync,rename,renameat,renameat2",
                              program, scene.root], stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, timeout=300,
                             # A sanitized build's leak check cannot run under a tracer.
                             env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0")).returncode
     if status != 0:
         raise Failure(f"the traced parking run exited {status}")
-    list_name = LIST.decode()
-    written = 0   # writes to the list so far: its header, then one entry each
-    flushed = 0   # entries a flush has covered
+    written = 0   # the highest entry number written to the list so far
+    flushed = 0   # the highest entry number a flush has covered
     flushes = 0
     parked = 0
     problems = []
-    with open(trace, encoding="utf-8", errors="replace") as lines:
+    with open(trace, encoding="ascii", errors="replace") as lines:
         for line in lines:
             call = line.split(None, 1)[1] if line[:1].isdigit() else line
-            if list_name + ">" in call.split(",", 1)[0]:  # a call on the list's descriptor
+            descriptor = re.match(r"\w+\(\d+<" + HEX_TEXT + ">", call)
+            if descriptor and unhex(descriptor.group(1)).endswith(b"/" + LIST):
                 if call.startswith(("write(", "pwrite64(")) and " = -1 " not in call:
-                    written += 1
+                    written = max([written] + written_entry_numbers(call))
                 elif call.startswith(("fdatasync(", "fsync(")) and " = 0" in call:
-                    flushed = max(written - 1, 0)
+                    flushed = written
                     flushes += 1
                 continue
             if call.startswith(("rename(", "renameat(", "renameat2(")) and " = 0" in call:
-                target = call.split(",")[-2 if call.startswith("renameat2(") else -1]
-                marker = target.rfind("~~~")
-                if marker < 0:
+                # The new name is the call's last string.
+                names = re.findall('"' + HEX_TEXT + '"', call)
+                if not names:
                     continue
-                digits = "".join(c for c in target[marker + 3:] if c.isdigit())
-                if not digits:
+                target = os.path.basename(unhex(names[-1]))
+                match = re.fullmatch(rb"~~~(\d+)", target)
+                if not match:
                     continue
+                number = int(match.group(1))
                 parked += 1
-                if int(digits) > flushed:
-                    problems.append(f"~~~{digits} parked when only {flushed} entries were flushed")
+                if number > flushed:
+                    problems.append(f"~~~{number} parked when only entries up to {flushed} "
+                                    f"were flushed")
     scene.remove()
     if parked < 1000:
         problems.append(f"only {parked} parking renames in the trace")

@@ -158,14 +158,11 @@ bool ParkFile(const HeldFolder& folder, const std::u16string& name, const std::u
 void FlushParkedFiles() {
     ParkBatch& batch = Batch();
     if (batch.files.empty()) return;
-    // One flush covers the entries of the whole batch; without it no file moves.
+    // One write and one flush cover the entries of the whole batch; without them no
+    // file moves, and each file of the batch is named as one whose entry could not be
+    // added.
     const bool flushed = FlushNameList();
     const ErrorCode flushError = GetLastErrorCode();
-    if (!flushed) {
-        SetLastErrorCode(flushError);
-        ReportError(flushError,
-                    u"writing the name list " + PathForReport(NameListPath()) + u" to the disk");
-    }
     RunState& run = Run();
     const HeldFolder& root = HeldRoot();
     std::u16string placeholderName;
@@ -193,13 +190,13 @@ void FlushParkedFiles() {
         // A placeholder that could not be deleted (a folder) is reported as the move
         // met it. The number stays used.
         RemoveListEntry(key);
-        if (flushed) {
-            SetLastErrorCode(code);
-            ReportError(code, DescribeStep(u"moving", file.path,
-                                           run.RootFolderFullForm + kPathSeparator + u"~~~" + key));
-        } else {
-            run.ExitStatus = flushError;
-        }
+        const std::u16string placeholder = run.RootFolderFullForm + kPathSeparator + u"~~~" + key;
+        SetLastErrorCode(code);
+        if (flushed)
+            ReportError(code, DescribeStep(u"moving", file.path, placeholder));
+        else
+            ReportError(code, u"adding " + PathForReport(file.path) + u" to the name list as " +
+                                  PathForReport(placeholder));
     }
     batch.files.clear();
     batch.folders.clear();

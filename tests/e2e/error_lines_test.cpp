@@ -88,8 +88,8 @@ TEST_F(ErrorLines, RefusedParkingMoveNamesTheFileAndItsPlaceholder) {
 
 TEST_F(ErrorLines, EntryThatCannotBeWrittenNamesTheFile) {
     ASSERT_TRUE(scratch.AddFile(u"root/\u00d1and\u00fa/notes.txt", "n"));
-    // The first write creates the list; the second, the entry, fails.
-    fw::InjectFault({fw::SysCall::WriteFile, fw::kErrorAccessDenied, u"~FileList~", 1, 1});
+    // The first write creates the list; the second, the entry's, fails.
+    fw::InjectFault({fw::SysCall::WriteFile, fw::kErrorAccessDenied, u"~FileList~.txt", 1, 1});
     std::string output = RunInProcess();
     EXPECT_EQ(StepLines(output),
               std::vector<std::string>{"  adding " + Shown(u"\u00d1and\u00fa/notes.txt") +

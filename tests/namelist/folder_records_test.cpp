@@ -177,6 +177,7 @@ TEST_F(FolderSection, FollowsTheProgramsSectionWhichKeepsEveryByte) {
     ASSERT_TRUE(CreateNameList());
     ASSERT_TRUE(AddListEntry(1, u"a\\\u00e9.txt"));
     ASSERT_TRUE(AddListEntry(2, u"\" quoted \""));
+    ASSERT_TRUE(FlushNameList());
     const std::string before = ListBytes();
     ASSERT_TRUE(AppendFolderRecords(
         RecordBytes({Posix(1, 0700, 0, 0, u"a"), Windows(2, 0x2, u" b\\\u00e9 ")}), 2));

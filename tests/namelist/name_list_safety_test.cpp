@@ -68,12 +68,14 @@ struct WriteCase {
 
 TEST_F(NameListSafety, AWriteThatFailsPartWayLeavesTheListAsItWasWithTheWritesError) {
     const std::vector<WriteCase> cases = {
+        // An entry appended to a list the run created is written by the flush.
         {"appending to a list created by the run",
          [] {
              ASSERT_TRUE(CreateNameList());
              ASSERT_TRUE(AddListEntry(1, u"\u00E9.txt"));
+             ASSERT_TRUE(FlushNameList());
          },
-         [] { return AddListEntry(2, u"docs\\\u00FC.txt"); }, true},
+         [] { return AddListEntry(2, u"docs\\\u00FC.txt") && FlushNameList(); }, true},
         {"appending to a list read from the disk",
          [] {
              ASSERT_TRUE(CreateNameList());
@@ -86,6 +88,7 @@ TEST_F(NameListSafety, AWriteThatFailsPartWayLeavesTheListAsItWasWithTheWritesEr
              ASSERT_TRUE(CreateNameList());
              ASSERT_TRUE(AddListEntry(1, u"\u00E9.txt"));
              ASSERT_TRUE(AddListEntry(2, u"b.txt"));
+             ASSERT_TRUE(FlushNameList());
          },
          [] { return RemoveListEntry(u"1"); }, true},
         {"blanking an entry of a list read from the disk",
@@ -100,11 +103,12 @@ TEST_F(NameListSafety, AWriteThatFailsPartWayLeavesTheListAsItWasWithTheWritesEr
          [] {
              ASSERT_TRUE(CreateNameList());
              ASSERT_TRUE(AddListEntry(1, u"\u00E9.txt"));
+             ASSERT_TRUE(FlushNameList());
          },
          [] { return AddListEntry(1, u"\u00FC.txt"); }, true},
         {"creating the list", [] {}, [] { return CreateNameList(); }, false},
         {"creating the list with its first entry", [] {},
-         [] { return AddListEntry(1, u"\u00E9.txt"); }, false},
+         [] { return AddListEntry(1, u"\u00E9.txt") && FlushNameList(); }, false},
     };
     for (const WriteCase& c : cases) {
         for (uint64_t stored : {0, 1, 3, 7}) {
@@ -140,16 +144,42 @@ TEST_F(NameListSafety, AWriteThatFailsPartWayLeavesTheListAsItWasWithTheWritesEr
     }
 }
 
-TEST_F(NameListSafety, AFailedAppendIsCutBackBeforeTheNextEntryIsAdded) {
-    ASSERT_TRUE(CreateNameList());
-    ASSERT_TRUE(AddListEntry(1, u"a\u00E9"));
-    InjectFault({SysCall::WriteFile, kDiskFull, kListName, 0, 1, 5});
-    EXPECT_FALSE(AddListEntry(2, u"b\u00E9"));
-    EXPECT_TRUE(AddListEntry(3, u"c\u00E9"));
-    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a\u00E9", u"3=c\u00E9"}));
-    CloseNameList();
-    EXPECT_EQ(GetListEntry(u"3"), u"c\u00E9");
-    EXPECT_EQ(GetListEntry(u"2"), u"");
+// Appended entries wait for the next flush, which writes them in one go. When that write
+// fails, wherever it happens, the next flush fails (the files waiting for it stay), the
+// entries are cut back, and later entries go on from there.
+TEST_F(NameListSafety, AFailedAppendIsCutBackAndFailsTheFlushTheFilesWaitFor) {
+    struct Case {
+        const char* what;
+        std::function<void()> writeOnTheWay; // an operation that writes the waiting entries
+    };
+    const Case cases[] = {
+        {"written by the flush", [] {}},
+        {"written by a removal of an older entry", [] { EXPECT_FALSE(RemoveListEntry(u"1")); }},
+        {"written by a lookup", [] { EXPECT_EQ(GetListEntry(u"2"), u""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(DeleteNameList());
+        ASSERT_TRUE(CreateNameList());
+        ASSERT_TRUE(AddListEntry(1, u"a\u00E9"));
+        ASSERT_TRUE(FlushNameList());
+        ASSERT_TRUE(AddListEntry(2, u"b\u00E9"));
+        ASSERT_TRUE(AddListEntry(3, u"c\u00E9"));
+        InjectFault({SysCall::WriteFile, kDiskFull, kListName, 0, 1, 5});
+        c.writeOnTheWay();
+        SetLastErrorCode(0);
+        EXPECT_FALSE(FlushNameList());
+        EXPECT_EQ(GetLastErrorCode(), kDiskFull);
+        ClearInjectedFaults();
+        EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a\u00E9"}));
+        ASSERT_TRUE(AddListEntry(4, u"d\u00E9"));
+        EXPECT_TRUE(FlushNameList());
+        EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a\u00E9", u"4=d\u00E9"}));
+        CloseNameList();
+        EXPECT_EQ(GetListEntry(u"4"), u"d\u00E9");
+        EXPECT_EQ(GetListEntry(u"2"), u"");
+        CloseNameList();
+    }
 }
 
 TEST_F(NameListSafety, ACompactionThatFailsLeavesTheListAndNoTemporaryFile) {
@@ -230,6 +260,7 @@ TEST_F(NameListSafety, ALinkAtTheListsNameIsNeitherReadNorWrittenThrough) {
     // A fresh list takes the link's place.
     ASSERT_TRUE(CreateNameList());
     ASSERT_TRUE(AddListEntry(1, u"\u00E9"));
+    ASSERT_TRUE(FlushNameList());
     EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), outside);
     EXPECT_EQ(GetAttributes(scratch.PathOf(InRoot(kListName))) & kAttrReparsePoint, 0u);
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=\u00E9"}));

@@ -86,6 +86,7 @@ TEST_F(NameList, EntriesAreAddedAsLinesOfTheProgramsSection) {
     CreateNameList();
     EXPECT_TRUE(AddListEntry(1, u"docs\\R\u00E9sum\u00E9.txt"));
     EXPECT_TRUE(AddListEntry(2, u"\u00D1and\u00FA\\notes.txt"));
+    ASSERT_TRUE(FlushNameList()); // appended entries reach the file with the flush
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=docs\\R\u00E9sum\u00E9.txt",
                                         u"2=\u00D1and\u00FA\\notes.txt"}));
     EXPECT_EQ(GetListEntry(u"1"), u"docs\\R\u00E9sum\u00E9.txt");
@@ -254,6 +255,7 @@ TEST_F(NameList, CompactingLeavesExactlyTheRemainingEntries) {
 TEST_F(NameList, CompactingAListWithoutBlankLinesWritesNothing) {
     CreateNameList();
     ASSERT_TRUE(AddListEntry(1, u"a"));
+    ASSERT_TRUE(FlushNameList());
     const FileStamp before = Stamp();
     EXPECT_TRUE(CompactNameList());
     EXPECT_EQ(Stamp(), before);
@@ -332,8 +334,9 @@ TEST_F(NameList, AListThatCannotBeReadIsNotEmpty) {
 TEST_F(NameList, FailedWritesAreReported) {
     CreateNameList();
     ASSERT_TRUE(AddListEntry(1, u"a"));
+    ASSERT_TRUE(FlushNameList());
     InjectFault({SysCall::WriteFile, kErrorAccessDenied, kListName});
-    EXPECT_FALSE(AddListEntry(2, u"b"));
+    EXPECT_FALSE(AddListEntry(2, u"b") && FlushNameList());
     EXPECT_FALSE(RemoveListEntry(u"1"));
     EXPECT_FALSE(AddListEntry(1, u"a much longer value")) << "the rewrite fails as well";
     ClearInjectedFaults();
@@ -364,6 +367,7 @@ TEST_F(NameList, WritingAnExistingKeyReplacesItsValue) {
     CreateNameList();
     ASSERT_TRUE(AddListEntry(1, u"aaa"));
     ASSERT_TRUE(AddListEntry(2, u"b"));
+    ASSERT_TRUE(FlushNameList());
     const FileStamp before = Stamp();
     EXPECT_TRUE(AddListEntry(1, u"xyz"));
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=xyz", u"2=b"}));
@@ -400,7 +404,7 @@ TEST_F(NameList, NewEntriesGoIntoTheProgramsSection) {
         if (c.exists) {
             ASSERT_TRUE(root.AddFile(kListName, c.before)) << c.what;
         }
-        EXPECT_TRUE(AddListEntry(5, u"e")) << c.what;
+        EXPECT_TRUE(AddListEntry(5, u"e") && FlushNameList()) << c.what;
         EXPECT_EQ(root.ReadBytes(kListName), c.after) << c.what;
         EXPECT_EQ(GetListEntry(u"5"), u"e") << c.what;
         EXPECT_FALSE(root.Exists(std::u16string(kListName) + u".new")) << c.what;
