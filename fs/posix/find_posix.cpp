@@ -1,11 +1,17 @@
-// POSIX implementation of the raw folder search: only code that needs <dirent.h> lives here.
+// POSIX implementation of the raw folder search: only code that needs <dirent.h> (or, on Linux,
+// the getdents64 call) lives here.
 // The pattern's last part is always "*.*", which on Windows matches every name.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "fs/attributes.h"
 #include "fs/call_gate.h"
@@ -17,22 +23,68 @@ namespace fw {
 
 namespace {
 
+// A listing: through a DIR stream, or on Linux straight from the held descriptor with
+// getdents64, which spares the stream's three calls per folder (flags, close-on-exec, status).
 struct PosixFind {
     DIR* dir = nullptr;
+    int fd = -1; // the descriptor the entries are relative to
+#if defined(__linux__) && defined(SYS_getdents64)
+    std::vector<char> buffer;
+    size_t filled = 0;
+    size_t next = 0;
+#endif
 };
 
-bool ReadEntry(PosixFind& find, FindEntry& entry) {
+#if defined(__linux__) && defined(SYS_getdents64)
+// One entry as the kernel's getdents64 writes it; the name follows the type.
+struct KernelEntryHead {
+    uint64_t inode;
+    int64_t offset;
+    uint16_t length;
+    unsigned char type;
+};
+constexpr size_t kKernelNameOffset = offsetof(KernelEntryHead, type) + 1;
+#endif
+
+// The next entry's name and type, or null with errno (ENODATA at the end).
+const char* NextRawEntry(PosixFind& find, unsigned char& type) {
+#if defined(__linux__) && defined(SYS_getdents64)
+    if (find.dir == nullptr) {
+        if (find.next >= find.filled) {
+            const long got = syscall(SYS_getdents64, find.fd, find.buffer.data(), find.buffer.size());
+            if (got <= 0) {
+                if (got == 0) errno = ENODATA;
+                return nullptr;
+            }
+            find.filled = static_cast<size_t>(got);
+            find.next = 0;
+        }
+        const char* record = find.buffer.data() + find.next;
+        KernelEntryHead head;
+        std::memcpy(&head, record, sizeof head);
+        find.next += head.length;
+        type = head.type;
+        return record + kKernelNameOffset;
+    }
+#endif
     errno = 0;
     struct dirent* found = readdir(find.dir);
     if (found == nullptr) {
         if (errno == 0) errno = ENODATA;
-        return false;
+        return nullptr;
     }
-    Utf8ToUtf16(found->d_name, std::strlen(found->d_name), entry.name);
-    unsigned char type = found->d_type;
+    type = found->d_type;
+    return found->d_name;
+}
+
+bool ReadEntry(PosixFind& find, FindEntry& entry) {
+    unsigned char type = DT_UNKNOWN;
+    const char* name = NextRawEntry(find, type);
+    if (name == nullptr) return false;
+    Utf8ToUtf16(name, std::strlen(name), entry.name);
     if (type == DT_UNKNOWN) {
         struct stat status;
-        if (fstatat(dirfd(find.dir), found->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (fstatat(find.fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISDIR(status.st_mode)) type = DT_DIR;
             if (S_ISLNK(status.st_mode)) type = DT_LNK;
         }
@@ -42,6 +94,11 @@ bool ReadEntry(PosixFind& find, FindEntry& entry) {
                        : type == DT_LNK ? kAttrReparsePoint
                                         : kAttrNormal;
     return true;
+}
+
+void ClosePosixFind(PosixFind* find) {
+    if (find->dir != nullptr) closedir(find->dir);
+    delete find;
 }
 
 } // namespace
@@ -60,10 +117,10 @@ bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
         folder.assign(pattern, 0, separator);
     PosixFind* find = new PosixFind;
     find->dir = opendir(NativePath(folder).c_str());
+    if (find->dir != nullptr) find->fd = dirfd(find->dir);
     if (find->dir == nullptr || !ReadEntry(*find, entry)) {
         int saved = errno;
-        if (find->dir != nullptr) closedir(find->dir);
-        delete find;
+        ClosePosixFind(find);
         errno = saved;
         return false;
     }
@@ -74,18 +131,23 @@ bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
 bool FindFirstIn(HeldFolder& folder, void*& handle, FindEntry& entry) {
     if (CallRefused(SysCall::FindFirst, folder.Path())) return false;
     PosixFind* find = new PosixFind;
-    // The enumeration reads through the held descriptor itself; the folder keeps using it for
-    // the calls on its entries until the enumeration closes it.
-    find->dir = fdopendir(static_cast<int>(folder.handle_));
+    find->fd = static_cast<int>(folder.handle_);
+#if defined(__linux__) && defined(SYS_getdents64)
+    // The listing reads the held descriptor, which stays the folder's.
+    find->buffer.resize(32768);
+#else
+    // The stream reads through the held descriptor itself and closes it; the folder keeps using
+    // it for the calls on its entries until then.
+    find->dir = fdopendir(find->fd);
     if (find->dir == nullptr) {
         delete find;
         return false;
     }
     folder.ownsHandle_ = false;
+#endif
     if (!ReadEntry(*find, entry)) {
         int saved = errno;
-        closedir(find->dir);
-        delete find;
+        ClosePosixFind(find);
         errno = saved;
         return false;
     }
@@ -98,10 +160,6 @@ bool FindNext(void* handle, FindEntry& entry, const std::u16string& folder) {
     return ReadEntry(*static_cast<PosixFind*>(handle), entry);
 }
 
-void FindClose(void* handle) {
-    PosixFind* find = static_cast<PosixFind*>(handle);
-    closedir(find->dir);
-    delete find;
-}
+void FindClose(void* handle) { ClosePosixFind(static_cast<PosixFind*>(handle)); }
 
 } // namespace fw
