@@ -75,7 +75,7 @@ public:
     ScratchList(const char* name, int64_t entries, bool keepHeld = false)
         : root_(ScratchRoot(name, entries)) {
         ok_ = fw::MakeFolder(root_);
-        fw::ResetRunStateForTest();
+        fw::Run() = fw::RunState();
         fw::Run().RootFolder = root_;
         ok_ = ok_ && fw::CreateNameList();
         for (int64_t n = 1; ok_ && n <= entries; ++n)

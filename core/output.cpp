@@ -5,26 +5,23 @@
 namespace fw {
 
 namespace {
-std::u16string* g_sink = nullptr;
-std::u16string* g_noteSink = nullptr;
+OutputTarget* g_target = nullptr;
 } // namespace
 
 void PrintOutput(const std::u16string& text) {
-    if (g_sink != nullptr)
-        g_sink->append(text);
+    if (g_target != nullptr)
+        g_target->Print(text);
     else
         WriteOutput(text);
 }
 
 void PrintNote(const std::u16string& text) {
-    if (g_noteSink != nullptr)
-        g_noteSink->append(text);
+    if (g_target != nullptr)
+        g_target->Note(text);
     else
         WriteErrorOutput(text);
 }
 
-void CaptureOutputForTest(std::u16string* sink) { g_sink = sink; }
-
-void CaptureNotesForTest(std::u16string* sink) { g_noteSink = sink; }
+void SetOutputTarget(OutputTarget* target) { g_target = target; }
 
 } // namespace fw

@@ -1,4 +1,5 @@
-// The program's console output, with a seam for tests that run the program in-process.
+// The program's console output: messages on standard output, notes on standard error, unless
+// a host that runs the program in-process has given a target of its own.
 #pragma once
 
 #include <string>
@@ -11,10 +12,15 @@ void PrintOutput(const std::u16string& text);
 // a command line it cannot use). Standard output keeps the messages that scripts read.
 void PrintNote(const std::u16string& text);
 
-// While a sink is set, output is appended to it instead of standard output.
-void CaptureOutputForTest(std::u16string* sink);
+// Where the output goes instead of the console.
+class OutputTarget {
+public:
+    virtual ~OutputTarget() = default;
+    virtual void Print(const std::u16string& text) = 0; // what PrintOutput is given
+    virtual void Note(const std::u16string& text) = 0;  // what PrintNote is given
+};
 
-// While a sink is set, notes are appended to it instead of standard error.
-void CaptureNotesForTest(std::u16string* sink);
+// The target for the output from now on; null gives it back to the console.
+void SetOutputTarget(OutputTarget* target);
 
 } // namespace fw

@@ -8,6 +8,4 @@ RunState g_runState;
 
 RunState& Run() { return g_runState; }
 
-void ResetRunStateForTest() { g_runState = RunState(); }
-
 } // namespace fw

@@ -26,10 +26,8 @@ struct RunState {
     bool Interrupted = false;        // an interrupt stopped the walk between two files
 };
 
-// The one process-wide record; never reset during a run.
+// The one process-wide record; never reset during a run. A host that drives several runs in
+// one process starts each from a fresh record (Run() = RunState()).
 RunState& Run();
-
-// Tests that drive several runs in one process start each from a clean record.
-void ResetRunStateForTest();
 
 } // namespace fw

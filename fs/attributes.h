@@ -13,4 +13,11 @@ constexpr uint32_t kAttrNormal = 0x80;
 constexpr uint32_t kAttrReparsePoint = 0x400; // POSIX: a symbolic link
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFF;
 
+// A real folder: a folder that is not a link or junction to one. Only real folders are walked
+// into, written into or removed; kInvalidAttributes is none.
+inline bool IsRealFolder(uint32_t attributes) {
+    return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0 &&
+           (attributes & kAttrReparsePoint) == 0;
+}
+
 } // namespace fw

@@ -28,10 +28,7 @@ bool CreateFolderTree(const std::u16string& path) {
         if (MakeFolder(folder)) return true;
         ErrorCode error = GetLastErrorCode();
         if (error == kErrorAlreadyExists) {
-            uint32_t attributes = GetAttributes(folder);
-            if (attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0 &&
-                (attributes & kAttrReparsePoint) == 0)
-                return true;
+            if (IsRealFolder(GetAttributes(folder))) return true;
             SetLastErrorCode(error);
             return false;
         }

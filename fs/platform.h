@@ -1,4 +1,23 @@
 // Platform facts that the rest of the program may ask about, without naming the platform.
+//
+// What the platform layer (fs/) as a whole promises:
+// - Text crosses it as UTF-16 and is converted only inside it, losslessly: a path without an
+//   exact native form is refused (PathHasExactNativeForm), never approximated. On Windows every
+//   call takes the long form of a full path (\\?\), so no name is rewritten on the way.
+// - Everything below the root is reached through folders the run holds open (held_folder.h),
+//   one part at a time from the root's handle. A symbolic link, junction or other
+//   name-surrogate reparse point met on the way fails the call (IsThroughLinkError); one that
+//   is the entry acted on is acted on as itself (moved, copied, replaced or deleted as the
+//   link), never followed. Only the root, and the folder above it for the backup tree, are
+//   opened by their path text.
+// - A move never replaces what stands at its target unless the call says it replaces, and on
+//   Windows never copies; on POSIX a move onto another file system inside the tree copies the
+//   file with its permissions and times and then removes the source.
+// - The run's own files (the name list, its temporary file, the settings) are opened without
+//   following a link at their name, and created exclusively.
+// - Every call passes the call gate first (call_gate.h): a path holding U+0000 is refused, and
+//   the fault table can make the call fail as the platform would. A call reports success as a
+//   boolean and leaves the platform's code as the last error when it fails.
 #pragma once
 
 #include <cstdint>
@@ -60,8 +79,5 @@ bool IsDiskFullError(ErrorCode code);
 
 ErrorCode GetLastErrorCode();
 void SetLastErrorCode(ErrorCode code);
-
-// True when the Windows build runs under Wine; always false on POSIX.
-bool RunningUnderWine();
 
 } // namespace fw

@@ -194,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (value.empty()) value = u"x";
     const std::string file(reinterpret_cast<const char*>(data) + at, size - at);
 
-    fw::ResetRunStateForTest();
+    fw::Run() = fw::RunState();
     fw::Run().RootFolder = fw::Utf8ToUtf16(Folder());
     // A fresh start: the program lets go of the list that was there before.
     fw::CloseNameList();

@@ -31,8 +31,4 @@ void LineNumbers::Push(uint32_t number) {
     ++size_;
 }
 
-uint64_t LineNumbers::HeapBytes() const {
-    return explicit_.capacity() * sizeof(uint32_t) + removed_.capacity() / 8;
-}
-
 } // namespace fw

@@ -25,11 +25,6 @@ public:
     uint32_t Back() const { return At(size_ - 1); }
     bool Removed(size_t k) const { return removed_[k]; }
     void MarkRemoved(size_t k) { removed_[k] = true; }
-    // Whether line k holds number first + k for every line: the line of a number
-    // is then found without a search.
-    bool Consecutive() const { return explicit_.empty(); }
-
-    uint64_t HeapBytes() const;
 
 private:
     uint32_t first_ = 0;

@@ -62,9 +62,6 @@ public:
     // Other sections the run reads and writes itself, folded; their lines are not foreign.
     void SetKnownSections(const std::vector<std::u16string>& foldedNames);
 
-    // Heap bytes held beyond the file's own bytes, for the benchmark.
-    uint64_t IndexBytes() const;
-
     // Other sections, for records kept beside the program's entries
     // (list_sections.cpp). Lines are named by their offset, which holds until
     // the list is written anew; the changes below never write it anew.

@@ -246,7 +246,8 @@ bool ListFile::Compact() {
     // One query for the run: a list deleted by its name meanwhile is not written
     // again.
     FileStamp stamp;
-    if (!WritePending()) ok = false;
+    if (!WritePending())
+        ok = false;
     else if (blankLines_ != 0 && GetFileStamp(file_.Path(), stamp))
         ok = (loaded_ || Load()) && Rewrite(ListEdit());
     const ErrorCode error = GetLastErrorCode();
@@ -311,15 +312,6 @@ bool ListFile::Rewrite(const ListEdit& edit) {
     hasLastLine_ = false;
     Index();
     return true;
-}
-
-uint64_t ListFile::IndexBytes() const {
-    uint64_t bytes = (offsetLows_.capacity() + offsetHighSteps_.capacity() + byNumber_.capacity()) *
-                         sizeof(uint32_t) +
-                     numbers_.HeapBytes();
-    for (const auto& key : otherKeys_)
-        bytes += key.first.capacity() * 2 + key.second.capacity() * sizeof(uint32_t) + 64;
-    return bytes;
 }
 
 } // namespace fw

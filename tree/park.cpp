@@ -124,9 +124,7 @@ bool ParkFile(const HeldFolder& folder, const std::u16string& name, const std::u
     ++run.LocalizedNamesSeen;
     if (run.TestMode) return false;
 
-    // Kept from file to file, as are the other texts built for each file parked.
-    static std::u16string relativePath, listForm, placeholder, placeholderName;
-    relativePath.assign(path, rootLength + 1, std::u16string::npos);
+    const std::u16string relativePath(path, rootLength + 1);
     if (!ListCanHoldPath(relativePath)) {
         // Parked under a name the list cannot give back, the file could never
         // return.
@@ -139,17 +137,16 @@ bool ParkFile(const HeldFolder& folder, const std::u16string& name, const std::u
     // file stays.
     if (!MakeNameListForParking()) return false;
     int32_t number = ++counter;
-    const std::u16string key = DecimalText(number);
-    placeholderName.assign(u"~~~").append(key);
-    placeholder.assign(run.RootFolderFullForm).append(1, kPathSeparator).append(placeholderName);
 
     // The entry is written now; the move waits until a flush has put the entry on
     // the disk, so that a power cut can never keep a move and lose its entry.
+    std::u16string listForm;
     ToListForm(relativePath, listForm);
     if (!AddListEntry(number, listForm)) {
-        ReportLastError(kErrorInvalidName, u"adding " + PathForReport(path) +
-                                               u" to the name list as " +
-                                               PathForReport(placeholder));
+        ReportLastError(kErrorInvalidName,
+                        u"adding " + PathForReport(path) + u" to the name list as " +
+                            PathForReport(run.RootFolderFullForm + kPathSeparator + u"~~~" +
+                                          DecimalText(number)));
         return false;
     }
     return QueueMove(folder, name, path, number);

@@ -218,7 +218,7 @@ void RestoreToTarget(const HeldFolder& folder, const std::u16string& name,
                      const std::u16string& path, bool rootPlaceholder, int32_t number,
                      const std::u16string& key, const std::u16string& relativePath,
                      const std::u16string& target) {
-    static std::u16string relativeFolder, leaf;
+    std::u16string relativeFolder, leaf;
     SplitTarget(relativePath, relativeFolder, leaf);
     const HeldFolder* into = Targets().Open(relativeFolder);
     if (into == nullptr) {
@@ -374,7 +374,7 @@ void RestorePlaceholder(const HeldFolder& folder, const std::u16string& name,
     if (!rootPlaceholder && EntryAttributesIn(HeldRoot(), u"~~~" + key) != kInvalidAttributes)
         return;
 
-    static std::u16string relativePath;
+    std::u16string relativePath;
     // The list is outside input: an entry may only name a place inside the root
     // folder, never a place the run itself uses, and never one another entry
     // names too.

@@ -1,7 +1,7 @@
 // What a restoring run remembers from one file to the next: the placeholder
-// numbers it met and those the root holds, the targets more than one entry names, and whether the walk
-// could enumerate every folder. Kept small: a bit per placeholder number, not
-// its path. Nothing here stands in for a look at the disk.
+// numbers it met and those the root holds, the targets more than one entry names, and whether the
+// walk could enumerate every folder. Kept small: a bit per placeholder number, not its path.
+// Nothing here stands in for a look at the disk.
 #pragma once
 
 #include <cstddef>

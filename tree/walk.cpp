@@ -22,12 +22,6 @@ namespace fw {
 
 namespace {
 
-// Only real folders are walked into or removed: a link or junction is an entry
-// like a file, so the walk never leaves the tree through one.
-bool IsWalkableFolder(const FindEntry& entry) {
-    return (entry.attributes & kAttrDirectory) != 0 && (entry.attributes & kAttrReparsePoint) == 0;
-}
-
 // Which of a folder's entries a walk handles.
 enum class Entries { All, FoldersOnly, FilesOnly };
 
@@ -65,7 +59,9 @@ bool WalkFolder(HeldFolder&& folder, bool parking, int32_t& counter, bool isRoot
     while (!(run.TestMode && run.LocalizedNameFound) && !WalkInterrupted() &&
            NextFolderEntry(find, entry)) {
         if (IsDotOrDotDot(entry.name)) continue;
-        const bool walkable = IsWalkableFolder(entry);
+        // Only real folders are walked into or removed: a link or junction is an
+        // entry like a file, so the walk never leaves the tree through one.
+        const bool walkable = IsRealFolder(entry.attributes);
         if (which != Entries::All && walkable != (which == Entries::FoldersOnly)) continue;
         if (!walkable) NoteFileLookedAt();
         if (walkable) {

@@ -51,7 +51,8 @@ const char* NextRawEntry(PosixFind& find, unsigned char& type) {
 #if defined(__linux__) && defined(SYS_getdents64)
     if (find.dir == nullptr) {
         if (find.next >= find.filled) {
-            const long got = syscall(SYS_getdents64, find.fd, find.buffer.data(), find.buffer.size());
+            const long got = syscall(SYS_getdents64, find.fd, find.buffer.data(),
+                                     find.buffer.size());
             if (got <= 0) {
                 if (got == 0) errno = ENODATA;
                 return nullptr;

@@ -228,10 +228,7 @@ bool IsRegularFileIn(const HeldFolder& folder, const std::u16string& name) {
 bool MoveEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                       const HeldFolder& toFolder, const std::u16string& toName) {
     if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
-    // Kept from call to call: every parked and restored file is moved here.
-    static std::string from, to;
-    Utf16ToUtf8(fromName, from);
-    Utf16ToUtf8(toName, to);
+    const std::string from = NativePath(fromName), to = NativePath(toName);
     if (RenameWithoutReplacingAt(Fd(fromFolder), from, Fd(toFolder), to)) return true;
     if (errno != EXDEV) return false;
     // A mount inside the tree: the file is copied with its permissions and times, then the

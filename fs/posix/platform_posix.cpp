@@ -57,6 +57,4 @@ ErrorCode GetLastErrorCode() { return errno; }
 
 void SetLastErrorCode(ErrorCode code) { errno = code; }
 
-bool RunningUnderWine() { return false; }
-
 } // namespace fw

@@ -13,13 +13,7 @@ const FolderForm::Kind kNativeFolderFormKind = FolderForm::Kind::Windows;
 
 namespace {
 
-// A real folder: a junction or symbolic link at the name is refused, not
-// followed.
-bool IsRealFolder(uint32_t attributes) {
-    return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0 &&
-           (attributes & kAttrReparsePoint) == 0;
-}
-
+// A junction or symbolic link at the name is refused, not followed.
 bool RefuseUnlessRealFolder(uint32_t attributes) {
     if (IsRealFolder(attributes)) return true;
     if (attributes != kInvalidAttributes) ::SetLastError(ERROR_DIRECTORY);

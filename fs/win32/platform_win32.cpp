@@ -37,17 +37,4 @@ ErrorCode GetLastErrorCode() { return static_cast<ErrorCode>(::GetLastError()); 
 
 void SetLastErrorCode(ErrorCode code) { ::SetLastError(static_cast<DWORD>(code)); }
 
-// Wine's ntdll exports wine_get_version; Windows' never does. The last error is kept, since
-// a failed GetProcAddress on Windows would overwrite it with 127.
-bool RunningUnderWine() {
-    static const bool underWine = [] {
-        DWORD saved = ::GetLastError();
-        HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-        bool found = ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-        ::SetLastError(saved);
-        return found;
-    }();
-    return underWine;
-}
-
 } // namespace fw

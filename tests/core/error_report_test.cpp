@@ -8,18 +8,16 @@
 #include "core/run_state.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
+#include "tests/support/captured_output.h"
 
 namespace fw {
 namespace {
 
 class ErrorReport : public testing::Test {
 protected:
-    void SetUp() override {
-        ResetRunStateForTest();
-        CaptureOutputForTest(&output);
-    }
-    void TearDown() override { CaptureOutputForTest(nullptr); }
+    void SetUp() override { fw::Run() = fw::RunState(); }
     std::u16string output;
+    fwtest::CapturedOutput capture{output};
 };
 
 std::u16string SystemText(int32_t code) {

@@ -12,6 +12,7 @@
 #include "fs/platform.h"
 #include "fs/program_location.h"
 #include "fs/utf8.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
@@ -49,10 +50,7 @@ std::string Shown(const std::u16string& relative) {
 class ErrorLines : public ScratchTest {
 protected:
     void SetUp() override { ASSERT_TRUE(scratch.AddFolder(u"root")); }
-    void TearDown() override {
-        fw::CaptureOutputForTest(nullptr);
-        fw::ClearInjectedFaults();
-    }
+    void TearDown() override { fw::ClearInjectedFaults(); }
     std::u16string Root() const { return scratch.PathOf(u"root"); }
 
     // Writes a name list as parking would, with the given entry lines, for the program under
@@ -66,11 +64,9 @@ protected:
 
     // One run of the program in this process, so the fault table reaches its platform calls.
     std::string RunInProcess() {
-        fw::ResetRunStateForTest();
+        fw::Run() = fw::RunState();
         std::u16string output;
-        fw::CaptureOutputForTest(&output);
-        fw::RunProgram({u"fernwick", Root()});
-        fw::CaptureOutputForTest(nullptr);
+        fwtest::RunProgramCapturing({u"fernwick", Root()}, output);
         fw::ClearInjectedFaults();
         return OutputOf(output);
     }

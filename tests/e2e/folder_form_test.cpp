@@ -12,6 +12,7 @@
 #include "tests/support/name_list_reader.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wine.h"
 
 namespace fwtest {
 namespace {
@@ -88,7 +89,7 @@ TEST_F(FolderForms, EveryRemovedFolderComesBackAsItWas) {
         // A look the platform does not keep could not show whether it came back.
         for (const FolderCase& folder : kFolders) {
             const uint32_t kept = before.at(folder.path).attributes & folder.attributes;
-            if (kept == 0 && fw::RunningUnderWine() &&
+            if (kept == 0 && fwtest::RunningUnderWine() &&
                 (folder.attributes == 0x1 || folder.attributes == 0x2000)) {
                 // Wine stores neither a read-only nor a not-content-indexed attribute on a
                 // folder: that case shows nothing there, and is compared as the plain

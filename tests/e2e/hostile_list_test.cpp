@@ -12,6 +12,7 @@
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wine.h"
 
 namespace fwtest {
 namespace {
@@ -82,13 +83,13 @@ TEST_F(HostileList, AListThatCannotBeReadChangesNothingAndIsReported) {
     } cases[] = {
         {"a link to a list elsewhere",
          [&] {
-             return scratch.AddFile(u"elsewhere.txt", bytes) && !fw::RunningUnderWine() &&
+             return scratch.AddFile(u"elsewhere.txt", bytes) && !fwtest::RunningUnderWine() &&
                     fw::CreateSymbolicLink(scratch.PathOf(u"elsewhere.txt"), list, false);
          }},
         {"a named pipe", [&] { return fw::MakeNamedPipe(list); }},
         {"a list its user may not read",
          [&] {
-             return !fw::RunningUnderWine() && !fw::RunsWithFileAccessOverride() &&
+             return !fwtest::RunningUnderWine() && !fw::RunsWithFileAccessOverride() &&
                     scratch.AddFile(u"root/~FileList~.txt", bytes) && fw::SetPermissions(list, 0);
          }},
     };

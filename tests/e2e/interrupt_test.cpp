@@ -10,6 +10,7 @@
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wine.h"
 
 namespace fwtest {
 namespace {
@@ -52,7 +53,7 @@ protected:
         interruptSent = fw::InterruptProcess(started);
         const fw::ErrorCode error = fw::GetLastErrorCode();
         EXPECT_TRUE(fw::WaitForProcess(started, result));
-        EXPECT_TRUE(interruptSent || fw::RunningUnderWine()) << "error " << error;
+        EXPECT_TRUE(interruptSent || fwtest::RunningUnderWine()) << "error " << error;
         result.output = WithLineFeedsOnly(result.output);
         result.errorOutput = WithLineFeedsOnly(result.errorOutput);
         return result;

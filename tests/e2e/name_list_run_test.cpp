@@ -9,6 +9,7 @@
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wine.h"
 
 namespace fwtest {
 namespace {
@@ -36,7 +37,7 @@ TEST_F(NameListRuns, ATemporaryListLeftByACompactionCutShortIsGoneAfterTheNextRu
 }
 
 TEST_F(NameListRuns, ALinkAtTheListsNameIsNeverWrittenThrough) {
-    if (fw::RunningUnderWine()) GTEST_SKIP() << "Wine reports a link made but makes none";
+    if (fwtest::RunningUnderWine()) GTEST_SKIP() << "Wine reports a link made but makes none";
     // A list of this program outside the tree, whose entry's placeholder is in the tree.
     const std::string outside = Utf16LeFile({u"[" + ProgramSection() + u"]", u"1=\u00e9.txt"});
     ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "e"));

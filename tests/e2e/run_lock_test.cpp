@@ -11,6 +11,7 @@
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wine.h"
 
 namespace fwtest {
 namespace {
@@ -62,7 +63,7 @@ TEST_F(RunLock, ARunInsideAHeldRootRefusesAndChangesNothing) {
 }
 
 TEST_F(RunLock, ARunAroundAHeldFolderRefusesAndChangesNothing) {
-    if (fw::RunningUnderWine())
+    if (fwtest::RunningUnderWine())
         GTEST_SKIP() << "Windows has no shared folder lock: a run only sees runs around it";
     const auto before = scratch.ListTree();
     ASSERT_TRUE(fw::TakeRunLock(scratch.PathOf(u"tree/plain")));

@@ -12,6 +12,7 @@
 #include "fs/sys.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wine.h"
 
 namespace fw {
 namespace {
@@ -224,7 +225,7 @@ TEST_F(FileIoCalls, AnExclusiveCreationFailsWhereAnythingHasTheName) {
 }
 
 TEST_F(FileIoCalls, ALinkIsNeverOpenedNorCreatedThrough) {
-    if (RunningUnderWine()) GTEST_SKIP() << "Wine reports a link made but makes none";
+    if (fwtest::RunningUnderWine()) GTEST_SKIP() << "Wine reports a link made but makes none";
     ASSERT_TRUE(scratch.AddFile(u"outside.txt", "outside"));
     if (!CreateSymbolicLink(scratch.PathOf(u"outside.txt"), path, false))
         GTEST_SKIP() << "no symbolic links here";

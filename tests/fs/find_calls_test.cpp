@@ -9,6 +9,7 @@
 #include "fs/platform.h"
 #include "fs/sys.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wine.h"
 
 namespace fw {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(FindCalls, UnpairedSurrogateInANameRoundTrips) {
     const std::u16string lone = u"lone \xD83D high.txt";
     const std::u16string moved = u"moved \xDE00 low.txt";
     const bool created = WriteNewFile(scratch.PathOf(lone), "s", nullptr);
-    if (RunningUnderWine() && !created)
+    if (fwtest::RunningUnderWine() && !created)
         GTEST_SKIP() << "Wine keeps names as UTF-8 on the Linux side, which cannot hold an "
                         "unpaired surrogate; creating the file failed with error "
                      << GetLastErrorCode();

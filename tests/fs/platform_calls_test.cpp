@@ -11,6 +11,7 @@
 #include "fs/sys.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wine.h"
 
 namespace fw {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(MoveEntryCall, FailsWithoutChangingAnything) {
 }
 
 TEST_F(MoveEntryCall, RenamesWhenOnlyTheLetterCaseChanges) {
-    if (RunningUnderWine())
+    if (fwtest::RunningUnderWine())
         GTEST_SKIP() << "Wine reports success for a rename that only changes "
                         "letter case and "
                         "leaves the name unchanged";

@@ -147,13 +147,13 @@ TEST(FolderRecordLine, LinesThatAreNoRecordAreRefused) {
 class FolderSection : public fwtest::ScratchTest {
 protected:
     void SetUp() override {
-        ResetRunStateForTest();
+        fw::Run() = fw::RunState();
         CloseNameList();
         fw::Run().RootFolder = scratch.Path();
     }
     void TearDown() override {
         CloseNameList();
-        ResetRunStateForTest();
+        fw::Run() = fw::RunState();
     }
     std::string ListBytes() { return scratch.ReadBytes(u"~FileList~.txt"); }
     static std::u16string Header() { return u"[" + GetProgramBaseName() + u"]"; }

@@ -14,16 +14,15 @@ TEST(LineNumbers, KeepEveryNumberAndRemovalWhetherOrNotTheyRunOn) {
     struct Case {
         const char* name;
         std::vector<uint32_t> numbers;
-        bool consecutive;
     } cases[] = {
-        {"a run from 1", {1, 2, 3, 4}, true},
-        {"a run from elsewhere", {40, 41, 42}, true},
-        {"a gap", {1, 2, 4, 5}, false},
-        {"a repeat", {1, 2, 2, 3}, false},
-        {"going down", {3, 2, 1}, false},
-        {"a key that is no number", {1, 2, kNoNumber, 3}, false},
-        {"no number first", {kNoNumber, 1}, false},
-        {"the highest numbers", {kNoNumber - 2, kNoNumber - 1, kNoNumber}, false},
+        {"a run from 1", {1, 2, 3, 4}},
+        {"a run from elsewhere", {40, 41, 42}},
+        {"a gap", {1, 2, 4, 5}},
+        {"a repeat", {1, 2, 2, 3}},
+        {"going down", {3, 2, 1}},
+        {"a key that is no number", {1, 2, kNoNumber, 3}},
+        {"no number first", {kNoNumber, 1}},
+        {"the highest numbers", {kNoNumber - 2, kNoNumber - 1, kNoNumber}},
     };
     for (const Case& c : cases) {
         LineNumbers numbers;
@@ -34,7 +33,6 @@ TEST(LineNumbers, KeepEveryNumberAndRemovalWhetherOrNotTheyRunOn) {
             if (k % 2 == 0) numbers.MarkRemoved(k);
         }
         ASSERT_EQ(numbers.Size(), c.numbers.size()) << c.name;
-        EXPECT_EQ(numbers.Consecutive(), c.consecutive) << c.name;
         EXPECT_EQ(numbers.Back(), c.numbers.back()) << c.name;
         for (size_t k = 0; k < c.numbers.size(); ++k) {
             EXPECT_EQ(numbers.At(k), c.numbers[k]) << c.name << " line " << k;
@@ -42,7 +40,6 @@ TEST(LineNumbers, KeepEveryNumberAndRemovalWhetherOrNotTheyRunOn) {
         }
         numbers.Clear();
         EXPECT_TRUE(numbers.Empty()) << c.name;
-        EXPECT_TRUE(numbers.Consecutive()) << c.name;
     }
 }
 

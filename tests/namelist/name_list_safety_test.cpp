@@ -15,6 +15,7 @@
 #include "tests/support/name_list_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wine.h"
 
 namespace fw {
 namespace {
@@ -32,7 +33,7 @@ constexpr ErrorCode kCleanupFailed = 4321;
 class NameListSafety : public fwtest::ScratchTest {
 protected:
     void SetUp() override {
-        ResetRunStateForTest();
+        fw::Run() = fw::RunState();
         CloseNameList();
         ASSERT_TRUE(scratch.AddFolder(u"root"));
         fw::Run().RootFolder = scratch.PathOf(u"root");
@@ -40,7 +41,7 @@ protected:
     void TearDown() override {
         ClearInjectedFaults();
         CloseNameList();
-        ResetRunStateForTest();
+        fw::Run() = fw::RunState();
     }
 
     static std::u16string Header() { return u"[" + GetProgramBaseName() + u"]"; }
@@ -50,7 +51,7 @@ protected:
     // A link in the root under the name, to a file outside it; false where none
     // can be made.
     bool PlantLink(const std::u16string& name, const std::string& outsideBytes) {
-        if (RunningUnderWine()) return false; // Wine reports a link made but makes none
+        if (fwtest::RunningUnderWine()) return false; // Wine reports a link made but makes none
         if (!scratch.AddFile(u"outside.txt", outsideBytes)) return false;
         return CreateSymbolicLink(scratch.PathOf(u"outside.txt"), scratch.PathOf(InRoot(name)),
                                   false);

@@ -31,13 +31,13 @@ std::string WithoutLastLineEnd(const std::string& utf16LeBytes) {
 class NameList : public fwtest::ScratchTest {
 protected:
     void SetUp() override {
-        ResetRunStateForTest();
+        fw::Run() = fw::RunState();
         CloseNameList();
         fw::Run().RootFolder = scratch.Path();
     }
     void TearDown() override {
         CloseNameList();
-        ResetRunStateForTest();
+        fw::Run() = fw::RunState();
     }
 
     static std::u16string Header() { return u"[" + GetProgramBaseName() + u"]"; }

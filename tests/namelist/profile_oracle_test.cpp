@@ -14,6 +14,7 @@
 #include "tests/namelist/profile_cases.h"
 #include "tests/support/profile_oracle.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wine.h"
 
 namespace fw {
 namespace {
@@ -25,13 +26,13 @@ protected:
     void SetUp() override {
         if (!PlatformProfileAvailable())
             GTEST_SKIP() << "this platform has no private-profile functions to compare with";
-        ResetRunStateForTest();
+        fw::Run() = fw::RunState();
         CloseNameList();
         fw::Run().RootFolder = scratch.Path();
     }
     void TearDown() override {
         CloseNameList();
-        ResetRunStateForTest();
+        fw::Run() = fw::RunState();
     }
 
     static std::u16string PlatformString(const std::u16string& section, const std::u16string& key,
@@ -100,7 +101,7 @@ TEST_F(ProfileOracle, AQuotedValueOfTheFullLength) {
     ASSERT_TRUE(AddListEntry(1, value));
     EXPECT_EQ(GetListEntry(u"1"), value);
     std::u16string platform = PlatformString(GetProgramBaseName(), u"1", NameListPath());
-    if (RunningUnderWine()) {
+    if (fwtest::RunningUnderWine()) {
         // Wine drops the last character of a quoted value that fills the buffer
         // exactly.
         EXPECT_EQ(platform, value.substr(0, 258)) << "Wine now reads the full value";

@@ -11,10 +11,10 @@ namespace {
 class NameListUpdateSettings : public fwtest::ScratchTest {
 protected:
     void SetUp() override {
-        ResetRunStateForTest();
+        fw::Run() = fw::RunState();
         fw::Run().RootFolder = scratch.Path();
     }
-    void TearDown() override { ResetRunStateForTest(); }
+    void TearDown() override { fw::Run() = fw::RunState(); }
 };
 
 TEST_F(NameListUpdateSettings, MissingFileGivesNoSuffix) { EXPECT_EQ(ReadBackupSuffix(), u""); }

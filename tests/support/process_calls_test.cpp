@@ -14,6 +14,7 @@
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wine.h"
 
 namespace fw {
 namespace {
@@ -190,7 +191,7 @@ TEST(TempFolder, IsAnExistingFolderWithoutTrailingSeparator) {
 }
 
 TEST_F(ProcessCalls, SymbolicLinksAreReportedAndNotFollowed) {
-    if (RunningUnderWine())
+    if (fwtest::RunningUnderWine())
         GTEST_SKIP() << "Wine's CreateSymbolicLinkW reports success but creates no link";
     ASSERT_TRUE(scratch.AddFile(u"target/inner.txt", "t"));
     if (!CreateSymbolicLink(scratch.PathOf(u"target"), scratch.PathOf(u"link"), true))

@@ -11,6 +11,7 @@
 #include "fs/platform.h"
 #include "fs/program_location.h"
 #include "fs/sys.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/folder_look.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/process.h"
@@ -25,16 +26,11 @@ protected:
         ASSERT_TRUE(scratch.AddFolder(u"root"));
         ASSERT_TRUE(ReadFolderLook(scratch.PathOf(u"root"), plain));
     }
-    void TearDown() override {
-        fw::CaptureOutputForTest(nullptr);
-        fw::ClearInjectedFaults();
-    }
+    void TearDown() override { fw::ClearInjectedFaults(); }
     int RunInProcess() {
-        fw::ResetRunStateForTest();
+        fw::Run() = fw::RunState();
         output.clear();
-        fw::CaptureOutputForTest(&output);
-        int status = fw::RunProgram({u"fernwick", scratch.PathOf(u"root")});
-        fw::CaptureOutputForTest(nullptr);
+        int status = fwtest::RunProgramCapturing({u"fernwick", scratch.PathOf(u"root")}, output);
         fw::ClearInjectedFaults();
         return status;
     }

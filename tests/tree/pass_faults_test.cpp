@@ -14,6 +14,7 @@
 #include "fs/program_location.h"
 #include "fs/sys.h"
 #include "fs/utf8.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/scratch_folder.h"
 
@@ -23,17 +24,12 @@ namespace {
 class PassFaults : public ScratchTest {
 protected:
     void SetUp() override { ASSERT_TRUE(scratch.AddFolder(u"root")); }
-    void TearDown() override {
-        fw::CaptureOutputForTest(nullptr);
-        fw::ClearInjectedFaults();
-    }
+    void TearDown() override { fw::ClearInjectedFaults(); }
     // One run of the program in this process, as its command line would start it.
     int RunInProcess() {
-        fw::ResetRunStateForTest();
+        fw::Run() = fw::RunState();
         output.clear();
-        fw::CaptureOutputForTest(&output);
-        int status = fw::RunProgram({u"fernwick", scratch.PathOf(u"root")});
-        fw::CaptureOutputForTest(nullptr);
+        int status = fwtest::RunProgramCapturing({u"fernwick", scratch.PathOf(u"root")}, output);
         fw::ClearInjectedFaults();
         return status;
     }
@@ -130,11 +126,9 @@ TEST_F(PassFaults, ADrivesCurrentFolderThatCannotBeSettledIsRefused) {
     for (const std::u16string& folder : {root.substr(0, 2), root.substr(0, 2) + u"root"}) {
         // Only the settling fails: the folder itself is there to be found.
         fw::InjectFault({fw::SysCall::GetFullPathForm, fw::kErrorPathNotFound, u"", 0, 1});
-        fw::ResetRunStateForTest();
+        fw::Run() = fw::RunState();
         output.clear();
-        fw::CaptureOutputForTest(&output);
-        const int status = fw::RunProgram({u"fernwick", folder});
-        fw::CaptureOutputForTest(nullptr);
+        const int status = fwtest::RunProgramCapturing({u"fernwick", folder}, output);
         fw::ClearInjectedFaults();
         EXPECT_EQ(status, 2) << fw::Utf16ToUtf8(folder);
         EXPECT_EQ(output,
