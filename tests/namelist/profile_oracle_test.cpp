@@ -78,6 +78,7 @@ TEST_F(ProfileOracle, ReadsEveryListWeWrite) {
     std::vector<std::u16string> keys;
     for (size_t i = 0; i < values.size(); ++i) {
         ASSERT_TRUE(AddListEntry(static_cast<int32_t>(i + 1), values[i]));
+        ASSERT_TRUE(FlushNameList()); // appended entries reach the file with the flush
         keys.push_back(DecimalText(i + 1));
         EXPECT_EQ(PlatformString(GetProgramBaseName(), keys.back(), NameListPath()), values[i])
             << Printable(values[i]);
