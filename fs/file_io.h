@@ -27,18 +27,6 @@ bool GetFileStamp(const std::u16string& path, FileStamp& stamp);
 // Reads the whole file; the stamp describes the state that was read.
 bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* stamp);
 
-// Creates the file empty (replacing any file of that name) and writes the bytes
-// ("wb").
-bool WriteNewFile(const std::u16string& path, const std::string& bytes, FileStamp* stamp);
-
-// Appends at the end of an existing file. A write that fails part-way is cut
-// back off, and the error left is the write's own.
-bool AppendFileBytes(const std::u16string& path, const std::string& bytes, FileStamp* stamp);
-
-// Overwrites bytes of an existing file at an offset, without changing its size.
-bool OverwriteFileBytes(const std::u16string& path, uint64_t offset, const std::string& bytes,
-                        FileStamp* stamp);
-
 // Replaces target by source in one step (rename over the target). On Windows
 // the target's attributes pass to the file that replaces it, and a read-only
 // target is replaced too.

@@ -50,24 +50,12 @@ bool WriteAllAt(int fd, const std::u16string& path, const std::string& bytes, ui
     return true;
 }
 
-bool CloseKeepingError(int fd, bool ok) {
-    int saved = errno;
-    if (close(fd) != 0 && ok) return false;
-    errno = saved;
-    return ok;
-}
-
 bool StampOf(int fd, FileStamp* stamp) {
     if (stamp == nullptr) return true;
     struct stat status;
     if (fstat(fd, &status) != 0) return false;
     FillStamp(status, *stamp);
     return true;
-}
-
-int OpenForWriting(const std::u16string& path, int flags) {
-    if (CallRefused(SysCall::OpenFile, path)) return -1;
-    return open(NativePath(path).c_str(), flags | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0666);
 }
 
 } // namespace
@@ -92,40 +80,6 @@ bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* st
     file.Close();
     errno = saved;
     return ok;
-}
-
-// Written over from the start and then cut to size, so that a write refused
-// before it stores anything leaves the old file as it was.
-bool WriteNewFile(const std::u16string& path, const std::string& bytes, FileStamp* stamp) {
-    int fd = OpenForWriting(path, O_CREAT);
-    if (fd < 0) return false;
-    bool ok = WriteAllAt(fd, path, bytes, 0) &&
-              ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && StampOf(fd, stamp);
-    return CloseKeepingError(fd, ok);
-}
-
-bool AppendFileBytes(const std::u16string& path, const std::string& bytes, FileStamp* stamp) {
-    int fd = OpenForWriting(path, 0);
-    if (fd < 0) return false;
-    struct stat status;
-    bool ok = fstat(fd, &status) == 0;
-    if (ok && !WriteAllAt(fd, path, bytes, static_cast<uint64_t>(status.st_size))) {
-        int error = errno;
-        // A cut that fails too leaves the write's error to report; nothing more can be done.
-        if (ftruncate(fd, status.st_size) != 0) ok = false;
-        errno = error;
-        ok = false;
-    }
-    ok = ok && StampOf(fd, stamp);
-    return CloseKeepingError(fd, ok);
-}
-
-bool OverwriteFileBytes(const std::u16string& path, uint64_t offset, const std::string& bytes,
-                        FileStamp* stamp) {
-    int fd = OpenForWriting(path, 0);
-    if (fd < 0) return false;
-    bool ok = WriteAllAt(fd, path, bytes, offset) && StampOf(fd, stamp);
-    return CloseKeepingError(fd, ok);
 }
 
 bool ReplaceFileWith(const std::u16string& source, const std::u16string& target) {

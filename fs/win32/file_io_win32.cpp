@@ -164,33 +164,6 @@ bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* st
     return ok;
 }
 
-// Not CREATE_ALWAYS: Windows refuses that on an existing hidden or system file.
-// Written over from the start and then cut to size, so that a write refused
-// before it stores anything leaves the old file as it was.
-bool WriteNewFile(const std::u16string& path, const std::string& bytes, FileStamp* stamp) {
-    return WithFileOpen(path, OPEN_ALWAYS, stamp, [&](HANDLE file) {
-        return WriteAllAt(file, path, bytes, 0) && CutAt(file, bytes.size());
-    });
-}
-
-bool AppendFileBytes(const std::u16string& path, const std::string& bytes, FileStamp* stamp) {
-    return WithFileOpen(path, OPEN_EXISTING, stamp, [&](HANDLE file) {
-        uint64_t end = 0;
-        if (!SizeOf(file, end)) return false;
-        if (WriteAllAt(file, path, bytes, end)) return true;
-        DWORD error = ::GetLastError();
-        CutAt(file, end);
-        ::SetLastError(error);
-        return false;
-    });
-}
-
-bool OverwriteFileBytes(const std::u16string& path, uint64_t offset, const std::string& bytes,
-                        FileStamp* stamp) {
-    return WithFileOpen(path, OPEN_EXISTING, stamp,
-                        [&](HANDLE file) { return WriteAllAt(file, path, bytes, offset); });
-}
-
 bool ReplaceFileWith(const std::u16string& source, const std::u16string& target) {
     return RetryingSharingFailures(target, [&] {
         if (CallRefused(SysCall::ReplaceFile, target, source)) return false;

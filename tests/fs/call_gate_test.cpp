@@ -80,18 +80,6 @@ const GateCase kCases[] = {
          std::string bytes;
          return ReadFileBytes(s.PathOf(u"a.txt") + t.first, bytes, nullptr);
      }},
-    {"WriteNewFile", 1,
-     [](const ScratchFolder& s, const Tails& t) {
-         return WriteNewFile(s.PathOf(u"a.txt") + t.first, "changed", nullptr);
-     }},
-    {"AppendFileBytes", 1,
-     [](const ScratchFolder& s, const Tails& t) {
-         return AppendFileBytes(s.PathOf(u"a.txt") + t.first, "+", nullptr);
-     }},
-    {"OverwriteFileBytes", 1,
-     [](const ScratchFolder& s, const Tails& t) {
-         return OverwriteFileBytes(s.PathOf(u"a.txt") + t.first, 0, "A", nullptr);
-     }},
     {"ReplaceFileWith", 2,
      [](const ScratchFolder& s, const Tails& t) {
          return ReplaceFileWith(s.PathOf(u"a.txt") + t.first, s.PathOf(u"b.txt") + t.second);
@@ -164,7 +152,8 @@ TEST_F(CallGate, APathWithoutAnExactNativeFormIsRefused) {
     SetLastErrorCode(0);
     EXPECT_FALSE(DeleteEntry(scratch.PathOf(escapes)));
     EXPECT_EQ(GetLastErrorCode(), kErrorInvalidName);
-    EXPECT_FALSE(WriteNewFile(scratch.PathOf(escapes), "other", nullptr));
+    OpenFile created;
+    EXPECT_FALSE(CreateFileExclusive(scratch.PathOf(escapes), created));
     EXPECT_FALSE(MoveEntry(scratch.PathOf(u"\u00e9"), scratch.PathOf(escapes)));
     EXPECT_EQ(GetLastErrorCode(), kErrorInvalidName);
     EXPECT_EQ(scratch.ListTree(), Tree{u"\u00e9"});

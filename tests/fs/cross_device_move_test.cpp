@@ -6,6 +6,7 @@
 #include "fs/file_io.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fwtest {
@@ -25,7 +26,7 @@ TEST_F(CrossDeviceMove, CopiesContentsPermissionsAndTimeThenRemovesTheSource) {
     const std::u16string source = shm + u"/fernwick-move-\u00e9-" +
                                   scratch.Path().substr(scratch.Path().find_last_of(u'/') + 1);
     std::string bytes(200000, 'x');
-    ASSERT_TRUE(fw::WriteNewFile(source, bytes, nullptr));
+    ASSERT_TRUE(fwtest::WriteNewFile(source, bytes));
     ASSERT_TRUE(fw::SetAttributes(source, fw::kAttrReadOnly));
     fw::FileStamp before;
     ASSERT_TRUE(fw::GetFileStamp(source, before));

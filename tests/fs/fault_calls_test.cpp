@@ -73,13 +73,10 @@ const FaultCase kCases[] = {
          std::string bytes;
          return ReadFileBytes(s.PathOf(u"a.txt"), bytes, nullptr);
      }},
-    {"WriteNewFile", SysCall::WriteFile,
-     [](const ScratchFolder& s) { return WriteNewFile(s.PathOf(u"a.txt"), "changed", nullptr); }},
-    {"AppendFileBytes", SysCall::WriteFile,
-     [](const ScratchFolder& s) { return AppendFileBytes(s.PathOf(u"a.txt"), "+", nullptr); }},
-    {"OverwriteFileBytes", SysCall::WriteFile,
+    {"WriteFileAt", SysCall::WriteFile,
      [](const ScratchFolder& s) {
-         return OverwriteFileBytes(s.PathOf(u"a.txt"), 0, "A", nullptr);
+         OpenFile file;
+         return OpenFileNoFollow(s.PathOf(u"a.txt"), file) && WriteFileAt(file, 0, "A");
      }},
     {"OpenFileNoFollow", SysCall::OpenFile,
      [](const ScratchFolder& s) {

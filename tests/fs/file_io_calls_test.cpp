@@ -28,34 +28,21 @@ protected:
     std::u16string path = scratch.PathOf(u"list.txt");
 };
 
-TEST_F(FileIoCalls, WriteNewFileStoresBytesUntranslatedAndReplacesAnyOldFile) {
-    ASSERT_TRUE(scratch.AddFile(u"list.txt", std::string(100, 'x')));
-    FileStamp written;
-    ASSERT_TRUE(WriteNewFile(path, kListBytes, &written));
+TEST_F(FileIoCalls, ReadsBytesUntranslatedWithTheStampOfWhatWasRead) {
+    ASSERT_TRUE(scratch.AddFile(u"list.txt", kListBytes));
     std::string bytes;
-    FileStamp read;
+    FileStamp read, now;
     ASSERT_TRUE(ReadFileBytes(path, bytes, &read));
     EXPECT_EQ(bytes, kListBytes);
-    EXPECT_EQ(written.size, kListBytes.size());
-    EXPECT_TRUE(read == written);
-
-    ASSERT_TRUE(WriteNewFile(path, "", nullptr));
-    EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "");
-}
-
-// A user may have hidden the name list; Windows refuses to create a hidden file
-// anew.
-TEST_F(FileIoCalls, WriteNewFileReplacesTheBytesOfAHiddenFile) {
-    ASSERT_TRUE(scratch.AddFile(u"list.txt", "old bytes"));
-    ASSERT_TRUE(SetAttributes(path, GetAttributes(path) | kAttrHidden));
-    ASSERT_TRUE(WriteNewFile(path, "new", nullptr)) << "error " << GetLastErrorCode();
-    EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "new");
+    EXPECT_EQ(read.size, kListBytes.size());
+    ASSERT_TRUE(GetFileStamp(path, now));
+    EXPECT_TRUE(read == now);
 }
 
 TEST_F(FileIoCalls, ReadsAFileLargerThanOneChunk) {
     std::string large(300000, '\0');
     for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + i / 251);
-    ASSERT_TRUE(WriteNewFile(path, large, nullptr));
+    ASSERT_TRUE(scratch.AddFile(u"list.txt", large));
     std::string bytes;
     FileStamp stamp;
     ASSERT_TRUE(ReadFileBytes(path, bytes, &stamp));
@@ -63,38 +50,27 @@ TEST_F(FileIoCalls, ReadsAFileLargerThanOneChunk) {
     EXPECT_EQ(stamp.size, large.size());
 }
 
-TEST_F(FileIoCalls, AppendAddsAtTheEnd) {
+TEST_F(FileIoCalls, AChangeInPlaceChangesTheStamp) {
+    ASSERT_TRUE(scratch.AddFile(u"list.txt", "0123456789"));
     FileStamp before, after;
-    ASSERT_TRUE(WriteNewFile(path, kListBytes, &before));
-    ASSERT_TRUE(AppendFileBytes(path, std::string("1\0=\0", 4), &after));
-    ASSERT_TRUE(AppendFileBytes(path, "tail", nullptr));
-    EXPECT_EQ(scratch.ReadBytes(u"list.txt"), kListBytes + std::string("1\0=\0", 4) + "tail");
-    EXPECT_EQ(after.size, before.size + 4);
-    EXPECT_NE(after, before);
-    EXPECT_EQ(after.index, before.index);
-}
-
-TEST_F(FileIoCalls, OverwriteChangesBytesInPlace) {
-    ASSERT_TRUE(WriteNewFile(path, "0123456789", nullptr));
-    FileStamp before, after, now;
     ASSERT_TRUE(GetFileStamp(path, before));
     // File times tick coarsely; without a pause a same-size change could keep the
     // stamp.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(OverwriteFileBytes(path, 3, "   ", &after));
+    OpenFile file;
+    ASSERT_TRUE(OpenFileNoFollow(path, file));
+    ASSERT_TRUE(OverwriteFileAt(file, 3, "   ", "345"));
+    file.Close();
     EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "012   6789");
+    ASSERT_TRUE(GetFileStamp(path, after));
     EXPECT_EQ(after.size, 10u);
+    EXPECT_EQ(after.index, before.index);
     EXPECT_NE(after.modified, before.modified);
-    ASSERT_TRUE(GetFileStamp(path, now));
-    EXPECT_EQ(now, after) << "the stamp describes the state that was written";
-
-    ASSERT_TRUE(OverwriteFileBytes(path, 9, "X", nullptr));
-    EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "012   678X");
 }
 
 TEST_F(FileIoCalls, StampsTellFilesApart) {
     ASSERT_TRUE(scratch.AddFile(u"other.txt", "0123456789"));
-    ASSERT_TRUE(WriteNewFile(path, "0123456789", nullptr));
+    ASSERT_TRUE(scratch.AddFile(u"list.txt", "0123456789"));
     FileStamp mine, other;
     ASSERT_TRUE(GetFileStamp(path, mine));
     ASSERT_TRUE(GetFileStamp(scratch.PathOf(u"other.txt"), other));
@@ -102,16 +78,14 @@ TEST_F(FileIoCalls, StampsTellFilesApart) {
     EXPECT_EQ(mine.volume, other.volume);
 }
 
-TEST_F(FileIoCalls, ChangesToAMissingFileFailAndCreateNothing) {
-    SetLastErrorCode(0);
-    EXPECT_FALSE(AppendFileBytes(path, "x", nullptr));
-    EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
-    SetLastErrorCode(0);
-    EXPECT_FALSE(OverwriteFileBytes(path, 0, "x", nullptr));
-    EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
+TEST_F(FileIoCalls, AMissingFileIsNeitherReadNorOpenedAndNothingIsCreated) {
     std::string bytes;
     SetLastErrorCode(0);
     EXPECT_FALSE(ReadFileBytes(path, bytes, nullptr));
+    EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
+    OpenFile file;
+    SetLastErrorCode(0);
+    EXPECT_FALSE(OpenFileNoFollow(path, file));
     EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
     FileStamp stamp;
     EXPECT_FALSE(GetFileStamp(path, stamp));
@@ -122,8 +96,9 @@ TEST_F(FileIoCalls, AFolderIsNoFileToWriteOrRead) {
     ASSERT_TRUE(scratch.AddFolder(u"list.txt"));
     std::string bytes;
     EXPECT_FALSE(ReadFileBytes(path, bytes, nullptr));
-    EXPECT_FALSE(WriteNewFile(path, "x", nullptr));
-    EXPECT_FALSE(AppendFileBytes(path, "x", nullptr));
+    OpenFile file;
+    EXPECT_FALSE(OpenFileNoFollow(path, file));
+    EXPECT_FALSE(CreateFileExclusive(path, file));
     EXPECT_EQ(scratch.ListTree(), Tree{u"list.txt/"});
 }
 
@@ -159,12 +134,11 @@ TEST_F(FileIoCalls, AWriteThatStoresPartOfItsBytesIsUndone) {
     const Case cases[] = {
         {"AppendFileAt", [](OpenFile& f) { return AppendFileAt(f, 10, "appended bytes"); }},
         {"OverwriteFileAt", [](OpenFile& f) { return OverwriteFileAt(f, 2, "XXXXXX", "234567"); }},
-        {"AppendFileBytes", [&](OpenFile&) { return AppendFileBytes(path, "appended", nullptr); }},
     };
     for (const Case& c : cases) {
         for (uint64_t stored : {0, 1, 5}) {
             SCOPED_TRACE(std::string(c.what) + ", bytes stored " + std::to_string(stored));
-            ASSERT_TRUE(WriteNewFile(path, "0123456789", nullptr));
+            ASSERT_TRUE(scratch.AddFile(u"list.txt", "0123456789"));
             OpenFile file;
             ASSERT_TRUE(OpenFileNoFollow(path, file));
             InjectFault({SysCall::WriteFile, kDiskFull, u"list", 0, 1, stored});
@@ -187,7 +161,7 @@ TEST_F(FileIoCalls, AWriteThatStoresPartOfItsBytesIsUndone) {
 }
 
 TEST_F(FileIoCalls, TheRunsHandleReadsAndWritesByOffset) {
-    ASSERT_TRUE(WriteNewFile(path, "0123456789", nullptr));
+    ASSERT_TRUE(scratch.AddFile(u"list.txt", "0123456789"));
     OpenFile file;
     ASSERT_TRUE(OpenFileNoFollow(path, file));
     EXPECT_EQ(file.Path(), path);
@@ -235,9 +209,6 @@ TEST_F(FileIoCalls, ALinkIsNeverOpenedNorCreatedThrough) {
     EXPECT_FALSE(OpenFileNoFollow(path, file));
     EXPECT_FALSE(CreateFileExclusive(path, file));
     EXPECT_FALSE(CreateFileExclusive(scratch.PathOf(u"dangling"), file));
-    EXPECT_FALSE(WriteNewFile(path, "through", nullptr));
-    EXPECT_FALSE(AppendFileBytes(path, "through", nullptr));
-    EXPECT_FALSE(OverwriteFileBytes(path, 0, "through", nullptr));
     EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
     EXPECT_FALSE(scratch.Exists(u"nowhere.txt"));
 }

@@ -8,6 +8,7 @@
 #include "fs/find.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wine.h"
 
@@ -156,7 +157,7 @@ TEST_F(FindCalls, NonAsciiNamesRoundTrip) {
 TEST_F(FindCalls, UnpairedSurrogateInANameRoundTrips) {
     const std::u16string lone = u"lone \xD83D high.txt";
     const std::u16string moved = u"moved \xDE00 low.txt";
-    const bool created = WriteNewFile(scratch.PathOf(lone), "s", nullptr);
+    const bool created = fwtest::WriteNewFile(scratch.PathOf(lone), "s");
     if (fwtest::RunningUnderWine() && !created)
         GTEST_SKIP() << "Wine keeps names as UTF-8 on the Linux side, which cannot hold an "
                         "unpaired surrogate; creating the file failed with error "

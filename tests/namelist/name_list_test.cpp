@@ -11,6 +11,7 @@
 #include "namelist/profile_encoding.h"
 #include "namelist/profile_text.h"
 #include "tests/namelist/profile_cases.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/scratch_folder.h"
 
@@ -46,7 +47,7 @@ protected:
 
     // Another program writes the list: our code must notice on its next call.
     void WriteListElsewhere(const std::string& bytes) {
-        ASSERT_TRUE(WriteNewFile(ListPath() + u".other", bytes, nullptr));
+        ASSERT_TRUE(fwtest::WriteNewFile(ListPath() + u".other", bytes));
         ASSERT_TRUE(ReplaceFileWith(ListPath() + u".other", ListPath()));
     }
 
@@ -277,7 +278,7 @@ TEST_F(NameList, AListLetGoIsReadAnewWithAnotherWritersChanges) {
     // Appended, so only the size differs.
     CloseNameList();
     std::string more = Utf16LeFile({u"2=b"}).substr(2);
-    ASSERT_TRUE(AppendFileBytes(ListPath(), more, nullptr));
+    ASSERT_TRUE(fwtest::AppendFileBytes(ListPath(), more));
     EXPECT_EQ(GetListEntry(u"2"), u"b");
 
     // Replaced by a file of the same size.

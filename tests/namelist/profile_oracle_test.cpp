@@ -12,6 +12,7 @@
 #include "namelist/profile_encoding.h"
 #include "namelist/profile_text.h"
 #include "tests/namelist/profile_cases.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/profile_oracle.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wine.h"
@@ -63,11 +64,11 @@ protected:
 TEST_F(ProfileOracle, ReadsTheRuleTextsAsOurReaderDoes) {
     const std::u16string path = scratch.PathOf(u"rules.ini");
     for (const fwtest::ProfileLookupCase& c : fwtest::ProfileLookupCases()) {
-        ASSERT_TRUE(WriteNewFile(path, Utf16LeFileBytes(c.text), nullptr));
+        ASSERT_TRUE(fwtest::WriteNewFile(path, Utf16LeFileBytes(c.text)));
         EXPECT_EQ(PlatformString(c.section, c.key, path), c.expected) << c.rule;
     }
     for (const fwtest::ProfileEntriesCase& c : fwtest::ProfileEntriesCases()) {
-        ASSERT_TRUE(WriteNewFile(path, Utf16LeFileBytes(c.text), nullptr));
+        ASSERT_TRUE(fwtest::WriteNewFile(path, Utf16LeFileBytes(c.text)));
         EXPECT_EQ(PlatformSectionIsEmpty(u"s", path), !c.hasEntries) << c.rule;
     }
 }
@@ -115,7 +116,7 @@ TEST_F(ProfileOracle, OurReaderReadsWhatThePlatformWrites) {
     const std::u16string section = GetProgramBaseName();
     const auto& values = fwtest::OddProfileValues();
     std::vector<std::u16string> keys;
-    ASSERT_TRUE(WriteNewFile(NameListPath(), Utf16LeFileBytes(u""), nullptr));
+    ASSERT_TRUE(fwtest::WriteNewFile(NameListPath(), Utf16LeFileBytes(u"")));
     for (size_t i = 0; i < values.size(); ++i) {
         keys.push_back(DecimalText(i + 1));
         ASSERT_TRUE(PlatformWriteProfileString(section, keys.back(), &values[i], NameListPath()));

@@ -11,6 +11,7 @@
 #include "fs/platform.h"
 #include "fs/sys.h"
 #include "fs/utf8.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/process.h"
 
 namespace fwtest {
@@ -131,7 +132,7 @@ bool ScratchFolder::AddFolder(const std::u16string& relative) {
 bool ScratchFolder::AddFile(const std::u16string& relative, const std::string& bytes) {
     size_t slash = relative.rfind(u'/');
     if (slash != std::u16string::npos && !AddFolder(relative.substr(0, slash))) return false;
-    if (!fw::WriteNewFile(LongPathOf(relative), bytes, nullptr)) {
+    if (!fwtest::WriteNewFile(LongPathOf(relative), bytes)) {
         ADD_FAILURE() << "cannot create file " << Printable(PathOf(relative)) << " (error "
                       << fw::GetLastErrorCode() << ")";
         return false;
