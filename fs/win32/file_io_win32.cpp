@@ -116,27 +116,6 @@ bool IsNameSurrogate(HANDLE file) {
            (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// Opens, writes and closes; the stamp is taken after closing, since some file
-// systems set the modification time of a written file only when its handle is
-// closed.
-template <typename Write>
-bool WithFileOpen(const std::u16string& path, DWORD disposition, FileStamp* stamp, Write write) {
-    if (CallRefused(SysCall::OpenFile, path)) return false;
-    HANDLE file = OpenShared(path, GENERIC_WRITE, disposition, FILE_FLAG_OPEN_REPARSE_POINT);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    if (IsNameSurrogate(file)) {
-        ::CloseHandle(file);
-        ::SetLastError(kRefusedLink);
-        return false;
-    }
-    if (!write(file)) {
-        CloseKeepingError(file);
-        return false;
-    }
-    if (!::CloseHandle(file)) return false;
-    return stamp == nullptr || GetFileStamp(path, *stamp);
-}
-
 } // namespace
 
 bool GetFileStamp(const std::u16string& path, FileStamp& stamp) {
