@@ -77,11 +77,21 @@ if(NOT CMAKE_CROSSCOMPILING)
   # (scripts/robustness.py; a check skips when a tool or privilege it needs is missing).
   find_program(FERNWICK_PYTHON python3)
   set(FERNWICK_ROBUSTNESS_CHECKS kill disk-full concurrent closed-pipe race flush-order)
+  # The sanitized program is several times slower: it is killed at every fourth call of each
+  # kind (and the first and last), the plain one at every call.
+  set(FERNWICK_KILL_STRIDE 1)
+  if(FERNWICK_SANITIZE)
+    set(FERNWICK_KILL_STRIDE 4)
+  endif()
   foreach(check ${FERNWICK_ROBUSTNESS_CHECKS})
     if(FERNWICK_PYTHON)
+      set(extra)
+      if(check STREQUAL "kill")
+        set(extra --stride ${FERNWICK_KILL_STRIDE})
+      endif()
       add_test(NAME Robustness.${check}
                COMMAND ${FERNWICK_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/../scripts/robustness.py
-                       $<TARGET_FILE:fernwick> ${check})
+                       $<TARGET_FILE:fernwick> ${check} ${extra})
       set_tests_properties(Robustness.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
     endif()
   endforeach()

@@ -317,7 +317,7 @@ def prepare_starts(program, base, bulk=0):
     return starts, expected
 
 
-def check_kill(program, base, kinds_filter, verbose):
+def check_kill(program, base, kinds_filter, verbose, stride=1):
     if not strace_available():
         print("skipped: strace is missing or cannot trace here")
         return SKIP
@@ -355,6 +355,8 @@ def check_kill(program, base, kinds_filter, verbose):
         print(f"{phase}: " + ", ".join(f"{k} x{counts[k]}" for k in kinds), flush=True)
         for kind in kinds:
             for n in range(1, counts[kind] + 1):
+                if stride > 1 and n not in (1, counts[kind]) and n % stride:
+                    continue
                 total += 1
                 scene = Scene(program, base, start)
                 subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", f"trace={kind}",
@@ -1119,6 +1121,8 @@ def main():
                         choices=["kill", "disk-full", "concurrent", "closed-pipe", "race",
                                  "flush-order"])
     parser.add_argument("--kinds", default="", help="kill: only these calls (comma-separated)")
+    parser.add_argument("--stride", type=int, default=1,
+                        help="kill: every N-th call of each kind, and always its first and last")
     parser.add_argument("--rounds", type=int, default=0,
                         help="concurrent: rounds per pairing; race: helper rounds per phase")
     parser.add_argument("--verbose", action="store_true")
@@ -1132,7 +1136,7 @@ def main():
     try:
         if args.check == "kill":
             kinds = set(filter(None, args.kinds.split(",")))
-            return check_kill(program, base, kinds, args.verbose)
+            return check_kill(program, base, kinds, args.verbose, args.stride)
         return globals()["check_" + args.check.replace("-", "_")](program, base, args)
     except Failure as failure:
         print(f"FAIL: {failure}")
