@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "fs/attributes.h"
 #include "fs/call_gate.h"
@@ -29,7 +29,9 @@ struct PosixFind {
     DIR* dir = nullptr;
     int fd = -1; // the descriptor the entries are relative to
 #if defined(__linux__) && defined(SYS_getdents64)
-    std::vector<char> buffer;
+    // Not zeroed: the kernel fills what it returns, and a folder is listed for every folder
+    // the walk enters.
+    std::unique_ptr<char[]> buffer;
     size_t filled = 0;
     size_t next = 0;
 #endif
@@ -44,6 +46,7 @@ struct KernelEntryHead {
     unsigned char type;
 };
 constexpr size_t kKernelNameOffset = offsetof(KernelEntryHead, type) + 1;
+constexpr size_t kListingBytes = 32768;
 #endif
 
 // The next entry's name and type, or null with errno (ENODATA at the end).
@@ -51,8 +54,7 @@ const char* NextRawEntry(PosixFind& find, unsigned char& type) {
 #if defined(__linux__) && defined(SYS_getdents64)
     if (find.dir == nullptr) {
         if (find.next >= find.filled) {
-            const long got = syscall(SYS_getdents64, find.fd, find.buffer.data(),
-                                     find.buffer.size());
+            const long got = syscall(SYS_getdents64, find.fd, find.buffer.get(), kListingBytes);
             if (got <= 0) {
                 if (got == 0) errno = ENODATA;
                 return nullptr;
@@ -60,7 +62,7 @@ const char* NextRawEntry(PosixFind& find, unsigned char& type) {
             find.filled = static_cast<size_t>(got);
             find.next = 0;
         }
-        const char* record = find.buffer.data() + find.next;
+        const char* record = find.buffer.get() + find.next;
         KernelEntryHead head;
         std::memcpy(&head, record, sizeof head);
         find.next += head.length;
@@ -135,7 +137,7 @@ bool FindFirstIn(HeldFolder& folder, void*& handle, FindEntry& entry) {
     find->fd = static_cast<int>(folder.handle_);
 #if defined(__linux__) && defined(SYS_getdents64)
     // The listing reads the held descriptor, which stays the folder's.
-    find->buffer.resize(32768);
+    find->buffer.reset(new char[kListingBytes]);
 #else
     // The stream reads through the held descriptor itself and closes it; the folder keeps using
     // it for the calls on its entries until then.
