@@ -3,18 +3,17 @@
 namespace fw {
 
 std::u16string DecimalText(int64_t value) {
+    // Written from the end, then taken in one piece: every parked and restored file needs one.
     char16_t digits[24];
-    size_t length = 0;
+    size_t start = sizeof digits / sizeof digits[0];
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value)
                                    : static_cast<uint64_t>(value);
     do {
-        digits[length++] = static_cast<char16_t>(u'0' + magnitude % 10);
+        digits[--start] = static_cast<char16_t>(u'0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    std::u16string text;
-    if (value < 0) text += u'-';
-    while (length > 0) text += digits[--length];
-    return text;
+    if (value < 0) digits[--start] = u'-';
+    return std::u16string(digits + start, digits + sizeof digits / sizeof digits[0]);
 }
 
 std::u16string GroupedDecimalText(uint64_t value) {

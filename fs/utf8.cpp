@@ -1,11 +1,13 @@
 #include "fs/utf8.h"
 
+#include <string_view>
+
 namespace fw {
 
 namespace {
 
 // Length of the valid UTF-8 sequence starting at i, or 0 when the byte there starts none.
-size_t ValidSequenceLength(const std::string& bytes, size_t i, char32_t& codePoint) {
+size_t ValidSequenceLength(std::string_view bytes, size_t i, char32_t& codePoint) {
     auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
     unsigned char lead = at(i);
     if (lead < 0x80) {
@@ -46,7 +48,7 @@ bool IsLeadSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsByteEscape(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
 
 // The surrogate that the generalized 3-byte form at i (ED A0..BF 80..BF) stands for, or 0.
-char16_t SurrogateAt(const std::string& bytes, size_t i) {
+char16_t SurrogateAt(std::string_view bytes, size_t i) {
     if (i + 3 > bytes.size()) return 0;
     auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
     if (at(i) != 0xED || at(i + 1) < 0xA0 || at(i + 1) > 0xBF || (at(i + 2) & 0xC0) != 0x80)
@@ -56,7 +58,7 @@ char16_t SurrogateAt(const std::string& bytes, size_t i) {
 
 // True when the text read from i on begins with a trail surrogate: a byte escape, or the
 // generalized form of a trail. i never starts a generalized lead here.
-bool StartsWithTrail(const std::string& bytes, size_t i) {
+bool StartsWithTrail(std::string_view bytes, size_t i) {
     if (i >= bytes.size()) return false;
     char32_t c;
     if (ValidSequenceLength(bytes, i, c) != 0) return false;
@@ -84,7 +86,7 @@ char* EncodeUtf8(char* out, char32_t c) {
 }
 
 // The general case: any bytes, appended to text.
-void AppendDecodedUtf8(const std::string& bytes, std::u16string& text) {
+void AppendDecodedUtf8(std::string_view bytes, std::u16string& text) {
     text.reserve(text.size() + bytes.size());
     size_t rawLeadsUntil = 0; // leads of a chain known to be followed by a trail end here
     size_t i = 0;
@@ -129,10 +131,26 @@ void AppendDecodedUtf8(const std::string& bytes, std::u16string& text) {
 } // namespace
 
 void Utf16ToUtf8(const std::u16string& text, std::string& bytes) {
-    // Room for the longest form; ASCII, the usual text, takes one byte a unit.
-    bytes.resize(text.size() * 3);
-    char* out = &bytes[0];
+    // Sized exactly first: a name short enough stays in the string's own buffer, and no
+    // byte is written twice.
     const size_t size = text.size();
+    size_t length = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80 || (unit >= 0xDC80 && unit <= 0xDCFF)) {
+            length += 1;
+        } else if (unit < 0x800) {
+            length += 2;
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 &&
+                   text[i + 1] <= 0xDFFF) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3;
+        }
+    }
+    bytes.resize(length);
+    char* out = &bytes[0];
     for (size_t i = 0; i < size; ++i) {
         char16_t unit = text[i];
         if (unit < 0x80) {
@@ -152,7 +170,6 @@ void Utf16ToUtf8(const std::u16string& text, std::string& bytes) {
         // Any other unpaired surrogate is written in the 3-byte form.
         out = EncodeUtf8(out, c);
     }
-    bytes.resize(static_cast<size_t>(out - bytes.data()));
 }
 
 std::string Utf16ToUtf8(const std::u16string& text) {
@@ -167,7 +184,7 @@ void Utf8ToUtf16(const char* bytes, size_t length, std::u16string& text) {
     for (; i < length && static_cast<unsigned char>(bytes[i]) < 0x80; ++i) text[i] = bytes[i];
     if (i == length) return;
     text.resize(i);
-    AppendDecodedUtf8(std::string(bytes + i, length - i), text);
+    AppendDecodedUtf8(std::string_view(bytes + i, length - i), text);
 }
 
 std::u16string Utf8ToUtf16(const std::string& bytes) {

@@ -1,5 +1,8 @@
 #include "namelist/list_bytes.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "fs/utf8.h"
 #include "namelist/profile_text.h"
 
@@ -34,27 +37,45 @@ bool ByteLineReader::Next(ByteLine& line) {
     return true;
 }
 
-// The offset of the first CR or LF unit from i on, or to_: one loop for each
-// unit size, since every line of the list is read through here.
+namespace {
+
+// The first CR or LF byte in [i, to), or to. Looked for a window at a time, so that a list
+// whose lines end in only one of the two is not searched to its end for the other on every
+// line.
+uint64_t FirstLineEndByte(const unsigned char* b, uint64_t i, uint64_t to) {
+    constexpr uint64_t kWindow = 512;
+    while (i < to) {
+        const size_t n = static_cast<size_t>(std::min(kWindow, to - i));
+        const void* cr = std::memchr(b + i, '\r', n);
+        const size_t upTo = cr != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(cr) - (b + i)) : n;
+        const void* lf = std::memchr(b + i, '\n', upTo);
+        if (lf != nullptr) return static_cast<uint64_t>(static_cast<const unsigned char*>(lf) - b);
+        if (cr != nullptr) return i + upTo;
+        i += n;
+    }
+    return to;
+}
+
+} // namespace
+
+// The offset of the first CR or LF unit from i on, or to_: every line of the list is read
+// through here, so the bytes are searched with memchr and only its finds are looked at as
+// units.
 uint64_t ByteLineReader::LineEndFrom(uint64_t i) const {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes_.data());
-    const auto isLineEnd = [](unsigned char c) { return c == '\r' || c == '\n'; };
-    switch (encoding_) {
-    case ProfileEncoding::Utf16Le:
-        for (; i < to_; i += 2)
-            if (b[i + 1] == 0 && isLineEnd(b[i])) break;
-        return i;
-    case ProfileEncoding::Utf16Be:
-        for (; i < to_; i += 2)
-            if (b[i] == 0 && isLineEnd(b[i + 1])) break;
-        return i;
-    case ProfileEncoding::Utf8:
-    case ProfileEncoding::Windows1252:
-        break;
+    if (unit_ == 1) return FirstLineEndByte(b, i, to_);
+    // A unit is CR or LF when that byte is its low byte and its high byte is 0; i and to_
+    // are unit starts.
+    const bool bigEndian = encoding_ == ProfileEncoding::Utf16Be;
+    while (i < to_) {
+        const uint64_t found = FirstLineEndByte(b, i, to_);
+        if (found >= to_) return to_;
+        const bool lowByte = ((found - i) % 2 == 0) != bigEndian;
+        const uint64_t unitStart = found - (found - i) % 2;
+        if (lowByte && b[bigEndian ? unitStart : unitStart + 1] == 0) return unitStart;
+        i = unitStart + 2;
     }
-    for (; i < to_; ++i)
-        if (isLineEnd(b[i])) break;
-    return i;
+    return to_;
 }
 
 char16_t UnitAt(const std::string& bytes, ProfileEncoding encoding, uint64_t offset) {
@@ -115,6 +136,11 @@ uint32_t NumberOfKey(const std::u16string& foldedKey) {
         if (value >= kNoNumber) return kNoNumber;
     }
     return static_cast<uint32_t>(value);
+}
+
+uint32_t NumberOfAnyKey(const std::u16string& key) {
+    const uint32_t number = NumberOfKey(key);
+    return number != kNoNumber ? number : NumberOfKey(FoldProfileName(key));
 }
 
 EightBitCounts CountEightBitLines(const std::string& bytes) {

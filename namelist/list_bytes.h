@@ -57,6 +57,9 @@ LineKey ReadLineKey(const std::string& bytes, ProfileEncoding encoding, const By
 // ("0", or digits without a leading zero, below kNoNumber); kNoNumber
 // otherwise. The key is folded already.
 uint32_t NumberOfKey(const std::u16string& foldedKey);
+// The number any key names once folded; a key of digits alone, the usual one, is its own
+// folded form and is read without folding.
+uint32_t NumberOfAnyKey(const std::u16string& key);
 
 // What decides how an 8-bit file without a mark reads: a line that is not valid
 // UTF-8 keeps it Windows-1252, and while it has none, a line with a byte above

@@ -109,6 +109,7 @@ void ListFile::Index() {
     entryCount_ = blankLines_ = invalidUtf8Lines_ = highLines_ = 0;
     sectionFound_ = sectionIsLast_ = inSectionAtEnd_ = inKnownSection_ = false;
     currentSection_.clear();
+    sectionHeads_.clear();
     foreignLines_ = 0;
     foreignSection_.clear();
     insertAt_ = ListEdit::kAtEnd;
@@ -143,7 +144,7 @@ void ListFile::IndexLine(const ByteLine& line) {
         kind = ClassifyProfileLine(text, &name);
         if (kind == ProfileLineKind::Section) {
             if (sectionFound_) sectionIsLast_ = false;
-            const std::u16string folded = FoldProfileName(name);
+            std::u16string folded = FoldProfileName(name);
             inSectionAtEnd_ = !sectionFound_ && folded == FoldProfileName(section_);
             inKnownSection_ = std::find(knownSections_.begin(), knownSections_.end(), folded) !=
                               knownSections_.end();
@@ -152,6 +153,7 @@ void ListFile::IndexLine(const ByteLine& line) {
                 sectionFound_ = sectionIsLast_ = true;
                 insertAt_ = line.offset + line.textBytes + line.endBytes;
             }
+            sectionHeads_.push_back(SectionHead{std::move(folded), line.offset});
             return;
         }
     }
@@ -233,9 +235,9 @@ size_t ListFile::FindNumberLines(uint32_t number, size_t* linesLeft) {
 }
 
 size_t ListFile::Find(const std::u16string& key) {
-    const std::u16string folded = FoldProfileName(key);
-    const uint32_t number = NumberOfKey(folded);
+    const uint32_t number = NumberOfAnyKey(key);
     if (number != kNoNumber) return FindNumber(number);
+    const std::u16string folded = FoldProfileName(key);
     auto found = otherKeys_.find(folded);
     if (found == otherKeys_.end()) return kNone;
     for (uint32_t k : found->second) {
@@ -246,13 +248,13 @@ size_t ListFile::Find(const std::u16string& key) {
 
 bool ListFile::KeyRepeated(const std::u16string& key) {
     if (!loaded_ && !Load()) return false;
-    const std::u16string folded = FoldProfileName(key);
-    const uint32_t number = NumberOfKey(folded);
+    const uint32_t number = NumberOfAnyKey(key);
     size_t left = 0;
     if (number != kNoNumber) {
         FindNumberLines(number, &left);
         return left > 1;
     }
+    const std::u16string folded = FoldProfileName(key);
     auto found = otherKeys_.find(folded);
     if (found == otherKeys_.end()) return false;
     for (uint32_t k : found->second)

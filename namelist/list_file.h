@@ -109,6 +109,9 @@ private:
     // Writes bytes over the line's first bytes, which are old now.
     bool WriteInPlace(const ByteLine& line, const std::string& bytes, const std::string& old);
     bool Rewrite(const ListEdit& edit);
+    // Calls visit(line, text) for every entry line of every section named folded.
+    template <typename Each>
+    void ForEachSectionEntry(const std::u16string& folded, Each visit) const;
     // Whether the file still reads in its encoding once newBytes replace oldBytes
     // at offset; after: the counts it then has.
     bool ReadsAsBefore(uint64_t offset, const std::string& oldBytes, const std::string& newBytes,
@@ -141,6 +144,13 @@ private:
     size_t foreignLines_ = 0;
     std::u16string foreignSection_;
     std::vector<std::u16string> knownSections_;
+    // Every section header of the loaded bytes, in file order: reading another section's
+    // lines starts at its headers instead of going through the whole list.
+    struct SectionHead {
+        std::u16string folded;
+        uint64_t offset = 0;
+    };
+    std::vector<SectionHead> sectionHeads_;
     uint64_t insertAt_ = ListEdit::kAtEnd;
 
     // Loaded: the file's bytes and the index of the section's keyed lines, in

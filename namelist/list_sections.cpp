@@ -9,43 +9,33 @@
 
 namespace fw {
 
-namespace {
-
-// Calls visit(line, text) for every entry line of every section named folded.
-template <typename Visit>
-void ForEachSectionEntry(const std::string& bytes, ProfileEncoding encoding, size_t markLength,
-                         uint64_t unitsEnd, const std::u16string& folded, Visit visit) {
-    ByteLineReader reader(bytes, encoding, markLength, unitsEnd);
-    ByteLine line;
-    bool inSection = false;
-    while (reader.Next(line)) {
-        uint32_t number = kNoNumber;
-        const LineKey key = ReadLineKey(bytes, encoding, line, number);
-        if (key == LineKey::Blank) continue;
-        // Numbered lines are entries: only lines that may be headers need their text first.
-        if (key == LineKey::Number) {
-            if (inSection) visit(line, TextOfLine(bytes, encoding, line));
-            continue;
+// From each header of the section to the next header: the lines between are the section's.
+template <typename Each>
+void ListFile::ForEachSectionEntry(const std::u16string& folded, Each visit) const {
+    for (size_t h = 0; h < sectionHeads_.size(); ++h) {
+        if (sectionHeads_[h].folded != folded) continue;
+        const uint64_t to = h + 1 < sectionHeads_.size() ? sectionHeads_[h + 1].offset : unitsEnd_;
+        ByteLineReader reader(bytes_, encoding_, sectionHeads_[h].offset, to);
+        ByteLine line;
+        reader.Next(line); // the header
+        while (reader.Next(line)) {
+            uint32_t number = kNoNumber;
+            const LineKey key = ReadLineKey(bytes_, encoding_, line, number);
+            if (key == LineKey::Blank) continue;
+            // Numbered lines are entries: only lines that may be comments need their kind.
+            std::u16string text = TextOfLine(bytes_, encoding_, line);
+            if (key == LineKey::Number || ClassifyProfileLine(text, nullptr) == ProfileLineKind::Entry)
+                visit(line, std::move(text));
         }
-        std::u16string text = TextOfLine(bytes, encoding, line);
-        std::u16string name;
-        const ProfileLineKind kind = ClassifyProfileLine(text, &name);
-        if (kind == ProfileLineKind::Section)
-            inSection = FoldProfileName(name) == folded;
-        else if (kind == ProfileLineKind::Entry && inSection)
-            visit(line, std::move(text));
     }
 }
-
-} // namespace
 
 bool ListFile::ReadSectionLines(const std::u16string& section, std::vector<SectionLine>& lines) {
     lines.clear();
     if (!loaded_ && !Load()) return false;
-    ForEachSectionEntry(bytes_, encoding_, markLength_, unitsEnd_, FoldProfileName(section),
-                        [&](const ByteLine& line, std::u16string text) {
-                            lines.push_back(SectionLine{line.offset, std::move(text)});
-                        });
+    ForEachSectionEntry(FoldProfileName(section), [&](const ByteLine& line, std::u16string text) {
+        lines.push_back(SectionLine{line.offset, std::move(text)});
+    });
     return true;
 }
 
@@ -54,8 +44,7 @@ size_t ListFile::CountSectionEntries(const std::u16string& section) {
     if (sectionCounted_ && countedSection_ == folded) return countedEntries_;
     if (!loaded_ && !Load()) return 0;
     size_t count = 0;
-    ForEachSectionEntry(bytes_, encoding_, markLength_, unitsEnd_, folded,
-                        [&](const ByteLine&, const std::u16string&) { ++count; });
+    ForEachSectionEntry(folded, [&](const ByteLine&, const std::u16string&) { ++count; });
     sectionCounted_ = true;
     countedSection_ = folded;
     countedEntries_ = count;

@@ -72,7 +72,7 @@ bool ListFile::Add(const std::u16string& key, const std::u16string& value) {
     }
     if (!loaded_) {
         // A number above every one this run appended cannot be in the list yet.
-        const uint32_t number = NumberOfKey(FoldProfileName(key));
+        const uint32_t number = NumberOfAnyKey(key);
         if (number != kNoNumber && number > highestNumber_)
             return AppendWithoutIndex(number, entry);
         if (!Load()) return false;
@@ -166,7 +166,7 @@ bool ListFile::WritePending() {
 
 bool ListFile::Remove(const std::u16string& key) {
     if (!loaded_) {
-        const uint32_t number = NumberOfKey(FoldProfileName(key));
+        const uint32_t number = NumberOfAnyKey(key);
         if (hasLastLine_ && number == lastNumber_) {
             std::string blanks;
             EncodeProfileText(ProfileEncoding::Utf16Le, std::u16string(lastBytes_.size() / 2, u' '),
@@ -232,10 +232,11 @@ bool ListFile::Visit(
         if (numbers_.Removed(k)) continue;
         const std::u16string text = LineText(k);
         const std::u16string key = KeyOfProfileLine(text);
-        if (numbers_.At(k) == kNoNumber &&
-            ClassifyProfileLine(text, nullptr) != ProfileLineKind::Entry)
+        const uint32_t number = numbers_.At(k);
+        if (number == kNoNumber && ClassifyProfileLine(text, nullptr) != ProfileLineKind::Entry)
             continue;
-        if (Find(key) != k) continue; // a later line of a key that lookups find earlier
+        // A later line of a key that lookups find earlier is not visited.
+        if ((number != kNoNumber ? FindNumber(number) : Find(key)) != k) continue;
         visit(key, ValueOfProfileLine(text));
     }
     return true;

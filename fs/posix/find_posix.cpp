@@ -159,7 +159,9 @@ bool FindFirstIn(HeldFolder& folder, void*& handle, FindEntry& entry) {
 }
 
 bool FindNext(void* handle, FindEntry& entry, const std::u16string& folder) {
-    if (CallRefused(SysCall::FindNext, folder)) return false;
+    // The listing goes on through the descriptor: no path reaches the platform, so only the
+    // fault table is asked.
+    if (FaultTriggered(SysCall::FindNext, folder)) return false;
     return ReadEntry(*static_cast<PosixFind*>(handle), entry);
 }
 

@@ -41,7 +41,9 @@ bool FindFirstIn(HeldFolder& folder, void*& handle, FindEntry& entry) {
 }
 
 bool FindNext(void* handle, FindEntry& entry, const std::u16string& folder) {
-    if (CallRefused(SysCall::FindNext, folder)) return false;
+    // The search goes on through its handle: no path reaches the platform, so only the fault
+    // table is asked.
+    if (FaultTriggered(SysCall::FindNext, folder)) return false;
     WIN32_FIND_DATAW data;
     if (!::FindNextFileW(static_cast<HANDLE>(handle), &data)) return false;
     FillEntry(data, entry);
