@@ -242,16 +242,19 @@ TEST_F(FolderSection, ALineThatIsNoRecordIsListedUnreadableAndKeepsTheList) {
     ASSERT_TRUE(fwtest::ScratchTest::scratch.AddFile(
         u"~FileList~.txt",
         Utf16LeFile({Header(), FolderHeader(), u"1 removed posix 0755 0 0=a", u"something else=b",
-                     u"; a comment", u"[other]", u"2 removed posix 0755 0 0=c"})));
+                     u"; a comment", u"[other]", u"2 removed posix 0755 0 0=c", FolderHeader(),
+                     u"3 removed posix 0700 0 0=d"})));
     std::vector<ListedFolderRecord> records;
     ASSERT_TRUE(ReadFolderRecords(records));
     // Comments and other sections are not records; a line of the section that reads
-    // as none is kept for the run to report.
-    ASSERT_EQ(records.size(), 2u);
+    // as none is kept for the run to report; the section's lines after another
+    // section's are its own again.
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_TRUE(records[0].readable);
     EXPECT_FALSE(records[1].readable);
     EXPECT_EQ(records[1].text, u"something else=b");
-    EXPECT_EQ(CountFolderRecords(), 2u);
+    EXPECT_TRUE(SameRecord(records[2].record, Posix(3, 0700, 0, 0, u"d")));
+    EXPECT_EQ(CountFolderRecords(), 3u);
     EXPECT_FALSE(ListIsEmpty());
     EXPECT_FALSE(MarkFolderRecordCreated(records[1]));
 }

@@ -227,6 +227,11 @@ std::vector<StartingList> StartingLists() {
         {"Windows-1252", EightBit(text)},
         {"ASCII only", EightBit(u"[Other]\r\n1=o\r\n" + h + u"\r\n1=a\n")},
         {"section not last, no last line end", Utf16(h + u"\r\n1=a\r\n\r\n[Other]\r\n5=x", false)},
+        // Units with a CR or LF byte that end no line; lines that end in CR or LF alone.
+        {"UTF-16LE, line-end bytes inside units",
+         Utf16(h + u"\r\n1=\u0D0A\u0A0D\u0D00\r2=\u0A00b\n3=c\r\n", false)},
+        {"UTF-16BE, line-end bytes inside units",
+         Utf16(h + u"\r\n1=\u0D0A\u0A0D\u0D00\r2=\u0A00b\n3=c\r\n", true)},
         {"half a unit at the end", Utf16(h + u"\r\n1=a\r\n", false) + "x"},
         {"empty", ""},
         {"no section", EightBit(u"[Other]\r\n1=\u00E9\r\n")},
