@@ -39,6 +39,7 @@ extern const ErrorCode kErrorInvalidName;      // ERROR_INVALID_NAME / EINVAL
 extern const ErrorCode kErrorAccessDenied;     // ERROR_ACCESS_DENIED / EACCES
 extern const ErrorCode kErrorSharingViolation; // ERROR_SHARING_VIOLATION / EBUSY
 extern const ErrorCode kErrorInvalidData;      // ERROR_INVALID_DATA / EBADMSG: a list it cannot use
+extern const ErrorCode kErrorFolderNotEmpty;   // ERROR_DIR_NOT_EMPTY / ENOTEMPTY
 
 // True on Windows, where a drive letter and a colon are part of path syntax.
 extern const bool kPathsHaveDrives;

@@ -140,12 +140,26 @@ void RemoveNotedFolders() {
         const std::u16string path = FromListForm(record.path);
         const size_t separator = path.find_last_of(kPathSeparator);
         HeldFolder parent;
-        if (separator == std::u16string::npos) {
-            if (RemoveSubfolderIn(HeldRoot(), path)) ++run.FoldersRemoved;
-        } else if (OpenFolderBelow(HeldRoot(), path.substr(0, separator), false, parent) &&
-                   RemoveSubfolderIn(parent, path.substr(separator + 1))) {
+        const bool removed =
+            separator == std::u16string::npos
+                ? RemoveSubfolderIn(HeldRoot(), path)
+                : OpenFolderBelow(HeldRoot(), path.substr(0, separator), false, parent) &&
+                      RemoveSubfolderIn(parent, path.substr(separator + 1));
+        if (removed) {
             ++run.FoldersRemoved;
+            return;
         }
+        // A folder that is not empty holds what stayed, which is reported itself, or what
+        // came meanwhile; one that is gone is no loss. Any other failure (a mount point, a
+        // folder the run may not remove) keeps a folder the walk emptied, with its name, for
+        // the tool that follows to meet: the run says so.
+        const ErrorCode code = GetLastErrorCode();
+        if (code == kErrorFolderNotEmpty || code == kErrorFileNotFound ||
+            code == kErrorPathNotFound)
+            return;
+        ReportLastError(kErrorAccessDenied,
+                        DescribeStep(u"removing the folder",
+                                     run.RootFolderFullForm + kPathSeparator + path));
     });
 }
 

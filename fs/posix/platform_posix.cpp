@@ -23,6 +23,7 @@ const ErrorCode kErrorInvalidName = EINVAL;
 const ErrorCode kErrorAccessDenied = EACCES;
 const ErrorCode kErrorInvalidData = EBADMSG;
 const ErrorCode kErrorSharingViolation = EBUSY;
+const ErrorCode kErrorFolderNotEmpty = ENOTEMPTY;
 const int kTriesOnSharingFailure = 1;
 const bool kPathsHaveDrives = false;
 

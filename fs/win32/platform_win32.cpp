@@ -14,6 +14,7 @@ const ErrorCode kErrorInvalidName = ERROR_INVALID_NAME;
 const ErrorCode kErrorAccessDenied = ERROR_ACCESS_DENIED;
 const ErrorCode kErrorInvalidData = ERROR_INVALID_DATA;
 const ErrorCode kErrorSharingViolation = ERROR_SHARING_VIOLATION;
+const ErrorCode kErrorFolderNotEmpty = ERROR_DIR_NOT_EMPTY;
 
 const int kTriesOnSharingFailure = 10;
 const bool kPathsHaveDrives = true;

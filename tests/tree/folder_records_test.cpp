@@ -204,6 +204,24 @@ TEST_F(FolderRecords, AFolderParkingCannotRecordStays) {
     }
 }
 
+// A folder the walk emptied that cannot be removed (one the run may not remove, a mount
+// point) is named and fails the run; its record goes when restoring finds it standing.
+TEST_F(FolderRecords, AnEmptiedFolderThatCannotBeRemovedIsReported) {
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9/f.txt", "e"));
+    fw::InjectFault({fw::SysCall::RemoveFolder, fw::kErrorAccessDenied, u"\u00e9", 0, -1});
+    EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
+    EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)), std::u16string::npos)
+        << Printable(output);
+    EXPECT_NE(output.find(u"removing the folder \u00e9"), std::u16string::npos)
+        << Printable(output);
+    EXPECT_EQ(output.find(u"finished successfully"), std::u16string::npos) << Printable(output);
+    EXPECT_TRUE(scratch.IsFolder(u"root/\u00e9"));
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "e");
+    EXPECT_EQ(RunInProcess(), 0) << Printable(output);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9/f.txt"), "e");
+    EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+}
+
 TEST_F(FolderRecords, ATreeWithOnlyEmptyFoldersWhoseListCannotBeMadeKeepsThem) {
     ASSERT_TRUE(scratch.AddFolder(u"root/empty/\u00e9"));
     // The scratch file of the records passes; the list itself cannot be created.
