@@ -5,7 +5,7 @@
 // entry; every 1,024 such files one fdatasync() of the list, then one renameat() of each of
 // them from its folder's descriptor into the root's; one unlinkat() of each folder that ends
 // empty, at the end. A folder walked whose files wait in the batch stays open until they are
-// moved (the batch is moved early rather than keep more than 64 such folders). Bare POSIX
+// moved (the batch is moved early rather than keep more than 256 such folders). Bare POSIX
 // calls, no checks, no recovery. Not part of the tests.
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 namespace {
 
 constexpr size_t kBatchFiles = 1024;
-constexpr size_t kBatchFolders = 64;
+constexpr size_t kBatchFolders = 256;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 struct Move {

@@ -14,6 +14,7 @@
 // it fail, and reports success as a boolean with the platform's last error on failure.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,6 +55,11 @@ bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder);
 
 // A second handle of the same folder, held on its own (for work that outlasts the first).
 bool DuplicateHeldFolder(const HeldFolder& folder, HeldFolder& copy);
+
+// How many such second handles a run may hold at once besides the walk's own and its files:
+// up to `wanted`, fewer where the process may open few files (a quarter of the POSIX limit on
+// open descriptors), and at least a handful.
+size_t SpareFolderHandles(size_t wanted);
 
 // Opens the subfolder name of parent. A link or anything else that is not a real folder
 // fails: ELOOP or ENOTDIR on POSIX, ERROR_DIRECTORY (or ERROR_CANT_ACCESS_FILE for a link) on

@@ -47,7 +47,9 @@ uint64_t FirstLineEndByte(const unsigned char* b, uint64_t i, uint64_t to) {
     while (i < to) {
         const size_t n = static_cast<size_t>(std::min(kWindow, to - i));
         const void* cr = std::memchr(b + i, '\r', n);
-        const size_t upTo = cr != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(cr) - (b + i)) : n;
+        const size_t upTo = cr != nullptr ? static_cast<size_t>(
+                                                static_cast<const unsigned char*>(cr) - (b + i))
+                                          : n;
         const void* lf = std::memchr(b + i, '\n', upTo);
         if (lf != nullptr) return static_cast<uint64_t>(static_cast<const unsigned char*>(lf) - b);
         if (cr != nullptr) return i + upTo;

@@ -24,7 +24,8 @@ void ListFile::ForEachSectionEntry(const std::u16string& folded, Each visit) con
             if (key == LineKey::Blank) continue;
             // Numbered lines are entries: only lines that may be comments need their kind.
             std::u16string text = TextOfLine(bytes_, encoding_, line);
-            if (key == LineKey::Number || ClassifyProfileLine(text, nullptr) == ProfileLineKind::Entry)
+            if (key == LineKey::Number ||
+                ClassifyProfileLine(text, nullptr) == ProfileLineKind::Entry)
                 visit(line, std::move(text));
         }
     }

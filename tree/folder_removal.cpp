@@ -140,11 +140,11 @@ void RemoveNotedFolders() {
         const std::u16string path = FromListForm(record.path);
         const size_t separator = path.find_last_of(kPathSeparator);
         HeldFolder parent;
-        const bool removed =
-            separator == std::u16string::npos
-                ? RemoveSubfolderIn(HeldRoot(), path)
-                : OpenFolderBelow(HeldRoot(), path.substr(0, separator), false, parent) &&
-                      RemoveSubfolderIn(parent, path.substr(separator + 1));
+        const bool removed = separator == std::u16string::npos
+                                 ? RemoveSubfolderIn(HeldRoot(), path)
+                                 : OpenFolderBelow(HeldRoot(), path.substr(0, separator), false,
+                                                   parent) &&
+                                       RemoveSubfolderIn(parent, path.substr(separator + 1));
         if (removed) {
             ++run.FoldersRemoved;
             return;

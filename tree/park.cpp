@@ -21,8 +21,10 @@ namespace {
 // batch holds a handle of its own for each folder its files are in, so it can
 // outlast the walk's; it is moved when it reaches either limit, and at the end of
 // the walk, also of one an interrupt cut short (moving a batch takes a moment).
+// Every batch costs a flush, and most folders hold a few files to park: the
+// folders' limit lets a batch fill up where the process may hold the handles.
 constexpr size_t kMaxQueuedFiles = 1024;
-constexpr size_t kMaxQueuedFolders = 64;
+constexpr size_t kWantedQueuedFolders = 256;
 
 struct QueuedMove {
     size_t folder; // in ParkBatch::folders
@@ -32,6 +34,7 @@ struct QueuedMove {
 };
 
 struct ParkBatch {
+    size_t maxFolders = 0; // set when the run starts
     std::vector<HeldFolder> folders;
     std::vector<QueuedMove> files;
     const HeldFolder* lastFolder = nullptr; // the walk's folder the last file came from
@@ -46,7 +49,7 @@ bool QueueMove(const HeldFolder& folder, const std::u16string& name, const std::
                int32_t number) {
     ParkBatch& batch = Batch();
     if (batch.lastFolder != &folder || batch.folders.back().Path() != folder.Path()) {
-        if (batch.folders.size() == kMaxQueuedFolders) FlushParkedFiles();
+        if (batch.folders.size() >= batch.maxFolders) FlushParkedFiles();
         HeldFolder copy;
         if (!DuplicateHeldFolder(folder, copy)) {
             // The file stays where it is; its number stays used.
@@ -96,6 +99,7 @@ bool g_listFailed = false;
 void StartParkingRun() {
     g_listTried = g_listFailed = false;
     Batch() = ParkBatch();
+    Batch().maxFolders = SpareFolderHandles(kWantedQueuedFolders);
 }
 
 bool MakeNameListForParking() {

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -150,6 +151,14 @@ bool DuplicateHeldFolder(const HeldFolder& folder, HeldFolder& copy) {
     copy.handle_ = fd;
     copy.path_ = folder.Path();
     return true;
+}
+
+size_t SpareFolderHandles(size_t wanted) {
+    constexpr size_t kFewest = 8;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+    const size_t quarter = static_cast<size_t>(limit.rlim_cur / 4);
+    return quarter < kFewest ? kFewest : quarter < wanted ? quarter : wanted;
 }
 
 bool OpenSubfolder(const HeldFolder& parent, const std::u16string& name, HeldFolder& folder) {

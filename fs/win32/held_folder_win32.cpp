@@ -92,6 +92,9 @@ bool DuplicateHeldFolder(const HeldFolder& folder, HeldFolder& copy) {
     return true;
 }
 
+// A process's handles are limited only by memory.
+size_t SpareFolderHandles(size_t wanted) { return wanted; }
+
 bool OpenSubfolder(const HeldFolder& parent, const std::u16string& name, HeldFolder& folder) {
     folder.Close();
     if (CallRefusedIn(SysCall::OpenFolder, parent, name)) return false;

@@ -2,6 +2,10 @@
 // purpose.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include <chrono>
 #include <set>
 
@@ -10,6 +14,7 @@
 #include "core/output.h"
 #include "core/run_state.h"
 #include "fs/fault_injection.h"
+#include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/program_location.h"
 #include "fs/sys.h"
@@ -51,6 +56,27 @@ protected:
     }
     std::u16string output;
 };
+
+#ifndef _WIN32
+// A process allowed few open files parks in smaller batches: the batch's own handles of
+// the folders its files come from stay within what the process may open.
+TEST_F(PassFaults, FewOpenFilesAllowedMakeSmallerBatchesAndEveryFileParks) {
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(scratch.AddFile(u"root/d" + fw::DecimalText(i) + u"/\u00e9.txt", "e"));
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = 48;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const size_t spare = fw::SpareFolderHandles(256);
+    const int status = RunInProcess();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(spare, 12u);
+    EXPECT_EQ(status, 0) << Printable(output);
+    for (int i = 1; i <= 60; ++i)
+        EXPECT_EQ(scratch.ReadBytes(u"root/~~~" + fw::DecimalText(i)), "e") << i;
+}
+#endif
 
 TEST_F(PassFaults, FailedMoveIsReportedTheFileStaysAndItsNumberIsUsedUp) {
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
