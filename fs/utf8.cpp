@@ -128,47 +128,45 @@ void AppendDecodedUtf8(std::string_view bytes, std::u16string& text) {
     }
 }
 
+// What the units at i stand for in UTF-8, and i moved past them: a surrogate pair joined into
+// its code point; a byte escape as the byte that was not valid UTF-8 when the name was read,
+// which goes back unchanged; any other unit, an unpaired surrogate too, as itself.
+struct Utf8Piece {
+    char32_t code;
+    bool rawByte;
+};
+
+Utf8Piece NextUtf8Piece(const std::u16string& text, size_t& i) {
+    const char16_t unit = text[i++];
+    if (unit < 0x80) return {unit, false};
+    if (IsLeadSurrogate(unit) && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
+        const char32_t trail = text[i++];
+        return {0x10000 + ((char32_t(unit) - 0xD800) << 10) + (trail - 0xDC00), false};
+    }
+    if (IsByteEscape(unit)) return {static_cast<char32_t>(unit - 0xDC00), true};
+    return {unit, false};
+}
+
+size_t Utf8LengthOf(Utf8Piece piece) {
+    if (piece.rawByte || piece.code < 0x80) return 1;
+    return piece.code < 0x800 ? 2 : piece.code < 0x10000 ? 3 : 4;
+}
+
 } // namespace
 
 void Utf16ToUtf8(const std::u16string& text, std::string& bytes) {
-    // Sized exactly first: a name short enough stays in the string's own buffer, and no
-    // byte is written twice.
-    const size_t size = text.size();
+    // Sized exactly first, from the same pieces the bytes are then written from: a name short
+    // enough stays in the string's own buffer, and no byte is written twice.
     size_t length = 0;
-    for (size_t i = 0; i < size; ++i) {
-        const char16_t unit = text[i];
-        if (unit < 0x80 || (unit >= 0xDC80 && unit <= 0xDCFF)) {
-            length += 1;
-        } else if (unit < 0x800) {
-            length += 2;
-        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 &&
-                   text[i + 1] <= 0xDFFF) {
-            length += 4;
-            ++i;
-        } else {
-            length += 3;
-        }
-    }
+    for (size_t i = 0; i < text.size();) length += Utf8LengthOf(NextUtf8Piece(text, i));
     bytes.resize(length);
     char* out = &bytes[0];
-    for (size_t i = 0; i < size; ++i) {
-        char16_t unit = text[i];
-        if (unit < 0x80) {
-            *out++ = static_cast<char>(unit);
-            continue;
-        }
-        char32_t c = unit;
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
-            // A byte that was not valid UTF-8 when the name was read goes back unchanged.
-            *out++ = static_cast<char>(unit - 0xDC00);
-            continue;
-        }
-        // Any other unpaired surrogate is written in the 3-byte form.
-        out = EncodeUtf8(out, c);
+    for (size_t i = 0; i < text.size();) {
+        const Utf8Piece piece = NextUtf8Piece(text, i);
+        if (piece.rawByte)
+            *out++ = static_cast<char>(piece.code);
+        else
+            out = EncodeUtf8(out, piece.code);
     }
 }
 
