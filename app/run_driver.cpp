@@ -5,7 +5,6 @@
 #include "app/usage.h"
 #include "core/decimal_text.h"
 #include "core/output.h"
-#include "core/parking_mark.h"
 #include "core/progress.h"
 #include "core/run_state.h"
 #include "core/run_summary.h"
@@ -19,8 +18,9 @@
 #include "fs/run_lock.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
+#include "namelist/parking_mark.h"
+#include "tree/passes.h"
 #include "tree/restore.h"
-#include "tree/walk.h"
 
 namespace fw {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "namelist/folder_records.h"
+#include "namelist/folder_section.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "fs/probes.h"
 #include "fs/program_location.h"
 #include "fs/sys.h"
-#include "namelist/folder_records.h"
+#include "namelist/folder_section.h"
 #include "namelist/held_list.h"
 #include "namelist/profile_text.h"
 

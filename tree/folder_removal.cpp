@@ -8,7 +8,7 @@
 #include "fs/platform.h"
 #include "fs/scratch_file.h"
 #include "fs/sys.h"
-#include "namelist/folder_records.h"
+#include "namelist/folder_section.h"
 #include "namelist/name_list.h"
 #include "namelist/profile_encoding.h"
 #include "tree/held_root.h"

@@ -4,12 +4,12 @@
 
 #include "core/decimal_text.h"
 #include "core/error_report.h"
-#include "core/parking_mark.h"
 #include "core/run_state.h"
 #include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
+#include "namelist/parking_mark.h"
 #include "tree/held_root.h"
 #include "tree/relative_path.h"
 

@@ -4,13 +4,13 @@
 
 #include "core/ascii_case.h"
 #include "core/error_report.h"
-#include "core/parking_mark.h"
 #include "core/run_state.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"
 #include "fs/program_location.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
+#include "namelist/parking_mark.h"
 
 namespace fw {
 

@@ -17,9 +17,9 @@
 #include "fs/program_location.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
-#include "tree/folder_records.h"
 #include "tree/held_root.h"
 #include "tree/program_copy.h"
+#include "tree/recorded_folders.h"
 #include "tree/relative_path.h"
 #include "tree/restore_memory.h"
 

@@ -1,4 +1,4 @@
-#include "core/parking_mark.h"
+#include "namelist/parking_mark.h"
 
 #include "core/run_state.h"
 #include "fs/attributes.h"

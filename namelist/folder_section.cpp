@@ -1,4 +1,4 @@
-#include "namelist/folder_records.h"
+#include "namelist/folder_section.h"
 
 #include "fs/platform.h"
 #include "fs/program_location.h"

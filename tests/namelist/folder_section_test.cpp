@@ -4,7 +4,7 @@
 
 #include "core/run_state.h"
 #include "fs/program_location.h"
-#include "namelist/folder_records.h"
+#include "namelist/folder_section.h"
 #include "namelist/name_list.h"
 #include "namelist/profile_encoding.h"
 #include "tests/support/name_list_reader.h"

@@ -1,4 +1,4 @@
-#include "tree/folder_records.h"
+#include "tree/recorded_folders.h"
 
 #include <algorithm>
 #include <vector>
@@ -11,7 +11,7 @@
 #include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
-#include "namelist/folder_records.h"
+#include "namelist/folder_section.h"
 #include "namelist/name_list.h"
 #include "tree/held_root.h"
 #include "tree/relative_path.h"

@@ -1,5 +1,5 @@
-// The depth-first walk of the root folder's tree and the tidy-up at the end of
-// each folder.
+// The driver of both passes over the root folder's tree: parking and restoring,
+// each a depth-first walk with the tidy-up that follows it.
 #pragma once
 
 #include <cstdint>

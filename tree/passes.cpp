@@ -1,4 +1,4 @@
-#include "tree/walk.h"
+#include "tree/passes.h"
 
 #include <vector>
 
@@ -10,11 +10,11 @@
 #include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "namelist/name_list.h"
-#include "tree/folder_records.h"
 #include "tree/folder_removal.h"
 #include "tree/held_root.h"
 #include "tree/park.h"
 #include "tree/program_copy.h"
+#include "tree/recorded_folders.h"
 #include "tree/restore.h"
 #include "tree/restore_memory.h"
 
