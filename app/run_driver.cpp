@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/command_line.h"
 #include "app/usage.h"
 #include "core/decimal_text.h"
 #include "core/output.h"
@@ -138,48 +139,23 @@ std::u16string FullFormOfRoot(const std::u16string& folder) {
     return WithoutTrailingSeparators(fullForm);
 }
 
-bool IsHelpSwitch(const std::u16string& argument) {
-    return argument == u"-h" || argument == u"-?" || EqualsIgnoringAsciiCase(argument, u"--help") ||
-           (kPathSeparator != u'/' && argument == u"/?");
-}
-
-bool IsVersionSwitch(const std::u16string& argument) {
-    return argument == u"-V" || EqualsIgnoringAsciiCase(argument, u"--version");
-}
-
-bool IsSwitchArgument(const std::u16string& argument) {
-    if (argument.empty()) return false;
-    return argument[0] == u'-' || (argument[0] == u'/' && kPathSeparator != u'/');
-}
-
 int RunProgram(const std::vector<std::u16string>& arguments) {
     RunState& run = Run();
     const std::u16string programName = GetProgramFileName();
-    std::u16string folder = GetProgramFolder();
-    int folderArgCount = 0;
-    bool switchesEnded = false;
-    for (size_t i = 1; i < arguments.size(); ++i) {
-        const std::u16string& argument = arguments[i];
-        if (!switchesEnded && IsSwitchArgument(argument)) {
-            if (argument == u"--") {
-                switchesEnded = true;
-                continue;
-            }
-            if (EqualsIgnoringAsciiCase(argument.substr(1), u"test")) {
-                run.TestMode = 1;
-                continue;
-            }
-            if (IsHelpSwitch(argument) || IsVersionSwitch(argument)) {
-                PrintOutput(IsHelpSwitch(argument) ? UsageText(programName) : VersionText());
-                return 0;
-            }
-            PrintOutput(u"Fernwick: Wrong command line switch '" + VisibleText(argument) + u"'.\n");
-            PrintNote(HelpHint(programName));
-            run.ExitStatus = 4;
-            break; // the rest of the command line is neither examined nor counted
-        }
-        ++folderArgCount;
-        folder = argument;
+    const CommandLine line = ReadCommandLine(arguments);
+    if (line.request != CommandLine::Request::Run) {
+        PrintOutput(line.request == CommandLine::Request::Help ? UsageText(programName)
+                                                               : VersionText());
+        return 0;
+    }
+    run.TestMode = line.test ? 1 : 0;
+    std::u16string folder = line.folderArgCount > 0 ? line.folder : GetProgramFolder();
+    const int folderArgCount = line.folderArgCount;
+    if (!line.wrongSwitch.empty()) {
+        PrintOutput(u"Fernwick: Wrong command line switch '" + VisibleText(line.wrongSwitch) +
+                    u"'.\n");
+        PrintNote(HelpHint(programName));
+        run.ExitStatus = 4;
     }
 
     if (folderArgCount > 1) {

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/ascii_case.h"
-
 namespace fw {
 
 // Runs the program on its arguments (the program itself first) and returns the exit status.
@@ -27,14 +25,5 @@ bool RootHasNoParent(const std::u16string& fullForm);
 // a relative path make a walk path also where the root is a drive's ("X:") or the POSIX
 // tree's root ("").
 std::u16string FullFormOfRoot(const std::u16string& folder);
-
-// True for the switches that ask for the usage (-h, -?, --help; on Windows also /?) or the
-// version (-V, --version).
-bool IsHelpSwitch(const std::u16string& argument);
-bool IsVersionSwitch(const std::u16string& argument);
-
-// True when the argument is a switch: it begins with '-', or with '/' where '/' is not the
-// path separator (every absolute POSIX path begins with '/').
-bool IsSwitchArgument(const std::u16string& argument);
 
 } // namespace fw

@@ -1,40 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "app/run_driver.h"
+#include "core/ascii_case.h"
 #include "core/decimal_text.h"
 #include "fs/platform.h"
 #include "fs/utf8.h"
 
 namespace fw {
 namespace {
-
-TEST(CommandLineRules, SwitchPrefixes) {
-    EXPECT_TRUE(IsSwitchArgument(u"-test"));
-    EXPECT_TRUE(IsSwitchArgument(u"-"));
-    EXPECT_FALSE(IsSwitchArgument(u""));
-    EXPECT_FALSE(IsSwitchArgument(u"test"));
-    // A slash starts every absolute POSIX path, so there it names a folder.
-    EXPECT_EQ(IsSwitchArgument(u"/test"), kPathSeparator == u'\\');
-    EXPECT_EQ(IsSwitchArgument(u"/"), kPathSeparator == u'\\');
-}
-
-TEST(CommandLineRules, HelpAndVersionSwitches) {
-    const bool windows = kPathSeparator == u'\\';
-    const struct {
-        const char16_t* argument;
-        bool help, version;
-    } cases[] = {
-        {u"-h", true, false},     {u"--help", true, false},    {u"--Help", true, false},
-        {u"-?", true, false},     {u"/?", windows, false},     {u"-H", false, false},
-        {u"-help", false, false}, {u"--version", false, true}, {u"--VERSION", false, true},
-        {u"-V", false, true},     {u"-v", false, false},       {u"-version", false, false},
-        {u"--", false, false},    {u"-test", false, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(IsHelpSwitch(c.argument), c.help) << Utf16ToUtf8(c.argument);
-        EXPECT_EQ(IsVersionSwitch(c.argument), c.version) << Utf16ToUtf8(c.argument);
-    }
-}
 
 TEST(CommandLineRules, TheRootFolderOfAnArgument) {
     const struct {

@@ -1,0 +1,46 @@
+#include "app/command_line.h"
+
+#include "core/ascii_case.h"
+#include "fs/platform.h"
+
+namespace fw {
+
+bool IsHelpSwitch(const std::u16string& argument) {
+    return argument == u"-h" || argument == u"-?" || EqualsIgnoringAsciiCase(argument, u"--help") ||
+           (kPathSeparator != u'/' && argument == u"/?");
+}
+
+bool IsVersionSwitch(const std::u16string& argument) {
+    return argument == u"-V" || EqualsIgnoringAsciiCase(argument, u"--version");
+}
+
+bool IsSwitchArgument(const std::u16string& argument) {
+    if (argument.empty()) return false;
+    return argument[0] == u'-' || (argument[0] == u'/' && kPathSeparator != u'/');
+}
+
+CommandLine ReadCommandLine(const std::vector<std::u16string>& arguments) {
+    CommandLine line;
+    bool switchesEnded = false;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        const std::u16string& argument = arguments[i];
+        if (switchesEnded || !IsSwitchArgument(argument)) {
+            ++line.folderArgCount;
+            line.folder = argument;
+        } else if (argument == u"--") {
+            switchesEnded = true;
+        } else if (EqualsIgnoringAsciiCase(argument.substr(1), u"test")) {
+            line.test = true;
+        } else if (IsHelpSwitch(argument) || IsVersionSwitch(argument)) {
+            line.request = IsHelpSwitch(argument) ? CommandLine::Request::Help
+                                                  : CommandLine::Request::Version;
+            return line;
+        } else {
+            line.wrongSwitch = argument;
+            return line;
+        }
+    }
+    return line;
+}
+
+} // namespace fw

@@ -1,0 +1,32 @@
+// The command line read into what the run is asked to do; the driver prints what it says.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fw {
+
+struct CommandLine {
+    enum class Request { Run, Help, Version };
+    Request request = Request::Run;
+    bool test = false;
+    int folderArgCount = 0;
+    std::u16string folder;      // the last folder argument; empty when none was given
+    std::u16string wrongSwitch; // the first switch the program does not know, as typed
+};
+
+// Reads the arguments (the program itself first) in order. A wrong switch ends the reading:
+// what follows it is neither examined nor counted. A help or version switch ends it too,
+// unless a wrong switch came first.
+CommandLine ReadCommandLine(const std::vector<std::u16string>& arguments);
+
+// True for the switches that ask for the usage (-h, -?, --help; on Windows also /?) or the
+// version (-V, --version).
+bool IsHelpSwitch(const std::u16string& argument);
+bool IsVersionSwitch(const std::u16string& argument);
+
+// True when the argument is a switch: it begins with '-', or with '/' where '/' is not the
+// path separator (every absolute POSIX path begins with '/').
+bool IsSwitchArgument(const std::u16string& argument);
+
+} // namespace fw

@@ -1,0 +1,81 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "fs/platform.h"
+#include "fs/utf8.h"
+
+namespace fw {
+namespace {
+
+TEST(CommandLineRules, SwitchPrefixes) {
+    EXPECT_TRUE(IsSwitchArgument(u"-test"));
+    EXPECT_TRUE(IsSwitchArgument(u"-"));
+    EXPECT_FALSE(IsSwitchArgument(u""));
+    EXPECT_FALSE(IsSwitchArgument(u"test"));
+    // A slash starts every absolute POSIX path, so there it names a folder.
+    EXPECT_EQ(IsSwitchArgument(u"/test"), kPathSeparator == u'\\');
+    EXPECT_EQ(IsSwitchArgument(u"/"), kPathSeparator == u'\\');
+}
+
+TEST(CommandLineRules, HelpAndVersionSwitches) {
+    const bool windows = kPathSeparator == u'\\';
+    const struct {
+        const char16_t* argument;
+        bool help, version;
+    } cases[] = {
+        {u"-h", true, false},     {u"--help", true, false},    {u"--Help", true, false},
+        {u"-?", true, false},     {u"/?", windows, false},     {u"-H", false, false},
+        {u"-help", false, false}, {u"--version", false, true}, {u"--VERSION", false, true},
+        {u"-V", false, true},     {u"-v", false, false},       {u"-version", false, false},
+        {u"--", false, false},    {u"-test", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsHelpSwitch(c.argument), c.help) << Utf16ToUtf8(c.argument);
+        EXPECT_EQ(IsVersionSwitch(c.argument), c.version) << Utf16ToUtf8(c.argument);
+    }
+}
+
+TEST(CommandLineRules, ReadingStopsAtAWrongSwitchOrARequest) {
+    using Request = CommandLine::Request;
+    const bool windows = kPathSeparator == u'\\';
+    const struct {
+        std::vector<std::u16string> arguments; // after the program itself
+        Request request;
+        bool test;
+        int folderArgCount;
+        const char16_t* folder;
+        const char16_t* wrongSwitch;
+    } cases[] = {
+        {{}, Request::Run, false, 0, u"", u""},
+        {{u"tree"}, Request::Run, false, 1, u"tree", u""},
+        {{u"-TEST", u"tree", u"/test"},
+         Request::Run,
+         true,
+         windows ? 1 : 2,
+         windows ? u"tree" : u"/test",
+         u""},
+        {{u"a", u"b"}, Request::Run, false, 2, u"b", u""},
+        {{u"--", u"-test", u"--help"}, Request::Run, false, 2, u"--help", u""},
+        {{u"-test", u"-x", u"a", u"b", u"-y"}, Request::Run, true, 0, u"", u"-x"},
+        {{u"a", u"b", u"-x", u"c"}, Request::Run, false, 2, u"b", u"-x"},
+        {{u"-", u"--help"}, Request::Run, false, 0, u"", u"-"},
+        {{u"a", u"--help", u"-x"}, Request::Help, false, 1, u"a", u""},
+        {{u"-V", u"a", u"b"}, Request::Version, false, 0, u"", u""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::u16string> arguments{u"fernwick"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const CommandLine line = ReadCommandLine(arguments);
+        std::string shown;
+        for (const auto& a : c.arguments) shown += Utf16ToUtf8(a) + " ";
+        EXPECT_EQ(line.request, c.request) << shown;
+        EXPECT_EQ(line.test, c.test) << shown;
+        EXPECT_EQ(line.folderArgCount, c.folderArgCount) << shown;
+        EXPECT_EQ(line.folder, c.folder) << shown;
+        EXPECT_EQ(line.wrongSwitch, c.wrongSwitch) << shown;
+    }
+}
+
+} // namespace
+} // namespace fw
