@@ -1,5 +1,6 @@
-// Byte I/O for the two profile files in the root folder: whole files by path,
-// and the name list through one handle held for a run.
+// Byte I/O for the run's own files in the root folder: whole files, and the name list
+// through one handle held for a run. Each call comes in two forms: by a name in a held folder
+// (held_folder.h), which the program uses, and by path.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include "fs/platform.h"
 
 namespace fw {
+
+class HeldFolder;
 
 // What identifies one state of a file: a change by another writer changes one
 // of these.
@@ -22,15 +25,22 @@ struct FileStamp {
     bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };
 
+// The stamp of the file a name reaches (a final link is followed, as opening it would).
 bool GetFileStamp(const std::u16string& path, FileStamp& stamp);
+bool GetFileStampIn(const HeldFolder& folder, const std::u16string& name, FileStamp& stamp);
 
-// Reads the whole file; the stamp describes the state that was read.
+// Reads the whole file (a final link is followed: reading changes nothing); the stamp
+// describes the state that was read.
 bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* stamp);
+bool ReadFileBytesIn(const HeldFolder& folder, const std::u16string& name, std::string& bytes,
+                     FileStamp* stamp);
 
-// Replaces target by source in one step (rename over the target). On Windows
-// the target's attributes pass to the file that replaces it, and a read-only
-// target is replaced too.
+// Replaces target by source in one step (rename over the target); a link at the target is
+// replaced itself. On Windows the target's attributes pass to the file that replaces it, and
+// a read-only target is replaced too.
 bool ReplaceFileWith(const std::u16string& source, const std::u16string& target);
+bool ReplaceFileIn(const HeldFolder& folder, const std::u16string& sourceName,
+                   const std::u16string& targetName);
 
 // One open file, read and written by offset. Only fs/ knows what the handle is;
 // the file is closed when the object goes.
@@ -56,14 +66,17 @@ public:
     ErrorCode writeRefusal_ = 0; // opened for reading only: every write fails with this
 };
 
-// Opens an existing file for reading and writing, or for reading only when
-// writing is not allowed. A symbolic link, junction or other name-surrogate
-// reparse point at path is refused, never followed.
+// Opens an existing regular file for reading and writing, or for reading only when writing
+// is not allowed. A symbolic link, junction or other name-surrogate reparse point at the name
+// is refused, never followed; so is a folder, device or pipe. The file's Path() is the
+// folder's path and the name.
 bool OpenFileNoFollow(const std::u16string& path, OpenFile& file);
+bool OpenFileIn(const HeldFolder& folder, const std::u16string& name, OpenFile& file);
 
 // Creates a new file for reading and writing; fails when anything, a link
 // included, already has the name (O_EXCL, CREATE_NEW).
 bool CreateFileExclusive(const std::u16string& path, OpenFile& file);
+bool CreateFileIn(const HeldFolder& folder, const std::u16string& name, OpenFile& file);
 
 // The file's whole content, read from its start.
 bool ReadWholeFile(OpenFile& file, std::string& bytes);

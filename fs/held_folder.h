@@ -98,6 +98,14 @@ bool ReplaceEntryBetween(const HeldFolder& fromFolder, const std::u16string& fro
 bool CopyEntryAsIsBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                           const HeldFolder& toFolder, const std::u16string& toName);
 
+// Copies the file at sourcePath, a path outside the held tree such as the program itself (a
+// link there is followed), to name in the folder with its permissions and modification
+// time. A file or link standing at name is replaced, never written through; a folder there,
+// or the source itself reached by name, is refused. A copy that fails part-way leaves no file
+// at name.
+bool CopyFileInto(const std::u16string& sourcePath, const HeldFolder& folder,
+                  const std::u16string& name);
+
 // Deletes a file or link of the folder (a read-only one too), never a folder.
 bool DeleteEntryIn(const HeldFolder& folder, const std::u16string& name);
 

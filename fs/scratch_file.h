@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fs/file_io.h"
+#include "fs/held_folder.h"
 
 namespace fw {
 
@@ -14,5 +15,6 @@ namespace fw {
 // the folder, a separator and nameHint.
 bool CreateScratchFile(const std::u16string& folder, const std::u16string& nameHint,
                        OpenFile& file);
+bool CreateScratchFileIn(const HeldFolder& folder, const std::u16string& nameHint, OpenFile& file);
 
 } // namespace fw

@@ -12,6 +12,8 @@
 
 #include "fs/call_gate.h"
 #include "fs/fault_injection.h"
+#include "fs/held_folder.h"
+#include "fs/posix/posix_copy.h"
 #include "fs/posix/posix_path.h"
 
 namespace fw {
@@ -58,33 +60,92 @@ bool StampOf(int fd, FileStamp* stamp) {
     return true;
 }
 
-} // namespace
+// The descriptor of a held folder, the base of the *at calls.
+int FolderFd(const HeldFolder& folder) { return static_cast<int>(folder.handle_); }
 
-bool GetFileStamp(const std::u16string& path, FileStamp& stamp) {
-    if (CallRefused(SysCall::GetIdentity, path)) return false;
+bool StampAt(int base, const std::string& name, FileStamp& stamp) {
     struct stat status;
-    if (stat(NativePath(path).c_str(), &status) != 0) return false;
+    if (fstatat(base, name.c_str(), &status, 0) != 0) return false;
     FillStamp(status, stamp);
     return true;
 }
 
-bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* stamp) {
-    if (CallRefused(SysCall::OpenFile, path)) return false;
-    int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+bool ReadBytesAt(int base, const std::string& name, const std::u16string& path, std::string& bytes,
+                 FileStamp* stamp) {
+    int fd = openat(base, name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     OpenFile file;
     file.handle_ = fd;
     file.path_ = path;
-    bool ok = ReadWholeFile(file, bytes) && StampOf(fd, stamp);
-    int saved = errno;
-    file.Close();
-    errno = saved;
-    return ok;
+    return ReadWholeFile(file, bytes) && StampOf(fd, stamp);
+}
+
+bool OpenNoFollowAt(int base, const std::string& name, const std::u16string& path, OpenFile& file) {
+    ErrorCode refusal = 0;
+    // Not blocking: a pipe standing at the name must not hold the run up; it is refused below.
+    int fd = openat(base, name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        refusal = errno;
+        fd = openat(base, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    }
+    if (fd < 0) return false;
+    struct stat status;
+    const bool statusRead = fstat(fd, &status) == 0;
+    if (!statusRead || !S_ISREG(status.st_mode)) {
+        ErrnoKeeper keep;
+        if (statusRead) keep.saved = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.handle_ = fd;
+    file.path_ = path;
+    file.writeRefusal_ = refusal;
+    return true;
+}
+
+bool CreateExclusiveAt(int base, const std::string& name, const std::u16string& path,
+                       OpenFile& file) {
+    int fd = openat(base, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    file.handle_ = fd;
+    file.path_ = path;
+    return true;
+}
+
+} // namespace
+
+bool GetFileStamp(const std::u16string& path, FileStamp& stamp) {
+    if (CallRefused(SysCall::GetIdentity, path)) return false;
+    return StampAt(AT_FDCWD, NativePath(path), stamp);
+}
+
+bool GetFileStampIn(const HeldFolder& folder, const std::u16string& name, FileStamp& stamp) {
+    if (CallRefusedIn(SysCall::GetIdentity, folder, name)) return false;
+    return StampAt(FolderFd(folder), NativePath(name), stamp);
+}
+
+bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* stamp) {
+    if (CallRefused(SysCall::OpenFile, path)) return false;
+    return ReadBytesAt(AT_FDCWD, NativePath(path), path, bytes, stamp);
+}
+
+bool ReadFileBytesIn(const HeldFolder& folder, const std::u16string& name, std::string& bytes,
+                     FileStamp* stamp) {
+    if (CallRefusedIn(SysCall::OpenFile, folder, name)) return false;
+    return ReadBytesAt(FolderFd(folder), NativePath(name), folder.PathOf(name), bytes, stamp);
 }
 
 bool ReplaceFileWith(const std::u16string& source, const std::u16string& target) {
     if (CallRefused(SysCall::ReplaceFile, target, source)) return false;
     return rename(NativePath(source).c_str(), NativePath(target).c_str()) == 0;
+}
+
+bool ReplaceFileIn(const HeldFolder& folder, const std::u16string& sourceName,
+                   const std::u16string& targetName) {
+    if (CallRefusedIn(SysCall::ReplaceFile, folder, targetName, folder, sourceName)) return false;
+    return renameat(FolderFd(folder), NativePath(sourceName).c_str(), FolderFd(folder),
+                    NativePath(targetName).c_str()) == 0;
 }
 
 void OpenFile::Close() {
@@ -100,43 +161,25 @@ void OpenFile::Close() {
 bool OpenFileNoFollow(const std::u16string& path, OpenFile& file) {
     file.Close();
     if (CallRefused(SysCall::OpenFile, path)) return false;
-    const std::string native = NativePath(path);
-    ErrorCode refusal = 0;
-    // Not blocking: a pipe standing at the name must not hold the run up; it is refused below.
-    int fd = open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        refusal = errno;
-        fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    }
-    if (fd < 0) return false;
-    struct stat status;
-    if (fstat(fd, &status) != 0) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        close(fd);
-        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-        return false;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file.handle_ = fd;
-    file.path_ = path;
-    file.writeRefusal_ = refusal;
-    return true;
+    return OpenNoFollowAt(AT_FDCWD, NativePath(path), path, file);
+}
+
+bool OpenFileIn(const HeldFolder& folder, const std::u16string& name, OpenFile& file) {
+    file.Close();
+    if (CallRefusedIn(SysCall::OpenFile, folder, name)) return false;
+    return OpenNoFollowAt(FolderFd(folder), NativePath(name), folder.PathOf(name), file);
 }
 
 bool CreateFileExclusive(const std::u16string& path, OpenFile& file) {
     file.Close();
     if (CallRefused(SysCall::OpenFile, path)) return false;
-    int fd = open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0666);
-    if (fd < 0) return false;
-    file.handle_ = fd;
-    file.path_ = path;
-    return true;
+    return CreateExclusiveAt(AT_FDCWD, NativePath(path), path, file);
+}
+
+bool CreateFileIn(const HeldFolder& folder, const std::u16string& name, OpenFile& file) {
+    file.Close();
+    if (CallRefusedIn(SysCall::OpenFile, folder, name)) return false;
+    return CreateExclusiveAt(FolderFd(folder), NativePath(name), folder.PathOf(name), file);
 }
 
 bool ReadWholeFile(OpenFile& file, std::string& bytes) {

@@ -265,6 +265,13 @@ bool CopyEntryAsIsBetween(const HeldFolder& fromFolder, const std::u16string& fr
     return CopyAsIsAt(Fd(fromFolder), NativePath(fromName), Fd(toFolder), NativePath(toName));
 }
 
+bool CopyFileInto(const std::u16string& sourcePath, const HeldFolder& folder,
+                  const std::u16string& name) {
+    if (CallRefusedIn(SysCall::CopyEntry, folder, name) || CallRefused(SysCall::Count, sourcePath))
+        return false;
+    return CopyFileAt(NativePath(sourcePath), Fd(folder), NativePath(name), true);
+}
+
 bool DeleteEntryIn(const HeldFolder& folder, const std::u16string& name) {
     if (CallRefusedIn(SysCall::DeleteEntry, folder, name)) return false;
     return unlinkat(Fd(folder), NativePath(name).c_str(), 0) == 0;

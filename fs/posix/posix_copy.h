@@ -2,6 +2,7 @@
 // files that copy files.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,16 @@ inline bool CopyContents(int from, int to) {
         if (!WriteAll(to, buffer.data(), static_cast<size_t>(got))) return false;
     }
 }
+
+// Copies an open regular file into a new file to, created exclusively without following a
+// link at the name, with the source's permissions and times. A copy cut short is removed.
+bool CopyOpenFileAt(int source, const struct stat& sourceStatus, int toFd, const std::string& to);
+
+// Copies the file at the path from (a link there is followed, as opening it would) to the name
+// to. With replace, a file or link standing at to is removed first, never written through,
+// and a to that is the source itself is refused (EBUSY); without it, anything at to is an
+// error. A folder is never copied (EISDIR).
+bool CopyFileAt(const std::string& from, int toFd, const std::string& to, bool replace);
 
 // Copies the entry from as it is to the name to, which nothing may have yet: a link as the
 // link, a regular file with its contents, permissions and times; anything else is refused

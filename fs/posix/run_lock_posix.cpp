@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fs/call_gate.h"
+#include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/posix/posix_path.h"
 #include "fs/run_lock.h"
@@ -47,13 +48,12 @@ bool TakeSharedLocksAbove(int folder) {
 }
 } // namespace
 
-// flock on a descriptor of the folder: every open of the folder is a description of its own,
-// so a second run conflicts even in the same process, and the lock goes with the descriptor.
-bool TakeRunLock(const std::u16string& folder) {
-    ReleaseRunLock();
-    if (CallRefused(SysCall::LockFolder, folder)) return false;
-    int fd = open(NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+namespace {
+
+// flock on a descriptor of the folder that only the lock uses: every open of the folder is a
+// description of its own, so a second run conflicts even in the same process, and the lock
+// goes with the descriptor, which is kept.
+bool LockFolderDescriptor(int fd) {
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int error = errno == EWOULDBLOCK ? kErrorSharingViolation : errno;
         close(fd);
@@ -67,6 +67,24 @@ bool TakeRunLock(const std::u16string& folder) {
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool TakeRunLock(const std::u16string& folder) {
+    ReleaseRunLock();
+    if (CallRefused(SysCall::LockFolder, folder)) return false;
+    int fd = open(NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    return LockFolderDescriptor(fd);
+}
+
+bool TakeRunLockOn(const HeldFolder& folder) {
+    ReleaseRunLock();
+    if (CallRefused(SysCall::LockFolder, folder.Path())) return false;
+    int fd = openat(static_cast<int>(folder.handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    return LockFolderDescriptor(fd);
 }
 
 void ReleaseRunLock() {

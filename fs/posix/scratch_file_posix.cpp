@@ -13,26 +13,28 @@
 
 namespace fw {
 
-bool CreateScratchFile(const std::u16string& folder, const std::u16string& nameHint,
-                       OpenFile& file) {
-    file.Close();
-    const std::u16string path = folder + kPathSeparator + nameHint;
-    if (CallRefused(SysCall::OpenFile, path)) return false;
+namespace {
+
+// The scratch file in the folder that base and folder name (base alone where folder is "."),
+// with nameHint its name there for the moment it may need one; path is what the file is
+// known by.
+bool CreateScratchAt(int base, const std::string& folder, const std::string& nameHint,
+                     const std::u16string& path, OpenFile& file) {
     int fd = -1;
 #if defined(O_TMPFILE)
-    fd = open(NativePath(folder).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    fd = openat(base, folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     // A file system without unnamed files says so with one of these; anything
     // else is the folder's own failure.
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
 #endif
     if (fd < 0) {
-        const std::string native = NativePath(path);
         // Only a scratch file of a run cut short in the moment between the two calls
         // below can stand here.
-        unlink(native.c_str());
-        fd = open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        unlinkat(base, nameHint.c_str(), 0);
+        fd = openat(base, nameHint.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
         if (fd < 0) return false;
-        if (unlink(native.c_str()) != 0) {
+        if (unlinkat(base, nameHint.c_str(), 0) != 0) {
             const int saved = errno;
             close(fd);
             errno = saved;
@@ -42,6 +44,23 @@ bool CreateScratchFile(const std::u16string& folder, const std::u16string& nameH
     file.handle_ = fd;
     file.path_ = path;
     return true;
+}
+
+} // namespace
+
+bool CreateScratchFile(const std::u16string& folder, const std::u16string& nameHint,
+                       OpenFile& file) {
+    file.Close();
+    const std::u16string path = folder + kPathSeparator + nameHint;
+    if (CallRefused(SysCall::OpenFile, path)) return false;
+    return CreateScratchAt(AT_FDCWD, NativePath(folder), NativePath(path), path, file);
+}
+
+bool CreateScratchFileIn(const HeldFolder& folder, const std::u16string& nameHint, OpenFile& file) {
+    file.Close();
+    if (CallRefusedIn(SysCall::OpenFile, folder, nameHint)) return false;
+    return CreateScratchAt(static_cast<int>(folder.handle_), ".", NativePath(nameHint),
+                           folder.PathOf(nameHint), file);
 }
 
 } // namespace fw

@@ -30,26 +30,6 @@ namespace fw {
 
 namespace {
 
-// Copies an open source into a target it creates itself, never through a link,
-// with permissions and times. A copy that fails part-way is removed.
-bool CopyOpenFile(int source, const struct stat& sourceStat, const std::string& target) {
-    int destination = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0600);
-    if (destination < 0) return false;
-    bool copied = CopyContents(source, destination) &&
-                  fchmod(destination, sourceStat.st_mode & 07777) == 0;
-    if (copied) {
-        struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
-        futimens(destination, times);
-    }
-    if (close(destination) != 0) copied = false;
-    if (!copied) {
-        ErrnoKeeper keep;
-        unlink(target.c_str());
-    }
-    return copied;
-}
-
 // A symbolic link copied as the link itself; an existing target is an error.
 bool CopyLink(const std::string& from, const std::string& to) {
     std::vector<char> target(PATH_MAX + 1);
@@ -69,7 +49,7 @@ bool MoveAcrossFileSystems(const std::string& from, const std::string& to) {
     } else if (S_ISREG(sourceStat.st_mode)) {
         int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
         if (source < 0) return false;
-        bool copied = CopyOpenFile(source, sourceStat, to);
+        bool copied = CopyOpenFileAt(source, sourceStat, AT_FDCWD, to);
         ErrnoKeeper keep;
         close(source);
         if (!copied) return false;
@@ -176,31 +156,7 @@ bool ReplaceEntry(const std::u16string& from, const std::u16string& to) {
 
 bool CopyEntry(const std::u16string& from, const std::u16string& to, bool failIfExists) {
     if (CallRefused(SysCall::CopyEntry, to, from)) return false;
-    std::string target = NativePath(to);
-    int source = open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0) return false;
-    struct stat sourceStat;
-    struct stat targetStat;
-    bool copied = false;
-    if (fstat(source, &sourceStat) != 0) {
-        // errno set by fstat
-    } else if (S_ISDIR(sourceStat.st_mode)) {
-        errno = EISDIR;
-    } else if (!failIfExists && lstat(target.c_str(), &targetStat) == 0 &&
-               targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino) {
-        // Replacing the target would destroy the source: refuse, as Windows does.
-        errno = EBUSY;
-    } else if (!failIfExists && unlink(target.c_str()) != 0 && errno != ENOENT) {
-        // errno set by unlink: a folder, or a file that may not be removed
-    } else {
-        // Whatever stood at the target is gone; the copy is created afresh, so it
-        // can neither follow a link planted there nor truncate a file linked
-        // elsewhere.
-        copied = CopyOpenFile(source, sourceStat, target);
-    }
-    ErrnoKeeper keep;
-    close(source);
-    return copied;
+    return CopyFileAt(NativePath(from), AT_FDCWD, NativePath(to), !failIfExists);
 }
 
 bool CopyEntryAsIs(const std::u16string& from, const std::u16string& to) {

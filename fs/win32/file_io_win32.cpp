@@ -8,6 +8,7 @@
 
 #include "fs/call_gate.h"
 #include "fs/fault_injection.h"
+#include "fs/held_folder.h"
 #include "fs/sys.h"
 #include "fs/win32/handle_identity.h"
 #include "fs/win32/retry_win32.h"
@@ -164,6 +165,31 @@ bool ReplaceFileWith(const std::u16string& source, const std::u16string& target)
             ::SetFileAttributesW(Wide(CallPathOf(target)), attributes & kKeptAttributes);
         return true;
     });
+}
+
+// The held forms act through the entry's path text: the folder and every folder on its way
+// are held open without delete sharing, so the text can reach only the held folder.
+
+bool GetFileStampIn(const HeldFolder& folder, const std::u16string& name, FileStamp& stamp) {
+    return GetFileStamp(folder.PathOf(name), stamp);
+}
+
+bool ReadFileBytesIn(const HeldFolder& folder, const std::u16string& name, std::string& bytes,
+                     FileStamp* stamp) {
+    return ReadFileBytes(folder.PathOf(name), bytes, stamp);
+}
+
+bool ReplaceFileIn(const HeldFolder& folder, const std::u16string& sourceName,
+                   const std::u16string& targetName) {
+    return ReplaceFileWith(folder.PathOf(sourceName), folder.PathOf(targetName));
+}
+
+bool OpenFileIn(const HeldFolder& folder, const std::u16string& name, OpenFile& file) {
+    return OpenFileNoFollow(folder.PathOf(name), file);
+}
+
+bool CreateFileIn(const HeldFolder& folder, const std::u16string& name, OpenFile& file) {
+    return CreateFileExclusive(folder.PathOf(name), file);
 }
 
 void OpenFile::Close() {

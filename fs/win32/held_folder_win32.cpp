@@ -179,6 +179,11 @@ bool CopyEntryAsIsBetween(const HeldFolder& fromFolder, const std::u16string& fr
     return CopyEntryAsIs(fromFolder.PathOf(fromName), toFolder.PathOf(toName));
 }
 
+bool CopyFileInto(const std::u16string& sourcePath, const HeldFolder& folder,
+                  const std::u16string& name) {
+    return CopyEntry(sourcePath, folder.PathOf(name), false);
+}
+
 bool DeleteEntryIn(const HeldFolder& folder, const std::u16string& name) {
     const std::u16string path = folder.PathOf(name);
     DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(path)));

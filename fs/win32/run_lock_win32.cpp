@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "fs/call_gate.h"
+#include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/run_lock.h"
 #include "fs/sys.h"
@@ -63,6 +64,8 @@ bool TakeRunLock(const std::u16string& folder) {
     g_lockFile = file;
     return true;
 }
+
+bool TakeRunLockOn(const HeldFolder& folder) { return TakeRunLock(folder.Path()); }
 
 void ReleaseRunLock() {
     if (g_lockFile == INVALID_HANDLE_VALUE) return;

@@ -11,10 +11,10 @@
 
 namespace fw {
 
-bool CreateScratchFile(const std::u16string& folder, const std::u16string& nameHint,
-                       OpenFile& file) {
+namespace {
+
+bool CreateScratchAt(const std::u16string& path, OpenFile& file) {
     file.Close();
-    const std::u16string path = folder + kPathSeparator + nameHint;
     if (CallRefused(SysCall::OpenFile, path)) return false;
     // No sharing: nothing else opens it while the run writes and reads it.
     HANDLE handle =
@@ -25,6 +25,17 @@ bool CreateScratchFile(const std::u16string& folder, const std::u16string& nameH
     file.handle_ = reinterpret_cast<intptr_t>(handle);
     file.path_ = path;
     return true;
+}
+
+} // namespace
+
+bool CreateScratchFile(const std::u16string& folder, const std::u16string& nameHint,
+                       OpenFile& file) {
+    return CreateScratchAt(folder + kPathSeparator + nameHint, file);
+}
+
+bool CreateScratchFileIn(const HeldFolder& folder, const std::u16string& nameHint, OpenFile& file) {
+    return CreateScratchAt(folder.PathOf(nameHint), file);
 }
 
 } // namespace fw

@@ -9,8 +9,10 @@
 #include "fs/call_gate.h"
 #include "fs/file_io.h"
 #include "fs/find.h"
+#include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/run_lock.h"
+#include "fs/scratch_file.h"
 #include "fs/sys.h"
 #include "tests/support/scratch_folder.h"
 
@@ -94,6 +96,50 @@ const GateCase kCases[] = {
          bool taken = TakeRunLock(s.Path() + t.first);
          ReleaseRunLock();
          return taken;
+     }},
+    {"OpenFileIn", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         HeldFolder root;
+         OpenFile file;
+         return OpenRootFolder(s.Path(), root) && OpenFileIn(root, u"a.txt" + t.first, file);
+     }},
+    {"CreateFileIn", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         HeldFolder root;
+         OpenFile file;
+         return OpenRootFolder(s.Path(), root) && CreateFileIn(root, u"b.txt" + t.first, file);
+     }},
+    {"CreateScratchFileIn", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         HeldFolder root;
+         OpenFile file;
+         return OpenRootFolder(s.Path(), root) &&
+                CreateScratchFileIn(root, u"notes" + t.first, file);
+     }},
+    {"ReadFileBytesIn", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         HeldFolder root;
+         std::string bytes;
+         return OpenRootFolder(s.Path(), root) &&
+                ReadFileBytesIn(root, u"a.txt" + t.first, bytes, nullptr);
+     }},
+    {"ReplaceFileIn", 2,
+     [](const ScratchFolder& s, const Tails& t) {
+         HeldFolder root;
+         return OpenRootFolder(s.Path(), root) &&
+                ReplaceFileIn(root, u"a.txt" + t.first, u"b.txt" + t.second);
+     }},
+    {"GetFileStampIn", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         HeldFolder root;
+         FileStamp stamp;
+         return OpenRootFolder(s.Path(), root) && GetFileStampIn(root, u"a.txt" + t.first, stamp);
+     }},
+    {"CopyFileInto", 2,
+     [](const ScratchFolder& s, const Tails& t) {
+         HeldFolder root;
+         return OpenRootFolder(s.Path(), root) &&
+                CopyFileInto(s.PathOf(u"a.txt") + t.first, root, u"b.txt" + t.second);
      }},
     {"GetFileIdentity", 1,
      [](const ScratchFolder& s, const Tails& t) {

@@ -12,6 +12,7 @@
 #include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/run_lock.h"
+#include "fs/scratch_file.h"
 #include "fs/sys.h"
 #include "tests/support/scratch_folder.h"
 
@@ -127,6 +128,53 @@ const FaultCase kCases[] = {
          bool taken = TakeRunLock(s.Path());
          ReleaseRunLock();
          return taken;
+     }},
+    {"TakeRunLockOn", SysCall::LockFolder,
+     [](const ScratchFolder& s) {
+         HeldFolder root;
+         bool taken = OpenRootFolder(s.Path(), root) && TakeRunLockOn(root);
+         ReleaseRunLock();
+         return taken;
+     }},
+    {"OpenFileIn", SysCall::OpenFile,
+     [](const ScratchFolder& s) {
+         HeldFolder root;
+         OpenFile file;
+         return OpenRootFolder(s.Path(), root) && OpenFileIn(root, u"a.txt", file);
+     }},
+    {"CreateFileIn", SysCall::OpenFile,
+     [](const ScratchFolder& s) {
+         HeldFolder root;
+         OpenFile file;
+         return OpenRootFolder(s.Path(), root) && CreateFileIn(root, u"b.txt", file);
+     }},
+    {"CreateScratchFileIn", SysCall::OpenFile,
+     [](const ScratchFolder& s) {
+         HeldFolder root;
+         OpenFile file;
+         return OpenRootFolder(s.Path(), root) && CreateScratchFileIn(root, u"notes", file);
+     }},
+    {"ReadFileBytesIn", SysCall::OpenFile,
+     [](const ScratchFolder& s) {
+         HeldFolder root;
+         std::string bytes;
+         return OpenRootFolder(s.Path(), root) && ReadFileBytesIn(root, u"a.txt", bytes, nullptr);
+     }},
+    {"ReplaceFileIn", SysCall::ReplaceFile,
+     [](const ScratchFolder& s) {
+         HeldFolder root;
+         return OpenRootFolder(s.Path(), root) && ReplaceFileIn(root, u"a.txt", u"b.txt");
+     }},
+    {"GetFileStampIn", SysCall::GetIdentity,
+     [](const ScratchFolder& s) {
+         HeldFolder root;
+         FileStamp stamp;
+         return OpenRootFolder(s.Path(), root) && GetFileStampIn(root, u"a.txt", stamp);
+     }},
+    {"CopyFileInto", SysCall::CopyEntry,
+     [](const ScratchFolder& s) {
+         HeldFolder root;
+         return OpenRootFolder(s.Path(), root) && CopyFileInto(s.PathOf(u"a.txt"), root, u"b.txt");
      }},
     {"GetFileIdentity", SysCall::GetIdentity,
      [](const ScratchFolder& s) {
