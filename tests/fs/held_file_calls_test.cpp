@@ -46,6 +46,15 @@ TEST_F(HeldFileCalls, ActOnTheFolderHeldNeverOnWhatLaterHasItsPath) {
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(scratch.PathOf(u"held")),
                             std::filesystem::path(scratch.PathOf(u"moved")), error);
+    if (kPathsHaveDrives && !error) {
+        if (fwtest::RunningUnderWine())
+            GTEST_SKIP() << "Wine renames a folder held open without delete sharing; Windows "
+                            "refuses with a sharing violation";
+        FAIL() << "a folder the run holds was renamed";
+    }
+    if (!kPathsHaveDrives) {
+        ASSERT_FALSE(error) << error.message();
+    }
     const std::u16string heldNow = error ? u"held" : u"moved";
     if (!error) {
         ASSERT_TRUE(scratch.AddFile(u"held/list.txt", "decoy"));
