@@ -99,6 +99,13 @@ std::u16string TextOfLine(const std::string& bytes, ProfileEncoding encoding,
     return DecodeProfileRange(encoding, bytes, line.offset, line.textBytes);
 }
 
+void SpaceBytes(ProfileEncoding encoding, uint64_t byteCount, std::string& out) {
+    out.assign(static_cast<size_t>(byteCount), ' ');
+    if (ProfileUnitSize(encoding) == 1) return;
+    for (size_t i = encoding == ProfileEncoding::Utf16Le ? 1 : 0; i < out.size(); i += 2)
+        out[i] = '\0';
+}
+
 LineKey ReadLineKey(const std::string& bytes, ProfileEncoding encoding, const ByteLine& line,
                     uint32_t& number) {
     const uint64_t unit = ProfileUnitSize(encoding);

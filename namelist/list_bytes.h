@@ -39,6 +39,9 @@ char16_t UnitAt(const std::string& bytes, ProfileEncoding encoding, uint64_t off
 // The line's text, without its line end.
 std::u16string TextOfLine(const std::string& bytes, ProfileEncoding encoding, const ByteLine& line);
 
+// Spaces in the encoding that fill byteCount bytes, a whole number of its units.
+void SpaceBytes(ProfileEncoding encoding, uint64_t byteCount, std::string& out);
+
 // Keys of this value and above are not held as numbers.
 constexpr uint32_t kNoNumber = 0x7FFFFFFF;
 

@@ -14,8 +14,6 @@ namespace fw {
 
 namespace {
 
-constexpr size_t kNone = static_cast<size_t>(-1);
-
 bool IsMissingError(ErrorCode error) {
     return error == kErrorFileNotFound || error == kErrorPathNotFound;
 }
@@ -99,13 +97,6 @@ bool ListFile::Load() {
 }
 
 void ListFile::Index() {
-    offsetLows_.clear();
-    offsetHighSteps_.clear();
-    numbers_.Clear();
-    byNumber_.clear();
-    byNumberReady_ = false;
-    otherKeys_.clear();
-    inNumberOrder_ = true;
     entryCount_ = blankLines_ = invalidUtf8Lines_ = highLines_ = 0;
     sectionFound_ = sectionIsLast_ = inSectionAtEnd_ = inKnownSection_ = false;
     currentSection_.clear();
@@ -114,9 +105,7 @@ void ListFile::Index() {
     foreignSection_.clear();
     insertAt_ = ListEdit::kAtEnd;
     endsWithLineEnd_ = true;
-    // Room for every line at once: grown step by step, the index would need twice its size.
-    offsetLows_.reserve(CountLines() + 1);
-    numbers_.Reserve(offsetLows_.capacity());
+    index_.Clear(CountLines() + 1);
     ByteLineReader reader(bytes_, encoding_, markLength_, unitsEnd_);
     ByteLine line;
     while (reader.Next(line)) IndexLine(line);
@@ -168,98 +157,16 @@ void ListFile::IndexLine(const ByteLine& line) {
     insertAt_ = line.offset + line.textBytes + line.endBytes;
     if (kind == ProfileLineKind::Entry) ++entryCount_;
     if (key == LineKey::Number) {
-        NoteKeyedLine(line.offset, number, nullptr);
+        index_.Note(line.offset, number, nullptr);
     } else {
         const std::u16string folded = FoldProfileName(KeyOfProfileLine(text));
-        NoteKeyedLine(line.offset, kNoNumber, &folded);
+        index_.Note(line.offset, kNoNumber, &folded);
     }
-}
-
-void ListFile::NoteKeyedLine(uint64_t offset, uint32_t number, const std::u16string* foldedKey) {
-    const auto position = static_cast<uint32_t>(offsetLows_.size());
-    if (number == kNoNumber) {
-        otherKeys_[*foldedKey].push_back(position);
-        inNumberOrder_ = false;
-    } else if (!numbers_.Empty() && numbers_.Back() > number) {
-        inNumberOrder_ = false;
-    }
-    byNumberReady_ = false;
-    while ((offset >> 32) > offsetHighSteps_.size()) offsetHighSteps_.push_back(position);
-    offsetLows_.push_back(static_cast<uint32_t>(offset));
-    numbers_.Push(number);
-}
-
-size_t ListFile::FindNumber(uint32_t number) { return FindNumberLines(number, nullptr); }
-
-size_t ListFile::FindNumberLines(uint32_t number, size_t* linesLeft) {
-    const auto numberAt = [&](uint32_t k) { return numbers_.At(k); };
-    if (!inNumberOrder_ && !byNumberReady_) {
-        byNumber_.clear();
-        for (uint32_t k = 0; k < numbers_.Size(); ++k)
-            if (numberAt(k) != kNoNumber) byNumber_.push_back(k);
-        std::stable_sort(byNumber_.begin(), byNumber_.end(),
-                         [&](uint32_t a, uint32_t b) { return numberAt(a) < numberAt(b); });
-        byNumberReady_ = true;
-    }
-    const size_t count = inNumberOrder_ ? numbers_.Size() : byNumber_.size();
-    const auto positionAt = [&](size_t i) {
-        return inNumberOrder_ ? static_cast<uint32_t>(i) : byNumber_[i];
-    };
-    size_t low = 0, high = count;
-    // A list parking wrote holds its numbers one after another: the line is
-    // where its number says, found without a search.
-    if (inNumberOrder_ && count != 0 && number >= numberAt(0)) {
-        const size_t guess = number - numberAt(0);
-        if (guess < count && numberAt(static_cast<uint32_t>(guess)) == number &&
-            (guess == 0 || numberAt(static_cast<uint32_t>(guess - 1)) < number))
-            low = high = guess;
-    }
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        if (numberAt(positionAt(middle)) < number)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    // Of lines with the same key, lookups see the first that is left.
-    size_t first = kNone;
-    if (linesLeft != nullptr) *linesLeft = 0;
-    for (size_t i = low; i < count && numberAt(positionAt(i)) == number; ++i) {
-        const uint32_t k = positionAt(i);
-        if (numbers_.Removed(k)) continue;
-        if (first == kNone) first = k;
-        if (linesLeft == nullptr) break;
-        ++*linesLeft;
-    }
-    return first;
-}
-
-size_t ListFile::Find(const std::u16string& key) {
-    const uint32_t number = NumberOfAnyKey(key);
-    if (number != kNoNumber) return FindNumber(number);
-    const std::u16string folded = FoldProfileName(key);
-    auto found = otherKeys_.find(folded);
-    if (found == otherKeys_.end()) return kNone;
-    for (uint32_t k : found->second) {
-        if (!numbers_.Removed(k)) return k;
-    }
-    return kNone;
 }
 
 bool ListFile::KeyRepeated(const std::u16string& key) {
     if (!loaded_ && !Load()) return false;
-    const uint32_t number = NumberOfAnyKey(key);
-    size_t left = 0;
-    if (number != kNoNumber) {
-        FindNumberLines(number, &left);
-        return left > 1;
-    }
-    const std::u16string folded = FoldProfileName(key);
-    auto found = otherKeys_.find(folded);
-    if (found == otherKeys_.end()) return false;
-    for (uint32_t k : found->second)
-        if (!numbers_.Removed(k) && ++left > 1) return true;
-    return false;
+    return index_.Repeated(key);
 }
 
 void ListFile::SetKnownSections(const std::vector<std::u16string>& foldedNames) {
@@ -288,16 +195,7 @@ ByteLine ListFile::LineAt(uint64_t offset) const {
 }
 
 std::u16string ListFile::LineText(size_t keyed) const {
-    return TextOfLine(bytes_, encoding_, LineAt(OffsetOf(keyed)));
-}
-
-uint64_t ListFile::OffsetOf(size_t keyed) const {
-    uint64_t high = 0;
-    if (!offsetHighSteps_.empty())
-        high = static_cast<uint64_t>(
-            std::upper_bound(offsetHighSteps_.begin(), offsetHighSteps_.end(), keyed) -
-            offsetHighSteps_.begin());
-    return (high << 32) | offsetLows_[keyed];
+    return TextOfLine(bytes_, encoding_, LineAt(index_.OffsetOf(keyed)));
 }
 
 } // namespace fw

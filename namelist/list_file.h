@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "fs/file_io.h"
-#include "namelist/line_numbers.h"
 #include "namelist/list_bytes.h"
+#include "namelist/list_index.h"
 #include "namelist/profile_encoding.h"
 
 namespace fw {
@@ -90,15 +89,8 @@ private:
     void Index();
     void IndexLine(const ByteLine& line);
     size_t CountLines() const;
-    size_t Find(const std::u16string& key);
-    size_t FindNumber(uint32_t number);
-    // FindNumber, also counting the number's lines left when linesLeft is given.
-    size_t FindNumberLines(uint32_t number, size_t* linesLeft);
-    uint64_t OffsetOf(size_t keyed) const;
-    size_t KeyedLines() const { return offsetLows_.size(); }
     ByteLine LineAt(uint64_t offset) const;
     std::u16string LineText(size_t keyed) const;
-    void NoteKeyedLine(uint64_t offset, uint32_t number, const std::u16string* foldedKey);
     bool Append(const std::u16string& lines);
     // Appends to the pending entries; they reach the file with the next flush, load or
     // other append, all in one write.
@@ -106,8 +98,21 @@ private:
     // Writes the pending entries. On failure they are gone from what the run knows, and the
     // next Flush fails with the same error.
     bool WritePending();
-    // Writes bytes over the line's first bytes, which are old now.
-    bool WriteInPlace(const ByteLine& line, const std::string& bytes, const std::string& old);
+    // Writes bytes over the line's text when they take as many bytes and the file reads
+    // as before with them; fits tells whether they did.
+    bool OverwriteBytes(const ByteLine& line, const std::string& bytes, bool& fits);
+    // OverwriteBytes with the text in the list's encoding; it does not fit where the
+    // encoding cannot hold it.
+    bool OverwriteLine(const ByteLine& line, const std::u16string& text, bool& fits);
+    // Gives the keyed line at k this value, keeping its key as written.
+    bool ReplaceEntry(size_t k, const std::u16string& value);
+    // Adds a line for an entry the list does not hold, at the end of the section.
+    bool InsertEntry(const std::u16string& entry);
+    // Blanks the last line this run appended and has not loaded since.
+    bool RemoveLastAppended();
+    // Blanks the keyed line at k, or writes the list anew without it where blanks would
+    // change how the file reads.
+    bool RemoveKeyedLine(size_t k);
     bool Rewrite(const ListEdit& edit);
     // Calls visit(line, text) for every entry line of every section named folded.
     template <typename Each>
@@ -158,15 +163,7 @@ private:
     // to.
     bool loaded_ = false;
     std::string bytes_;
-    // Where each keyed line starts, 4 bytes a line: the offset's low 32 bits, and
-    // the positions from which its high part is one more (none below 4 GiB).
-    std::vector<uint32_t> offsetLows_;
-    std::vector<uint32_t> offsetHighSteps_;
-    LineNumbers numbers_;
-    std::vector<uint32_t> byNumber_; // keyed lines by number, then file order; empty: in order
-    bool inNumberOrder_ = true;
-    bool byNumberReady_ = false;
-    std::unordered_map<std::u16string, std::vector<uint32_t>> otherKeys_; // by folded key
+    ListIndex index_;
 
     // Not loaded: the highest number appended, and the last line appended, which
     // a failed move removes again.

@@ -54,20 +54,10 @@ size_t ListFile::CountSectionEntries(const std::u16string& section) {
 
 bool ListFile::ReplaceLineInPlace(uint64_t offset, const std::u16string& text) {
     if (!loaded_ && !Load()) return false;
-    const ByteLine line = LineAt(offset);
-    std::string encoded;
-    EightBitCounts after;
-    const std::string old = bytes_.substr(static_cast<size_t>(line.offset),
-                                          static_cast<size_t>(line.textBytes));
-    if (!EncodeProfileText(encoding_, text, encoded) || encoded.size() != line.textBytes ||
-        !ReadsAsBefore(line.offset, old, encoded, after)) {
-        SetLastErrorCode(kErrorInvalidName);
-        return false;
-    }
-    if (!WriteInPlace(line, encoded, old)) return false;
-    invalidUtf8Lines_ = after.invalid;
-    highLines_ = after.high;
-    return true;
+    bool fits = false;
+    if (!OverwriteLine(LineAt(offset), text, fits)) return false;
+    if (!fits) SetLastErrorCode(kErrorInvalidName);
+    return fits;
 }
 
 bool ListFile::BlankSectionLine(uint64_t offset, const std::u16string& section) {

@@ -15,7 +15,6 @@ namespace fw {
 namespace {
 
 const char16_t kNewLine[] = u"\r\n";
-constexpr size_t kNone = static_cast<size_t>(-1);
 
 bool IsAscii(const std::string& bytes) {
     return std::all_of(bytes.begin(), bytes.end(),
@@ -57,11 +56,23 @@ bool ListFile::ReadsAsBefore(uint64_t offset, const std::string& oldBytes,
     return after.invalid > 0 || after.high == 0;
 }
 
-bool ListFile::WriteInPlace(const ByteLine& line, const std::string& bytes,
-                            const std::string& old) {
+bool ListFile::OverwriteBytes(const ByteLine& line, const std::string& bytes, bool& fits) {
+    std::string& old = oldBytes_; // kept: a restoring run blanks every entry
+    old.assign(bytes_, static_cast<size_t>(line.offset), static_cast<size_t>(line.textBytes));
+    EightBitCounts after;
+    fits = bytes.size() == line.textBytes && ReadsAsBefore(line.offset, old, bytes, after);
+    if (!fits) return true;
     if (!OverwriteFileAt(file_, line.offset, bytes, old)) return false;
     bytes_.replace(static_cast<size_t>(line.offset), bytes.size(), bytes);
+    invalidUtf8Lines_ = after.invalid;
+    highLines_ = after.high;
     return true;
+}
+
+bool ListFile::OverwriteLine(const ByteLine& line, const std::u16string& text, bool& fits) {
+    std::string encoded;
+    fits = EncodeProfileText(encoding_, text, encoded);
+    return !fits || OverwriteBytes(line, encoded, fits);
 }
 
 bool ListFile::Add(const std::u16string& key, const std::u16string& value) {
@@ -77,28 +88,24 @@ bool ListFile::Add(const std::u16string& key, const std::u16string& value) {
             return AppendWithoutIndex(number, entry);
         if (!Load()) return false;
     }
-    const size_t k = Find(key);
-    if (k != kNone) {
-        const ByteLine line = LineAt(OffsetOf(k));
-        // The key keeps the spelling it has in the file.
-        if (!FormatProfileEntry(KeyOfProfileLine(TextOfLine(bytes_, encoding_, line)), value,
-                                entry)) {
-            SetLastErrorCode(kErrorInvalidName);
-            return false;
-        }
-        std::string encoded;
-        EightBitCounts after;
-        const std::string old = bytes_.substr(static_cast<size_t>(line.offset),
-                                              static_cast<size_t>(line.textBytes));
-        if (EncodeProfileText(encoding_, entry, encoded) && encoded.size() == line.textBytes &&
-            ReadsAsBefore(line.offset, old, encoded, after)) {
-            if (!WriteInPlace(line, encoded, old)) return false;
-            invalidUtf8Lines_ = after.invalid;
-            highLines_ = after.high;
-            return true;
-        }
-        return Rewrite(ListEdit{line.offset, true, entry + kNewLine});
+    const size_t k = index_.Find(key);
+    return k != ListIndex::kNone ? ReplaceEntry(k, value) : InsertEntry(entry);
+}
+
+bool ListFile::ReplaceEntry(size_t k, const std::u16string& value) {
+    const ByteLine line = LineAt(index_.OffsetOf(k));
+    std::u16string& entry = entryText_;
+    // The key keeps the spelling it has in the file.
+    if (!FormatProfileEntry(KeyOfProfileLine(TextOfLine(bytes_, encoding_, line)), value, entry)) {
+        SetLastErrorCode(kErrorInvalidName);
+        return false;
     }
+    bool fits = false;
+    if (!OverwriteLine(line, entry, fits)) return false;
+    return fits || Rewrite(ListEdit{line.offset, true, entry + kNewLine});
+}
+
+bool ListFile::InsertEntry(const std::u16string& entry) {
     std::u16string lines = entry + kNewLine;
     const bool appendable = endsWithLineEnd_ && unitsEnd_ == size_;
     if (!sectionFound_) {
@@ -167,59 +174,50 @@ bool ListFile::WritePending() {
 bool ListFile::Remove(const std::u16string& key) {
     if (!loaded_) {
         const uint32_t number = NumberOfAnyKey(key);
-        if (hasLastLine_ && number == lastNumber_) {
-            std::string blanks;
-            EncodeProfileText(ProfileEncoding::Utf16Le, std::u16string(lastBytes_.size() / 2, u' '),
-                              blanks);
-            if (!pending_.empty() && lastOffset_ >= pendingFrom_)
-                pending_.replace(static_cast<size_t>(lastOffset_ - pendingFrom_), blanks.size(),
-                                 blanks);
-            else if (!OverwriteFileAt(file_, lastOffset_, blanks, lastBytes_))
-                return false;
-            hasLastLine_ = false;
-            --entryCount_;
-            ++blankLines_;
-            return true;
-        }
+        if (hasLastLine_ && number == lastNumber_) return RemoveLastAppended();
         // This run wrote every entry of the list, and numbers only.
         if (number == kNoNumber || number > highestNumber_) return true;
         if (!Load()) return false;
     }
     // Every line of the key goes (a list written elsewhere may hold one twice): with a
     // line left, lookups would find the key still there.
-    for (size_t k = Find(key); loaded_ && k != kNone; k = Find(key)) {
-        const ByteLine line = LineAt(OffsetOf(k));
-        const bool isEntry = numbers_.At(k) != kNoNumber ||
-                             ClassifyProfileLine(LineText(k), nullptr) == ProfileLineKind::Entry;
-        // Spaces in the list's encoding, as many bytes as the line's text; the
-        // buffers are kept, since a restoring run removes every entry.
-        std::string& blanks = blankBytes_;
-        blanks.assign(static_cast<size_t>(line.textBytes), ' ');
-        if (encoding_ == ProfileEncoding::Utf16Le || encoding_ == ProfileEncoding::Utf16Be)
-            for (size_t i = encoding_ == ProfileEncoding::Utf16Le ? 1 : 0; i < blanks.size();
-                 i += 2)
-                blanks[i] = '\0';
-        std::string& old = oldBytes_;
-        old.assign(bytes_, static_cast<size_t>(line.offset), static_cast<size_t>(line.textBytes));
-        EightBitCounts after;
-        if (!ReadsAsBefore(line.offset, old, blanks, after)) {
-            if (!Rewrite(ListEdit{line.offset, true, std::u16string()})) return false;
-            continue;
-        }
-        if (!WriteInPlace(line, blanks, old)) return false;
-        numbers_.MarkRemoved(k);
-        if (isEntry) --entryCount_;
-        ++blankLines_;
-        invalidUtf8Lines_ = after.invalid;
-        highLines_ = after.high;
-    }
+    for (size_t k = index_.Find(key); loaded_ && k != ListIndex::kNone; k = index_.Find(key))
+        if (!RemoveKeyedLine(k)) return false;
+    return true;
+}
+
+bool ListFile::RemoveLastAppended() {
+    std::string& blanks = blankBytes_;
+    SpaceBytes(ProfileEncoding::Utf16Le, lastBytes_.size(), blanks);
+    if (!pending_.empty() && lastOffset_ >= pendingFrom_)
+        pending_.replace(static_cast<size_t>(lastOffset_ - pendingFrom_), blanks.size(), blanks);
+    else if (!OverwriteFileAt(file_, lastOffset_, blanks, lastBytes_))
+        return false;
+    hasLastLine_ = false;
+    --entryCount_;
+    ++blankLines_;
+    return true;
+}
+
+bool ListFile::RemoveKeyedLine(size_t k) {
+    const ByteLine line = LineAt(index_.OffsetOf(k));
+    const bool isEntry = index_.NumberAt(k) != kNoNumber ||
+                         ClassifyProfileLine(LineText(k), nullptr) == ProfileLineKind::Entry;
+    std::string& blanks = blankBytes_; // kept: a restoring run removes every entry
+    SpaceBytes(encoding_, line.textBytes, blanks);
+    bool fits = false;
+    if (!OverwriteBytes(line, blanks, fits)) return false;
+    if (!fits) return Rewrite(ListEdit{line.offset, true, std::u16string()});
+    index_.MarkRemoved(k);
+    if (isEntry) --entryCount_;
+    ++blankLines_;
     return true;
 }
 
 std::u16string ListFile::Get(const std::u16string& key) {
     if (!loaded_ && !Load()) return std::u16string();
-    const size_t k = Find(key);
-    if (k == kNone) return std::u16string();
+    const size_t k = index_.Find(key);
+    if (k == ListIndex::kNone) return std::u16string();
     std::u16string value;
     ValueOfProfileLine(LineText(k), value);
     return value;
@@ -228,15 +226,15 @@ std::u16string ListFile::Get(const std::u16string& key) {
 bool ListFile::Visit(
     const std::function<void(const std::u16string&, const std::u16string&)>& visit) {
     if (!loaded_ && !Load()) return false;
-    for (size_t k = 0; k < KeyedLines(); ++k) {
-        if (numbers_.Removed(k)) continue;
+    for (size_t k = 0; k < index_.Size(); ++k) {
+        if (index_.Removed(k)) continue;
         const std::u16string text = LineText(k);
         const std::u16string key = KeyOfProfileLine(text);
-        const uint32_t number = numbers_.At(k);
+        const uint32_t number = index_.NumberAt(k);
         if (number == kNoNumber && ClassifyProfileLine(text, nullptr) != ProfileLineKind::Entry)
             continue;
         // A later line of a key that lookups find earlier is not visited.
-        if ((number != kNoNumber ? FindNumber(number) : Find(key)) != k) continue;
+        if ((number != kNoNumber ? index_.FindNumber(number) : index_.Find(key)) != k) continue;
         visit(key, ValueOfProfileLine(text));
     }
     return true;
