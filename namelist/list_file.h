@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fs/file_io.h"
+#include "namelist/list_appends.h"
 #include "namelist/list_bytes.h"
 #include "namelist/list_index.h"
 #include "namelist/profile_encoding.h"
@@ -92,10 +93,9 @@ private:
     ByteLine LineAt(uint64_t offset) const;
     std::u16string LineText(size_t keyed) const;
     bool Append(const std::u16string& lines);
-    // Appends to the pending entries; they reach the file with the next flush, load or
-    // other append, all in one write.
+    // Appends to the entries waiting for the next write.
     bool AppendWithoutIndex(uint32_t number, std::u16string& line);
-    // Writes the pending entries. On failure they are gone from what the run knows, and the
+    // Writes the entries waiting. On failure they are gone from what the run knows, and the
     // next Flush fails with the same error.
     bool WritePending();
     // Writes bytes over the line's text when they take as many bytes and the file reads
@@ -108,8 +108,6 @@ private:
     bool ReplaceEntry(size_t k, const std::u16string& value);
     // Adds a line for an entry the list does not hold, at the end of the section.
     bool InsertEntry(const std::u16string& entry);
-    // Blanks the last line this run appended and has not loaded since.
-    bool RemoveLastAppended();
     // Blanks the keyed line at k, or writes the list anew without it where blanks would
     // change how the file reads.
     bool RemoveKeyedLine(size_t k);
@@ -165,21 +163,10 @@ private:
     std::string bytes_;
     ListIndex index_;
 
-    // Not loaded: the highest number appended, and the last line appended, which
-    // a failed move removes again.
-    uint32_t highestNumber_ = 0;
-    bool hasLastLine_ = false;
-    uint32_t lastNumber_ = 0;
-    uint64_t lastOffset_ = 0;
-    std::string lastBytes_;
-    // Entries appended since the last write, for the bytes from pendingFrom_ on.
-    std::string pending_;
-    uint64_t pendingFrom_ = 0;
-    size_t pendingEntries_ = 0;
-    uint32_t highestBeforePending_ = 0;
-    ErrorCode pendingError_ = 0; // a write of pending entries failed since the last flush
+    // Not loaded: the entries this run appended.
+    ListAppends appends_;
+    // Kept: one entry, and one removal in a restoring run, for every file.
     std::u16string entryText_;
-    std::string appendBytes_;
     std::string blankBytes_;
     std::string oldBytes_;
 

@@ -99,19 +99,4 @@ bool ListFile::AppendSection(const std::u16string& section, const std::string& u
     return true;
 }
 
-bool ListFile::Flush() {
-    if (!WritePending()) {
-        pendingError_ = 0; // said now
-        return false;
-    }
-    if (pendingError_ != 0) {
-        // Entries added since the last flush were lost with a write that failed: the files
-        // waiting for this flush must not move.
-        SetLastErrorCode(pendingError_);
-        pendingError_ = 0;
-        return false;
-    }
-    return FlushFile(file_);
-}
-
 } // namespace fw

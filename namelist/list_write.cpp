@@ -3,11 +3,9 @@
 // place in one step.
 #include <algorithm>
 
-#include "fs/file_ops.h"
 #include "fs/platform.h"
-#include "fs/sys.h"
-#include "fs/utf8.h"
 #include "namelist/list_file.h"
+#include "namelist/list_replace.h"
 #include "namelist/profile_text.h"
 
 namespace fw {
@@ -84,7 +82,7 @@ bool ListFile::Add(const std::u16string& key, const std::u16string& value) {
     if (!loaded_) {
         // A number above every one this run appended cannot be in the list yet.
         const uint32_t number = NumberOfAnyKey(key);
-        if (number != kNoNumber && number > highestNumber_)
+        if (number != kNoNumber && number > appends_.Highest())
             return AppendWithoutIndex(number, entry);
         if (!Load()) return false;
     }
@@ -135,67 +133,50 @@ bool ListFile::Append(const std::u16string& lines) {
 
 bool ListFile::AppendWithoutIndex(uint32_t number, std::u16string& entry) {
     entry += kNewLine;
-    std::string& encoded = appendBytes_; // kept: one append for every file parked
-    EncodeProfileText(ProfileEncoding::Utf16Le, entry, encoded);
-    if (pending_.empty()) {
-        pendingFrom_ = size_;
-        pendingEntries_ = 0;
-        highestBeforePending_ = highestNumber_;
-    }
-    pending_ += encoded;
-    ++pendingEntries_;
-    lastOffset_ = size_;
-    lastBytes_.assign(encoded, 0, encoded.size() - 4);
-    lastNumber_ = highestNumber_ = number;
-    hasLastLine_ = true;
-    size_ = unitsEnd_ = size_ + encoded.size();
+    size_ = unitsEnd_ = size_ + appends_.Add(number, entry, size_);
     ++entryCount_;
     return true;
 }
 
 bool ListFile::WritePending() {
-    if (pending_.empty()) return true;
-    if (AppendFileAt(file_, pendingFrom_, pending_)) {
-        pending_.clear();
-        return true;
-    }
-    // The file is cut back to where the entries were to go: they were never added, and the
-    // next flush says so, since files may be waiting for it to move.
-    pendingError_ = GetLastErrorCode();
-    size_ = unitsEnd_ = pendingFrom_;
-    entryCount_ -= pendingEntries_;
-    highestNumber_ = highestBeforePending_;
-    if (lastOffset_ >= pendingFrom_) hasLastLine_ = false;
-    pending_.clear();
-    SetLastErrorCode(pendingError_);
+    size_t lost = 0;
+    if (appends_.Write(file_, size_, lost)) return true;
+    unitsEnd_ = size_;
+    entryCount_ -= lost;
     return false;
+}
+
+bool ListFile::Flush() {
+    if (!WritePending()) {
+        appends_.TakeError(); // said now
+        return false;
+    }
+    if (const ErrorCode error = appends_.TakeError()) {
+        // Entries added since the last flush were lost with a write that failed: the files
+        // waiting for this flush must not move.
+        SetLastErrorCode(error);
+        return false;
+    }
+    return FlushFile(file_);
 }
 
 bool ListFile::Remove(const std::u16string& key) {
     if (!loaded_) {
         const uint32_t number = NumberOfAnyKey(key);
-        if (hasLastLine_ && number == lastNumber_) return RemoveLastAppended();
+        if (appends_.IsLast(number)) {
+            if (!appends_.BlankLast(file_)) return false;
+            --entryCount_;
+            ++blankLines_;
+            return true;
+        }
         // This run wrote every entry of the list, and numbers only.
-        if (number == kNoNumber || number > highestNumber_) return true;
+        if (number == kNoNumber || number > appends_.Highest()) return true;
         if (!Load()) return false;
     }
     // Every line of the key goes (a list written elsewhere may hold one twice): with a
     // line left, lookups would find the key still there.
     for (size_t k = index_.Find(key); loaded_ && k != ListIndex::kNone; k = index_.Find(key))
         if (!RemoveKeyedLine(k)) return false;
-    return true;
-}
-
-bool ListFile::RemoveLastAppended() {
-    std::string& blanks = blankBytes_;
-    SpaceBytes(ProfileEncoding::Utf16Le, lastBytes_.size(), blanks);
-    if (!pending_.empty() && lastOffset_ >= pendingFrom_)
-        pending_.replace(static_cast<size_t>(lastOffset_ - pendingFrom_), blanks.size(), blanks);
-    else if (!OverwriteFileAt(file_, lastOffset_, blanks, lastBytes_))
-        return false;
-    hasLastLine_ = false;
-    --entryCount_;
-    ++blankLines_;
     return true;
 }
 
@@ -275,40 +256,21 @@ bool ListFile::Rewrite(const ListEdit& edit) {
         targetMark = 2;
         ComposeListBytes(bytes_, encoding_, markLength_, unitsEnd_, target, edit, out);
     }
-    const std::u16string path = file_.Path();
-    const std::u16string temporary = path + u".new";
-    OpenFile temp;
-    if (!CreateFileExclusive(temporary, temp)) {
-        // Left by a run that was cut short, or planted: removed as itself, never
-        // written through.
-        ForceDelete(temporary);
-        if (!CreateFileExclusive(temporary, temp)) return false;
-    }
-    // On the disk before it takes the list's place, so that a crash leaves one
-    // whole list.
-    bool ok = WriteFileAt(temp, 0, out) && FlushFile(temp);
-    temp.Close();
-    if (ok) {
-        file_.Close(); // Windows replaces no file that is open
-        ok = ReplaceFileWith(temporary, path);
-    }
-    if (!ok) {
+    const bool replaced = ReplaceListWith(file_, out);
+    if (!file_.IsOpen()) {
+        // The next operation opens and reads the list.
         const ErrorCode error = GetLastErrorCode();
-        DeleteEntry(temporary);
-        if (!file_.IsOpen() && !OpenFileNoFollow(path, file_)) Forget();
+        Forget();
         SetLastErrorCode(error);
-        return false;
+        return replaced;
     }
-    if (!OpenFileNoFollow(path, file_)) {
-        Forget(); // the next operation opens and reads the new list
-        return true;
-    }
+    if (!replaced) return false;
     bytes_.swap(out);
     encoding_ = target;
     markLength_ = targetMark;
     size_ = unitsEnd_ = bytes_.size();
     loaded_ = true;
-    hasLastLine_ = false;
+    appends_.ForgetLast();
     Index();
     return true;
 }

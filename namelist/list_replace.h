@@ -1,0 +1,18 @@
+// The list written anew: the whole file written beside the list and put in its place
+// in one step.
+#pragma once
+
+#include <string>
+
+#include "fs/file_io.h"
+
+namespace fw {
+
+// Puts bytes in the place of the list open as list. They are written to a temporary
+// list beside it and are on the disk before they take its place, so that a crash leaves
+// one whole list. The handle is closed for the replace and opened again; it stays closed
+// when the list cannot be opened. On failure the list keeps its bytes and the error is
+// the failure's own.
+bool ReplaceListWith(OpenFile& list, const std::string& bytes);
+
+} // namespace fw
