@@ -46,8 +46,16 @@ bool RootFolderExists(const std::u16string& folder) {
     return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0;
 }
 
-// Settles RunState for the walk and runs it over the validated folder.
-void PrepareAndRunWalk(const std::u16string& folder) {
+// The root as the start line names it: its full form, with the separator that a drive's root
+// and the POSIX tree's root keep.
+std::u16string ShownRoot(const std::u16string& fullForm) {
+    if (fullForm.empty() || fullForm.back() == u':') return fullForm + kPathSeparator;
+    return fullForm;
+}
+
+// Settles RunState for the walk and runs it over the validated folder. Returns whether the
+// run parks (else it restores).
+bool PrepareAndRunWalk(const std::u16string& folder) {
     RunState& run = Run();
     run.RootFolder = folder;
     run.RootFolderFullForm = FullFormOfRoot(folder);
@@ -56,12 +64,15 @@ void PrepareAndRunWalk(const std::u16string& folder) {
     run.BackupEnabled = parking ? false : FileExists(UpdateSettingsPath());
     run.BackupSuffix = ReadBackupSuffix();
     if (run.BackupSuffix.empty()) run.BackupEnabled = false;
-    if (!parking && !run.TestMode && !BackupSuffixIsUsable()) return;
+    if (!parking && !run.TestMode && !BackupSuffixIsUsable()) return parking;
     if (run.BackupEnabled && !run.TestMode && RootHasNoParent(run.RootFolderFullForm)) {
         PrintOutput(u"Fernwick: The backup tree cannot be made beside a drive's root folder.\n");
         run.ExitStatus = kErrorInvalidName;
-        return;
+        return parking;
     }
+    if (!run.TestMode)
+        PrintNote((parking ? u"Parking " : u"Restoring ") +
+                  VisibleText(ShownRoot(run.RootFolderFullForm)) + u"\n");
     // A test run answers for names still to park; a parked tree has its names in the list.
     // Only a terminal is told: a script reads the digit, often with standard error merged.
     if (!parking && run.TestMode && ErrorOutputIsTerminal())
@@ -75,7 +86,7 @@ void PrepareAndRunWalk(const std::u16string& folder) {
     StartProgress(parking);
     ProcessFolder(folder, parking, parkCounter);
     EndProgress();
-    if (run.TestMode) return;
+    if (run.TestMode) return parking;
     const size_t entriesLeft = parking ? 0 : CountListEntries();
     const bool listStays = !parking && NameListExists();
     if (run.Interrupted) {
@@ -92,11 +103,7 @@ void PrepareAndRunWalk(const std::u16string& folder) {
                       : RestoringSummary(run, entriesLeft, listStays,
                                          run.RootFolderFullForm + u"_" + run.BackupSuffix) +
                             u"\n");
-    if (parking && run.Interrupted && run.FilesParked > 0)
-        PrintNote(u"The next run puts the " + Counted(run.FilesParked, u"file", u"files") +
-                  u" parked so far back where " +
-                  (run.FilesParked == 1 ? u"it was" : u"they were") +
-                  u"; run the program once more after it to park the whole tree.\n");
+    return parking;
 }
 
 // Takes the run lock before anything of the tree is looked at. Only a lock held by another
@@ -151,6 +158,8 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
     run.TestMode = line.test ? 1 : 0;
     std::u16string folder = line.folderArgCount > 0 ? line.folder : GetProgramFolder();
     const int folderArgCount = line.folderArgCount;
+    bool walked = false; // the command line and the folder were taken, and the walk ran
+    bool parking = false;
     if (!line.wrongSwitch.empty()) {
         PrintOutput(u"Fernwick: Wrong command line switch '" + VisibleText(line.wrongSwitch) +
                     u"'.\n");
@@ -203,15 +212,20 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
             run.ExitStatus = kErrorSharingViolation;
         } else {
             if (!run.TestMode) PrintOutput(u"\nFernwick started.\n");
-            PrepareAndRunWalk(folder);
+            walked = true;
+            parking = PrepareAndRunWalk(folder);
         }
     }
     ReleaseRunLock();
 
     if (run.Interrupted) {
-        PrintOutput(u"\nFernwick interrupted: run it again to finish.\n");
-        run.ExitStatus = kInterruptedExitStatus;
-    } else if (run.TestMode)
+        // A parking run that made its name list leaves it, so the next run restores.
+        const bool undone = parking && FileExists(NameListPath());
+        PrintOutput(undone ? u"\nFernwick interrupted: the next run puts the parked files back, "
+                             u"and the one after it parks the tree.\n"
+                           : u"\nFernwick interrupted: run it again to finish.\n");
+        run.ExitStatus = InterruptExitStatus();
+    } else if (run.TestMode && walked)
         // A terminal gets a line end; a caller reading a pipe or file gets the bare digit.
         PrintOutput(std::u16string(run.LocalizedNameFound ? u"1" : u"0") +
                     (OutputIsTerminal() ? u"\n" : u""));

@@ -61,7 +61,8 @@ std::u16string UsageText(const std::u16string& name) {
     text += u"  " + Padded(DecimalText(kErrorSharingViolation)) +
             u"another run works on the folder; nothing was changed\n";
     text += u"  " + Padded(DecimalText(kInterruptedExitStatus)) +
-            u"interrupted: run it again to finish\n";
+            (windows ? u"interrupted (Ctrl-C, Ctrl-Break)\n"
+                     : u"interrupted by Ctrl-C (143: by SIGTERM, 129: by SIGHUP)\n");
     text += u"  any other      the system's error code of the last failed step\n\n";
     text += windows ? u"The manual is README.md, beside the program in its package.\n"
                     : u"The manual: man fernwick.\n";

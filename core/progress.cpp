@@ -11,6 +11,18 @@ namespace {
 // A few redraws a second: enough to show the run is alive, few enough to cost nothing.
 constexpr uint64_t kRedrawInterval = 250;
 
+// Columns the line leaves free at the terminal's right edge: a line that reaches the edge
+// wraps, and "\r" then goes back only to the start of its last row; the terminal echoes
+// Ctrl-C as "^C" behind the line.
+constexpr size_t kEchoRoom = 3;
+
+// The width the line may take now; 0 for any.
+size_t LineWidth() {
+    const int columns = ErrorOutputColumns();
+    if (columns <= 0) return 0;
+    return static_cast<size_t>(columns) > kEchoRoom ? static_cast<size_t>(columns) - kEchoRoom : 1;
+}
+
 struct Progress {
     bool shown = false; // a line is drawn on a terminal
     bool parking = true;
@@ -27,11 +39,15 @@ std::u16string TwoDigits(uint64_t value) {
 }
 
 void Redraw(uint64_t now) {
-    std::u16string line = ProgressLine(g_progress.parking, Run(), now - g_progress.start);
+    const size_t width = LineWidth();
+    std::u16string line = FittedProgressLine(g_progress.parking, Run(), now - g_progress.start,
+                                             width);
     std::u16string text = u"\r" + line;
-    // A shorter line than the last leaves no old characters behind.
-    if (line.size() < g_progress.drawnLength)
-        text.append(g_progress.drawnLength - line.size(), u' ');
+    // A shorter line than the last leaves no old characters behind, and the blanks stay
+    // within the width too.
+    size_t cover = g_progress.drawnLength;
+    if (width > 0 && cover > width) cover = width;
+    if (line.size() < cover) text.append(cover - line.size(), u' ');
     WriteErrorOutput(text);
     g_progress.drawnLength = line.size();
 }
@@ -65,8 +81,9 @@ bool WalkInterrupted() {
 }
 
 void EndProgress() {
-    if (g_progress.drawnLength > 0)
-        WriteErrorOutput(u"\r" + std::u16string(g_progress.drawnLength, u' ') + u"\r");
+    size_t erased = g_progress.drawnLength;
+    if (g_progress.shown && InterruptRequested()) erased += 2; // the "^C" the terminal echoed
+    if (erased > 0) WriteErrorOutput(u"\r" + std::u16string(erased, u' ') + u"\r");
     g_progress = Progress();
 }
 
@@ -75,6 +92,17 @@ std::u16string ProgressLine(bool parking, const RunState& run, uint64_t elapsedM
            Counted(run.FilesLookedAt, u"file", u"files") + u" looked at, " +
            GroupedDecimalText(parking ? run.FilesParked : run.FilesRestored) +
            (parking ? u" moved, " : u" moved back, ") + ElapsedText(elapsedMilliseconds);
+}
+
+std::u16string FittedProgressLine(bool parking, const RunState& run, uint64_t elapsedMilliseconds,
+                                  size_t width) {
+    std::u16string line = ProgressLine(parking, run, elapsedMilliseconds);
+    if (width == 0 || line.size() <= width) return line;
+    line = std::u16string(parking ? u"Parking: " : u"Restoring: ") +
+           GroupedDecimalText(parking ? run.FilesParked : run.FilesRestored) + u" moved, " +
+           ElapsedText(elapsedMilliseconds);
+    if (line.size() > width) line.resize(width);
+    return line;
 }
 
 std::u16string ElapsedText(uint64_t milliseconds) {

@@ -24,11 +24,17 @@ void NoteProgress();
 // files and ends there. Sets Run().Interrupted.
 bool WalkInterrupted();
 
-// Erases the line, if one was drawn, so the next output starts on a clean line.
+// Erases the line, if one was drawn, so the next output starts on a clean line; after an
+// interrupt also the terminal's echo of the key ("^C") behind it.
 void EndProgress();
 
 // The line's text: "Parking: 12,345 files looked at, 2,502 moved, 0:15".
 std::u16string ProgressLine(bool parking, const RunState& run, uint64_t elapsedMilliseconds);
+
+// ProgressLine fitted into a width (0: any): the whole line, else the shorter
+// "Parking: 2,502 moved, 0:15", else that cut at the width.
+std::u16string FittedProgressLine(bool parking, const RunState& run, uint64_t elapsedMilliseconds,
+                                  size_t width);
 
 // Elapsed time as "m:ss", from an hour on "h:mm:ss".
 std::u16string ElapsedText(uint64_t milliseconds);

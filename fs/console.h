@@ -29,16 +29,25 @@ bool ErrorOutputIsTerminal();
 // The command line as UTF-16 arguments, the program itself first.
 std::vector<std::u16string> GetCommandLineArguments(int argc, char** argv);
 
-// From here on the first interrupt (POSIX: SIGINT or SIGTERM; Windows: the console's Ctrl-C
-// or Ctrl-Break) only sets a flag that InterruptRequested reads; a second one ends the
+// From here on the first interrupt (POSIX: SIGINT, SIGTERM or SIGHUP; Windows: the console's
+// Ctrl-C or Ctrl-Break) only sets a flag that InterruptRequested reads; a second one ends the
 // process at once, as if no handler were there. A POSIX signal that was ignored when the
 // program started stays ignored.
 void CatchInterrupts();
 bool InterruptRequested();
 
-// The exit status of a run stopped by an interrupt: 130 on POSIX (128 + SIGINT, as shells
-// report it), ERROR_OPERATION_ABORTED (995) on Windows.
+// The exit status of a run stopped by Ctrl-C: 130 on POSIX (128 + SIGINT, as shells report
+// it), ERROR_OPERATION_ABORTED (995) on Windows.
 extern const int32_t kInterruptedExitStatus;
+
+// The exit status of a run stopped by the first interrupt: on POSIX 128 + its signal's number
+// (130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP); on Windows kInterruptedExitStatus.
+int32_t InterruptExitStatus();
+
+// The width in columns of the terminal standard error writes to (on Windows the console's
+// screen buffer), read anew at each call since a window may be resized; 0 when standard error
+// is no terminal or the width is unknown.
+int ErrorOutputColumns();
 
 // A clock for pacing progress output: milliseconds from an arbitrary start, never going back.
 uint64_t MonotonicMilliseconds();

@@ -2,6 +2,7 @@
 #include "fs/console.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +19,7 @@ const bool kNamesCarryRawBytes = true;
 
 namespace {
 
-volatile sig_atomic_t g_interrupted = 0;
+volatile sig_atomic_t g_interrupted = 0; // the first interrupt's signal number
 
 void WriteBytes(int fd, const std::u16string& text) {
     int saved = errno; // printing must not disturb the last error that follows it
@@ -43,7 +44,7 @@ void OnInterrupt(int signalNumber) {
         std::raise(signalNumber);
         return;
     }
-    g_interrupted = 1;
+    g_interrupted = signalNumber;
 }
 
 } // namespace
@@ -88,7 +89,7 @@ void CatchInterrupts() {
     sigemptyset(&action.sa_mask);
     // Calls under way finish: the run looks at the flag between two files.
     action.sa_flags = SA_RESTART;
-    for (int signalNumber : {SIGINT, SIGTERM}) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
         // A signal ignored from the start (a background job of a script) stays ignored, so
         // a Ctrl-C meant for the terminal's foreground never stops such a run.
         struct sigaction previous;
@@ -99,6 +100,18 @@ void CatchInterrupts() {
 }
 
 bool InterruptRequested() { return g_interrupted != 0; }
+
+int32_t InterruptExitStatus() {
+    return g_interrupted != 0 ? 128 + g_interrupted : kInterruptedExitStatus;
+}
+
+int ErrorOutputColumns() {
+    int saved = errno;
+    struct winsize size = {};
+    int columns = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+    errno = saved;
+    return columns;
+}
 
 uint64_t MonotonicMilliseconds() {
     struct timespec now;

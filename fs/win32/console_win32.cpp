@@ -132,6 +132,19 @@ void CatchInterrupts() {
 
 bool InterruptRequested() { return ::InterlockedCompareExchange(&g_interrupted, 0, 0) != 0; }
 
+int32_t InterruptExitStatus() { return kInterruptedExitStatus; }
+
+// The buffer's width, not the window's: a line wraps at the buffer's edge.
+int ErrorOutputColumns() {
+    DWORD saved = ::GetLastError();
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    int columns = ::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info)
+                      ? info.dwSize.X
+                      : 0;
+    ::SetLastError(saved);
+    return columns;
+}
+
 uint64_t MonotonicMilliseconds() { return ::GetTickCount64(); }
 
 } // namespace fw

@@ -94,6 +94,30 @@ TEST(Progress, LineCountsFilesLookedAtAndMovedWithTheTimeSinceTheStart) {
     EXPECT_EQ(ProgressLine(true, run, 0), u"Parking: 1 file looked at, 2,502 moved, 0:00");
 }
 
+// A line that reaches the terminal's edge wraps, and each redraw would then add a row.
+TEST(Progress, LineFitsTheWidthItIsGiven) {
+    RunState run;
+    run.FilesLookedAt = 12345;
+    run.FilesParked = 2502;
+    const std::u16string whole = u"Parking: 12,345 files looked at, 2,502 moved, 0:15";
+    const std::u16string shorter = u"Parking: 2,502 moved, 0:15";
+    struct Case {
+        size_t width;
+        std::u16string line;
+    } cases[] = {
+        {0, whole},
+        {whole.size(), whole},
+        {whole.size() - 1, shorter},
+        {37, shorter},
+        {shorter.size(), shorter},
+        {shorter.size() - 1, shorter.substr(0, shorter.size() - 1)},
+        {1, u"P"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FittedProgressLine(true, run, 15400, c.width), c.line) << c.width;
+    EXPECT_EQ(FittedProgressLine(false, run, 15400, 37), u"Restoring: 0 moved, 0:15");
+}
+
 TEST(Progress, ElapsedTimeInMinutesAndSecondsThenHours) {
     struct Case {
         uint64_t milliseconds;

@@ -16,6 +16,9 @@ namespace fwtest {
 namespace {
 
 const char kInterrupted[] = "\nFernwick interrupted: run it again to finish.\n";
+const char kParkingInterrupted[] =
+    "\nFernwick interrupted: the next run puts the parked files back, and the one after it "
+    "parks the tree.\n";
 
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
@@ -72,9 +75,7 @@ TEST_F(Interrupt, AParkingRunStopsBetweenTwoFilesAndTheNextRunPutsTheTreeBack) {
     fw::ProcessResult result = InterruptWhenPresent(u"root/~FileList~.txt");
     if (!interruptSent) GTEST_SKIP() << kNoInterruptUnderWine;
     ASSERT_EQ(result.exitCode, fw::kInterruptedExitStatus) << result.output;
-    EXPECT_EQ(result.output, std::string("\nFernwick started.\n") + kInterrupted);
-    EXPECT_NE(result.errorOutput.find("The next run puts the "), std::string::npos)
-        << result.errorOutput;
+    EXPECT_EQ(result.output, std::string("\nFernwick started.\n") + kParkingInterrupted);
     EXPECT_TRUE(scratch.Exists(u"root/~Parking~.txt"));
     EXPECT_NE(scratch.ListTree(), before);
     // No folder is removed, nor recorded: every one stands as it did.

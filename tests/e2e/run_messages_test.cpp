@@ -28,6 +28,12 @@ class RunMessages : public ScratchTest {
 protected:
     void SetUp() override { ASSERT_TRUE(scratch.AddFolder(u"root")); }
     std::u16string Root() const { return scratch.PathOf(u"root"); }
+    // The line that starts a run: its direction and the root in its full form.
+    std::string StartLine(const std::string& direction) const {
+        std::u16string fullForm;
+        EXPECT_TRUE(fw::GetFullPathForm(Root(), fullForm));
+        return direction + " " + fw::Utf16ToUtf8(fullForm) + "\n";
+    }
 };
 
 TEST_F(RunMessages, HelpPrintsTheUsageAndSucceedsWhateverElseIsGiven) {
@@ -100,7 +106,7 @@ TEST_F(RunMessages, EachKindOfRunEndsWithItsSummary) {
     ASSERT_TRUE(scratch.AddFile(u"root/plain/a.txt", "a"));
     fw::ProcessResult result = RunFernwick({Root()});
     EXPECT_EQ(result.output, kCleanRunOutput);
-    EXPECT_EQ(result.errorOutput, "Nothing to park.\n");
+    EXPECT_EQ(result.errorOutput, StartLine("Parking") + "Nothing to park.\n");
 
     ASSERT_TRUE(scratch.AddFolder(u"root/empty"));
     ASSERT_TRUE(scratch.AddFile(u"root/d\u00e9j\u00e0/one.txt", "1"));
@@ -108,7 +114,9 @@ TEST_F(RunMessages, EachKindOfRunEndsWithItsSummary) {
     ASSERT_TRUE(scratch.AddFile(u"root/plain/\u00fc.txt", "3"));
     result = RunFernwick({Root()});
     EXPECT_EQ(result.output, kCleanRunOutput);
-    EXPECT_EQ(result.errorOutput, "Parked 3 files into 3 placeholders; removed 3 empty folders.\n");
+    EXPECT_EQ(result.errorOutput,
+              StartLine("Parking") +
+                  "Parked 3 files into 3 placeholders; removed 3 empty folders.\n");
 
     // Restoring over a file that stands at the recorded place, with backups on.
     ASSERT_TRUE(scratch.AddFile(u"root/plain/\u00fc.txt", "newer"));
@@ -117,7 +125,8 @@ TEST_F(RunMessages, EachKindOfRunEndsWithItsSummary) {
     EXPECT_EQ(result.output, kCleanRunOutput);
     std::u16string backupTree;
     ASSERT_TRUE(fw::GetFullPathForm(Root() + u"_old", backupTree));
-    EXPECT_EQ(result.errorOutput, "Restored 3 files (1 replaced, backups in " +
+    EXPECT_EQ(result.errorOutput, StartLine("Restoring") +
+                                      "Restored 3 files (1 replaced, backups in " +
                                       fw::Utf16ToUtf8(backupTree) + "); none left parked.\n");
     EXPECT_EQ(scratch.ReadBytes(u"root_old/plain/\u00fc.txt"), "newer");
     EXPECT_EQ(scratch.ReadBytes(u"root/plain/\u00fc.txt"), "3");
@@ -130,7 +139,8 @@ TEST_F(RunMessages, AStuckEntryIsCountedAsLeftParked) {
     ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "1"));
     fw::ProcessResult result = RunFernwick({Root()});
     EXPECT_EQ(result.exitCode, fw::kErrorFileNotFound);
-    EXPECT_EQ(result.errorOutput, "Restored 1 file; 1 left parked (see the errors above).\n");
+    EXPECT_EQ(result.errorOutput,
+              StartLine("Restoring") + "Restored 1 file; 1 left parked (see the errors above).\n");
     EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "1");
 }
 
@@ -200,7 +210,8 @@ TEST_F(RunMessages, ASectionNameFromTheListShowsItsControlCharactersAsEscapes) {
     EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << result.output;
     EXPECT_TRUE(scratch.Exists(u"root/~FileList~.txt"));
     EXPECT_EQ(result.errorOutput,
-              "Restored 0 files; the name list stays (see the errors above).\n");
+              StartLine("Restoring") +
+                  "Restored 0 files; the name list stays (see the errors above).\n");
 }
 
 } // namespace
