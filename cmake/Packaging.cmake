@@ -5,6 +5,8 @@ set(FERNWICK_AUTHORS "The Fernwick authors")
 set(FERNWICK_COPYRIGHT "Copyright (c) 2026 the Fernwick authors")
 set(FERNWICK_MAINTAINER "The Fernwick authors <fernwick@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
+# The packages ship the user's README; the developers' README stays in the repository.
+set(FERNWICK_USER_README ${CMAKE_CURRENT_SOURCE_DIR}/packaging/user/README.md)
 
 if(WIN32)
   # The manifest asks for no elevation and names the Windows versions the program was built
@@ -20,7 +22,7 @@ if(WIN32)
 
   # The zip holds the program, its README and its licence side by side.
   install(TARGETS fernwick RUNTIME DESTINATION .)
-  install(CODE "set(FERNWICK_CRLF_FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md
+  install(CODE "set(FERNWICK_CRLF_FILES ${FERNWICK_USER_README}
                                         ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)")
   install(SCRIPT packaging/windows/install-crlf.cmake)
 
@@ -33,7 +35,7 @@ else()
   install(TARGETS fernwick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/fernwick.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   set(FERNWICK_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/fernwick)
-  install(FILES README.md DESTINATION ${FERNWICK_DOCDIR})
+  install(FILES ${FERNWICK_USER_README} DESTINATION ${FERNWICK_DOCDIR})
   # Debian's name for the licence file; a plain install keeps the same layout.
   install(FILES LICENSE DESTINATION ${FERNWICK_DOCDIR} RENAME copyright)
 
@@ -65,5 +67,5 @@ set(CPACK_PACKAGE_NAME Fernwick)
 set(CPACK_PACKAGE_VENDOR "${FERNWICK_AUTHORS}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${FERNWICK_SUMMARY}")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_README ${FERNWICK_USER_README})
 include(CPack)

@@ -58,6 +58,8 @@ dpkg -x "$deb" "$work/root"
 program="$work/root/usr/bin/fernwick"
 file "$program" | grep -q ', stripped' || fail "the program is not stripped"
 cmp -s "$work/root/usr/share/doc/fernwick/copyright" "$top/LICENSE" || fail "copyright is not LICENSE"
+cmp -s "$work/root/usr/share/doc/fernwick/README.md" "$top/packaging/user/README.md" ||
+  fail "the README is not the user's (packaging/user/README.md)"
 gzip -dc "$work/root/usr/share/doc/fernwick/changelog.gz" | head -1 | grep -q "^fernwick ($version) " ||
   fail "changelog does not start with version $version"
 gzip -dc "$work/root/usr/share/man/man1/fernwick.1.gz" > "$work/fernwick.1"
@@ -94,9 +96,11 @@ entries=$(unzip -Z1 "$zip" | sort)
   fail "the zip holds: $entries"
 unzip -q "$zip" -d "$work/zip"
 # Text files in the zip have CR LF line ends, for Notepad before Windows 10.
-for text in README.md LICENSE; do
-  sed 's/$/\r/' "$top/$text" | cmp -s - "$work/zip/$top_folder/$text" ||
-    fail "$text in the zip is not the source's $text with CR LF line ends"
+# The README is the user's, not the developers'.
+for pair in packaging/user/README.md:README.md LICENSE:LICENSE; do
+  source=${pair%%:*} text=${pair#*:}
+  sed 's/$/\r/' "$top/$source" | cmp -s - "$work/zip/$top_folder/$text" ||
+    fail "$text in the zip is not $source with CR LF line ends"
 done
 "$top/scripts/check-exe-resources.py" "$work/zip/$top_folder/Fernwick.exe" "$version" >/dev/null ||
   fail "Fernwick.exe in the zip: $("$top/scripts/check-exe-resources.py" "$work/zip/$top_folder/Fernwick.exe" "$version" | grep FAIL)"

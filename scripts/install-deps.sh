@@ -28,5 +28,8 @@ echo "Installing:$missing"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends $missing
+# Another apt or dpkg process (an unattended upgrade) may hold apt's locks for a while: wait for
+# it, up to ten minutes, instead of failing at once.
+wait_for_lock="-o DPkg::Lock::Timeout=600"
+$sudo apt-get $wait_for_lock update -qq
+$sudo apt-get $wait_for_lock install -y -qq --no-install-recommends $missing
