@@ -5,6 +5,27 @@
 
 namespace fw {
 
+namespace {
+
+CommandLine::Direction DirectionOf(const std::u16string& argument) {
+    if (EqualsIgnoringAsciiCase(argument, u"--park")) return CommandLine::Direction::Park;
+    if (EqualsIgnoringAsciiCase(argument, u"--restore")) return CommandLine::Direction::Restore;
+    return CommandLine::Direction::Either;
+}
+
+CommandLine::Direction OtherDirection(CommandLine::Direction direction) {
+    switch (direction) {
+    case CommandLine::Direction::Park:
+        return CommandLine::Direction::Restore;
+    case CommandLine::Direction::Restore:
+        return CommandLine::Direction::Park;
+    default:
+        return CommandLine::Direction::Either;
+    }
+}
+
+} // namespace
+
 bool IsHelpSwitch(const std::u16string& argument) {
     return argument == u"-h" || argument == u"-?" || EqualsIgnoringAsciiCase(argument, u"--help") ||
            (kPathSeparator != u'/' && argument == u"/?");
@@ -31,6 +52,9 @@ CommandLine ReadCommandLine(const std::vector<std::u16string>& arguments) {
             switchesEnded = true;
         } else if (EqualsIgnoringAsciiCase(argument.substr(1), u"test")) {
             line.test = true;
+        } else if (DirectionOf(argument) != CommandLine::Direction::Either &&
+                   line.direction != OtherDirection(DirectionOf(argument))) {
+            line.direction = DirectionOf(argument);
         } else if (IsHelpSwitch(argument) || IsVersionSwitch(argument)) {
             line.request = IsHelpSwitch(argument) ? CommandLine::Request::Help
                                                   : CommandLine::Request::Version;

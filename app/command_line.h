@@ -6,9 +6,16 @@
 
 namespace fw {
 
+// The exit status of a run told to park or restore (--park, --restore) on a folder whose name
+// list says the other: nothing was changed.
+constexpr int kOtherDirectionStatus = 10;
+
 struct CommandLine {
     enum class Request { Run, Help, Version };
+    // Which run the root's name list chooses (Either), or the only one the user allows.
+    enum class Direction { Either, Park, Restore };
     Request request = Request::Run;
+    Direction direction = Direction::Either;
     bool test = false;
     int folderArgCount = 0;
     std::u16string folder;      // the last folder argument; empty when none was given
@@ -17,7 +24,8 @@ struct CommandLine {
 
 // Reads the arguments (the program itself first) in order. A wrong switch ends the reading:
 // what follows it is neither examined nor counted. A help or version switch ends it too,
-// unless a wrong switch came first.
+// unless a wrong switch came first. --park after --restore, or the other way round, is a wrong
+// switch: a run goes one way.
 CommandLine ReadCommandLine(const std::vector<std::u16string>& arguments);
 
 // True for the switches that ask for the usage (-h, -?, --help; on Windows also /?) or the

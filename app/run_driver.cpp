@@ -53,14 +53,34 @@ std::u16string ShownRoot(const std::u16string& fullForm) {
     return fullForm;
 }
 
-// Settles RunState for the walk and runs it over the validated folder. Returns whether the
-// run parks (else it restores).
-bool PrepareAndRunWalk(const std::u16string& folder) {
+// True, after saying why, when the root's name list chooses the other run than the one the
+// command line allows.
+bool RefusesDirection(CommandLine::Direction allowed, bool parking) {
+    if (allowed == CommandLine::Direction::Park && !parking)
+        PrintOutput(
+            u"Fernwick: The folder holds a name list: its tree is parked already. Nothing "
+            u"was changed.\n");
+    else if (allowed == CommandLine::Direction::Restore && parking)
+        PrintOutput(
+            u"Fernwick: The folder holds no name list: there is nothing to restore. "
+            u"Nothing was changed.\n");
+    else
+        return false;
+    Run().ExitStatus = kOtherDirectionStatus;
+    return true;
+}
+
+// Settles RunState for the walk and runs it over the validated folder, unless the root's name
+// list chooses a run the command line does not allow. Returns whether the run parks (else it
+// restores); walked tells whether the walk ran.
+bool PrepareAndRunWalk(const std::u16string& folder, CommandLine::Direction allowed, bool& walked) {
     RunState& run = Run();
     run.RootFolder = folder;
     run.RootFolderFullForm = FullFormOfRoot(folder);
     int32_t parkCounter = 0;
     bool parking = !FileExists(NameListPath());
+    walked = !RefusesDirection(allowed, parking);
+    if (!walked) return parking;
     run.BackupEnabled = parking ? false : FileExists(UpdateSettingsPath());
     run.BackupSuffix = ReadBackupSuffix();
     if (run.BackupSuffix.empty()) run.BackupEnabled = false;
@@ -212,8 +232,7 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
             run.ExitStatus = kErrorSharingViolation;
         } else {
             if (!run.TestMode) PrintOutput(u"\nFernwick started.\n");
-            walked = true;
-            parking = PrepareAndRunWalk(folder);
+            parking = PrepareAndRunWalk(folder, line.direction, walked);
         }
     }
     ReleaseRunLock();

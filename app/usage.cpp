@@ -28,7 +28,8 @@ std::u16string Widened(const char* text) {
 std::u16string UsageText(const std::u16string& name) {
     const bool windows = SlashStartsSwitches();
     std::u16string text = u"Usage: " + name +
-                          (windows ? u" [folder] [/test | -test]\n" : u" [-test] [--] [folder]\n");
+                          (windows ? u" [folder] [/test | -test] [--park | --restore]\n"
+                                   : u" [-test] [--park | --restore] [--] [folder]\n");
     text += u"       " + name +
             u" --help | --version\n"
             u"\n"
@@ -48,6 +49,10 @@ std::u16string UsageText(const std::u16string& name) {
                 : u"  -test          change nothing; print 1 when the tree holds a file to park,\n";
     text +=
         u"                 else 0 (also 0 for a tree that is parked already).\n"
+        u"  --park         only park; a folder that holds a name list is left as it is\n"
+        u"                 (status 10).\n"
+        u"  --restore      only restore; a folder without a name list is left as it is\n"
+        u"                 (status 10).\n"
         u"  --             what follows is the folder, even when it begins with '-'.\n";
     text += windows ? u"  -h, --help, /? show this help.\n" : u"  -h, --help, -? show this help.\n";
     text +=
@@ -57,7 +62,8 @@ std::u16string UsageText(const std::u16string& name) {
         u"  0              success\n"
         u"  2              no such folder, or the name list could not be made\n"
         u"  4              a wrong switch\n"
-        u"  6              more than one folder\n";
+        u"  6              more than one folder\n"
+        u"  10             --park or --restore, and the folder's name list says otherwise\n";
     text += u"  " + Padded(DecimalText(kErrorSharingViolation)) +
             u"another run works on the folder; nothing was changed\n";
     text += u"  " + Padded(DecimalText(kInterruptedExitStatus)) +

@@ -36,6 +36,31 @@ TEST(CommandLineRules, HelpAndVersionSwitches) {
     }
 }
 
+TEST(CommandLineRules, ARunIsToldOneWayAtMost) {
+    using Direction = CommandLine::Direction;
+    const struct {
+        std::vector<std::u16string> arguments;
+        Direction direction;
+        const char16_t* wrongSwitch;
+    } cases[] = {
+        {{u"tree"}, Direction::Either, u""},
+        {{u"--park", u"tree"}, Direction::Park, u""},
+        {{u"--Restore"}, Direction::Restore, u""},
+        {{u"--park", u"--park"}, Direction::Park, u""},
+        {{u"--park", u"--restore", u"a", u"b"}, Direction::Park, u"--restore"},
+        {{u"--restore", u"--park"}, Direction::Restore, u"--park"},
+        {{u"-park"}, Direction::Either, u"-park"},
+        {{u"--", u"--park"}, Direction::Either, u""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::u16string> arguments{u"fernwick"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const CommandLine line = ReadCommandLine(arguments);
+        EXPECT_EQ(line.direction, c.direction) << Utf16ToUtf8(c.arguments.back());
+        EXPECT_EQ(line.wrongSwitch, c.wrongSwitch) << Utf16ToUtf8(c.arguments.back());
+    }
+}
+
 TEST(CommandLineRules, ReadingStopsAtAWrongSwitchOrARequest) {
     using Request = CommandLine::Request;
     const bool windows = kPathSeparator == u'\\';
