@@ -24,6 +24,14 @@ CommandLine::Direction OtherDirection(CommandLine::Direction direction) {
     }
 }
 
+// An entry number as the list writes it: digits, no sign, at most ten of them.
+bool IsEntryNumber(const std::u16string& text) {
+    if (text.empty() || text.size() > 10) return false;
+    for (char16_t c : text)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
 } // namespace
 
 bool IsHelpSwitch(const std::u16string& argument) {
@@ -43,7 +51,7 @@ bool IsSwitchArgument(const std::u16string& argument) {
 CommandLine ReadCommandLine(const std::vector<std::u16string>& arguments) {
     CommandLine line;
     bool switchesEnded = false;
-    for (size_t i = 1; i < arguments.size(); ++i) {
+    for (size_t i = 1; i < arguments.size() && line.wrongSwitch.empty(); ++i) {
         const std::u16string& argument = arguments[i];
         if (switchesEnded || !IsSwitchArgument(argument)) {
             ++line.folderArgCount;
@@ -55,15 +63,23 @@ CommandLine ReadCommandLine(const std::vector<std::u16string>& arguments) {
         } else if (DirectionOf(argument) != CommandLine::Direction::Either &&
                    line.direction != OtherDirection(DirectionOf(argument))) {
             line.direction = DirectionOf(argument);
+        } else if (EqualsIgnoringAsciiCase(argument, u"--forget")) {
+            const std::u16string number = i + 1 < arguments.size() ? arguments[++i] : u"";
+            if (IsEntryNumber(number))
+                line.forget = number;
+            else
+                line.wrongSwitch = argument + (number.empty() ? u"" : u" " + number);
         } else if (IsHelpSwitch(argument) || IsVersionSwitch(argument)) {
             line.request = IsHelpSwitch(argument) ? CommandLine::Request::Help
                                                   : CommandLine::Request::Version;
             return line;
         } else {
             line.wrongSwitch = argument;
-            return line;
         }
     }
+    if (line.wrongSwitch.empty() && !line.forget.empty() &&
+        (line.test || line.direction != CommandLine::Direction::Either))
+        line.wrongSwitch = u"--forget";
     return line;
 }
 

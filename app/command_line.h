@@ -6,9 +6,10 @@
 
 namespace fw {
 
-// The exit status of a run told to park or restore (--park, --restore) on a folder whose name
-// list says the other: nothing was changed.
-constexpr int kOtherDirectionStatus = 10;
+// The exit status of a run the root's state refuses: --park or --restore on a folder whose name
+// list says the other way, --forget of an entry that is not there or whose file could still
+// come home. Nothing was changed.
+constexpr int kStateRefusesStatus = 10;
 
 struct CommandLine {
     enum class Request { Run, Help, Version };
@@ -20,12 +21,15 @@ struct CommandLine {
     int folderArgCount = 0;
     std::u16string folder;      // the last folder argument; empty when none was given
     std::u16string wrongSwitch; // the first switch the program does not know, as typed
+    std::u16string forget;      // the entry number --forget names; empty without --forget
 };
 
 // Reads the arguments (the program itself first) in order. A wrong switch ends the reading:
 // what follows it is neither examined nor counted. A help or version switch ends it too,
 // unless a wrong switch came first. --park after --restore, or the other way round, is a wrong
-// switch: a run goes one way.
+// switch: a run goes one way. --forget takes the next argument as the entry number: a number
+// of one to ten digits, else "--forget <argument>" is the wrong switch; with -test, --park or
+// --restore, "--forget" is.
 CommandLine ReadCommandLine(const std::vector<std::u16string>& arguments);
 
 // True for the switches that ask for the usage (-h, -?, --help; on Windows also /?) or the

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/command_line.h"
+#include "app/forget_entry.h"
 #include "app/usage.h"
 #include "core/decimal_text.h"
 #include "core/output.h"
@@ -66,7 +67,7 @@ bool RefusesDirection(CommandLine::Direction allowed, bool parking) {
             u"Nothing was changed.\n");
     else
         return false;
-    Run().ExitStatus = kOtherDirectionStatus;
+    Run().ExitStatus = kStateRefusesStatus;
     return true;
 }
 
@@ -232,7 +233,10 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
             run.ExitStatus = kErrorSharingViolation;
         } else {
             if (!run.TestMode) PrintOutput(u"\nFernwick started.\n");
-            parking = PrepareAndRunWalk(folder, line.direction, walked);
+            if (line.forget.empty())
+                parking = PrepareAndRunWalk(folder, line.direction, walked);
+            else
+                ForgetListEntry(folder, line.forget);
         }
     }
     ReleaseRunLock();

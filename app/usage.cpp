@@ -53,6 +53,8 @@ std::u16string UsageText(const std::u16string& name) {
         u"                 (status 10).\n"
         u"  --restore      only restore; a folder without a name list is left as it is\n"
         u"                 (status 10).\n"
+        u"  --forget N     let entry N of the name list go, when its placeholder is\n"
+        u"                 nowhere in the tree (its file is lost); changes nothing else.\n"
         u"  --             what follows is the folder, even when it begins with '-'.\n";
     text += windows ? u"  -h, --help, /? show this help.\n" : u"  -h, --help, -? show this help.\n";
     text +=
@@ -63,7 +65,8 @@ std::u16string UsageText(const std::u16string& name) {
         u"  2              no such folder, or the name list could not be made\n"
         u"  4              a wrong switch\n"
         u"  6              more than one folder\n"
-        u"  10             --park or --restore, and the folder's name list says otherwise\n";
+        u"  10             --park, --restore or --forget, and the folder's state says\n"
+        u"                 otherwise; nothing was changed\n";
     text += u"  " + Padded(DecimalText(kErrorSharingViolation)) +
             u"another run works on the folder; nothing was changed\n";
     text += u"  " + Padded(DecimalText(kInterruptedExitStatus)) +

@@ -29,10 +29,11 @@ namespace {
 
 bool IsFormattedInputSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
-// Why an entry is stuck and how to let it go, after the step that looked for it.
+// Why an entry is stuck and how to let it go, after the step that looked for it; the entry's
+// number follows.
 const char16_t kStuckEntryReason[] =
     u": its placeholder is nowhere in the tree and no file stands at its place; if the file "
-    u"is lost, remove this entry's line from ~FileList~.txt to let it go";
+    u"is lost, let the entry go with --forget ";
 
 void ReportCode(ErrorCode code, const std::u16string& step) {
     SetLastErrorCode(code);
@@ -444,7 +445,7 @@ void FinishRestoringRun() {
             else
                 unsettled.emplace_back(kErrorFileNotFound, u"looking for ~~~" + key +
                                                                u" to restore " + relativePath +
-                                                               kStuckEntryReason);
+                                                               kStuckEntryReason + key);
         });
         for (const std::u16string& key : stale)
             if (!RemoveListEntry(key))

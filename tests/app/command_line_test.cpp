@@ -61,6 +61,36 @@ TEST(CommandLineRules, ARunIsToldOneWayAtMost) {
     }
 }
 
+TEST(CommandLineRules, ForgetTakesTheNextArgumentAsItsNumber) {
+    const struct {
+        std::vector<std::u16string> arguments;
+        const char16_t* forget;
+        const char16_t* wrongSwitch;
+        int folderArgCount;
+    } cases[] = {
+        {{u"--forget", u"12", u"tree"}, u"12", u"", 1},
+        {{u"tree", u"--Forget", u"0012"}, u"0012", u"", 1},
+        {{u"--forget", u"4294967295"}, u"4294967295", u"", 0},
+        {{u"--forget", u"12345678901"}, u"", u"--forget 12345678901", 0},
+        {{u"--forget", u"+3"}, u"", u"--forget +3", 0},
+        {{u"--forget", u"tree"}, u"", u"--forget tree", 0},
+        {{u"--forget"}, u"", u"--forget", 0},
+        {{u"--forget", u"1", u"-test"}, u"1", u"--forget", 0},
+        {{u"--restore", u"--forget", u"1"}, u"1", u"--forget", 0},
+        {{u"--forget", u"1", u"-x", u"-test"}, u"1", u"-x", 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::u16string> arguments{u"fernwick"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const CommandLine line = ReadCommandLine(arguments);
+        std::string shown;
+        for (const auto& a : c.arguments) shown += Utf16ToUtf8(a) + " ";
+        EXPECT_EQ(line.forget, c.forget) << shown;
+        EXPECT_EQ(line.wrongSwitch, c.wrongSwitch) << shown;
+        EXPECT_EQ(line.folderArgCount, c.folderArgCount) << shown;
+    }
+}
+
 TEST(CommandLineRules, ReadingStopsAtAWrongSwitchOrARequest) {
     using Request = CommandLine::Request;
     const bool windows = kPathSeparator == u'\\';

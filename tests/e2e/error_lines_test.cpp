@@ -139,8 +139,7 @@ TEST_F(ErrorLines, RestoringRunNamesRefusedEntriesStuckTargetsAndMissingFiles) {
                       "  restoring ~~~2 to \u00e9",
                       "  looking for ~~~3 to restore " + Shown(u"docs/gone \u00fc.txt") +
                           ": its placeholder is nowhere in the tree and no file stands at its "
-                          "place; if the file is lost, remove this entry's line from "
-                          "~FileList~.txt to let it go"}))
+                          "place; if the file is lost, let the entry go with --forget 3"}))
         << result.output;
     EXPECT_EQ(scratch.ReadBytes(u"root/ok/\u00fc.txt"), "4");
 }
