@@ -13,7 +13,8 @@
 #include "namelist/list_appends.h"
 #include "namelist/list_bytes.h"
 #include "namelist/list_index.h"
-#include "namelist/profile_encoding.h"
+#include "namelist/list_text.h"
+#include "namelist/section_scan.h"
 
 namespace fw {
 
@@ -53,12 +54,12 @@ public:
     // What the list holds that is not the section's: non-blank lines before any section or
     // in sections other than this one and the known ones, and comment lines in the section.
     // Removals never touch them, so they keep the list from ever being empty.
-    size_t ForeignLines() const { return foreignLines_; }
+    size_t ForeignLines() const { return scan_.ForeignLines(); }
     // The first other section holding such lines, as written; empty when none.
-    const std::u16string& ForeignSection() const { return foreignSection_; }
-    bool SectionFound() const { return sectionFound_; }
+    const std::u16string& ForeignSection() const { return scan_.ForeignSection(); }
+    bool SectionFound() const { return scan_.Found(); }
     // True when a UTF-16 list ends in half a code unit: bytes no reader can decode.
-    bool EndsInHalfUnit() const { return unitsEnd_ < size_; }
+    bool EndsInHalfUnit() const { return text_.unitsEnd < text_.size; }
     // Other sections the run reads and writes itself, folded; their lines are not foreign.
     void SetKnownSections(const std::vector<std::u16string>& foldedNames);
 
@@ -89,8 +90,6 @@ private:
     bool Load();
     void Index();
     void IndexLine(const ByteLine& line);
-    size_t CountLines() const;
-    ByteLine LineAt(uint64_t offset) const;
     std::u16string LineText(size_t keyed) const;
     bool Append(const std::u16string& lines);
     // Appends to the entries waiting for the next write.
@@ -115,65 +114,22 @@ private:
     // Calls visit(line, text) for every entry line of every section named folded.
     template <typename Each>
     void ForEachSectionEntry(const std::u16string& folded, Each visit) const;
-    // Whether the file still reads in its encoding once newBytes replace oldBytes
-    // at offset; after: the counts it then has.
-    bool ReadsAsBefore(uint64_t offset, const std::string& oldBytes, const std::string& newBytes,
-                       EightBitCounts& after) const;
-    // Whether bytes written anew read in the target encoding with a mark of that
-    // length.
-    bool ReadsTheSame(const std::string& bytes, ProfileEncoding target, size_t targetMark) const;
 
     OpenFile file_;
     std::u16string section_;
-    ProfileEncoding encoding_ = ProfileEncoding::Utf16Le;
-    size_t markLength_ = 2;
-    uint64_t size_ = 0;     // the file's size
-    uint64_t unitsEnd_ = 0; // end of its whole units; below size_ when half a UTF-16 unit ends it
-    bool endsWithLineEnd_ = true;
-    size_t entryCount_ = 0;
-    size_t blankLines_ = 0;
-    // Windows-1252 lists must never come to read as UTF-8: lines that are not
-    // valid UTF-8, and lines with a byte above 0x7F.
-    size_t invalidUtf8Lines_ = 0;
-    size_t highLines_ = 0;
-
-    // The section: whether it exists and is the file's last, and where a new key
-    // goes.
-    bool sectionFound_ = false;
-    bool sectionIsLast_ = false;
-    bool inSectionAtEnd_ = false;   // the file's last line belongs to the section
-    bool inKnownSection_ = false;   // the line belongs to another section the run knows
-    std::u16string currentSection_; // the other section the line belongs to, as written
-    size_t foreignLines_ = 0;
-    std::u16string foreignSection_;
-    std::vector<std::u16string> knownSections_;
-    // Every section header of the loaded bytes, in file order: reading another section's
-    // lines starts at its headers instead of going through the whole list.
-    struct SectionHead {
-        std::u16string folded;
-        uint64_t offset = 0;
-    };
-    std::vector<SectionHead> sectionHeads_;
-    uint64_t insertAt_ = ListEdit::kAtEnd;
-
-    // Loaded: the file's bytes and the index of the section's keyed lines, in
-    // file order. Otherwise the list was created by this run and only appended
-    // to.
-    bool loaded_ = false;
-    std::string bytes_;
+    ListText text_;
+    SectionScan scan_;
+    // Loaded: the section's keyed lines.
     ListIndex index_;
-
+    size_t entryCount_ = 0;
     // Not loaded: the entries this run appended.
     ListAppends appends_;
+    // The entries of one other section (list_sections.cpp).
+    SectionCount counted_;
     // Kept: one entry, and one removal in a restoring run, for every file.
     std::u16string entryText_;
     std::string blankBytes_;
     std::string oldBytes_;
-
-    // The entries of one other section, counted once (list_sections.cpp).
-    bool sectionCounted_ = false;
-    std::u16string countedSection_; // folded
-    size_t countedEntries_ = 0;
 };
 
 } // namespace fw

@@ -1,8 +1,6 @@
 // Changes to the held name list: appends and in-place changes where the file
 // allows them, otherwise the whole file written beside the list and put in its
 // place in one step.
-#include <algorithm>
-
 #include "fs/platform.h"
 #include "namelist/list_file.h"
 #include "namelist/list_replace.h"
@@ -14,11 +12,6 @@ namespace {
 
 const char16_t kNewLine[] = u"\r\n";
 
-bool IsAscii(const std::string& bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool IsUsableSectionName(const std::u16string& name) {
     for (char16_t c : name) {
         if (c == u'\r' || c == u'\n' || c == u'\0') return false;
@@ -26,50 +19,22 @@ bool IsUsableSectionName(const std::u16string& name) {
     return true;
 }
 
-bool BeginsWithMark(const std::string& head) {
-    size_t mark = 0;
-    SniffProfileEncoding(head, mark);
-    return mark != 0;
-}
-
 } // namespace
-
-bool ListFile::ReadsAsBefore(uint64_t offset, const std::string& oldBytes,
-                             const std::string& newBytes, EightBitCounts& after) const {
-    after.invalid = invalidUtf8Lines_;
-    after.high = highLines_;
-    if (markLength_ != 0 || ProfileUnitSize(encoding_) != 1) return true;
-    if (offset < 3) {
-        std::string head = bytes_.substr(0, 3);
-        head.replace(static_cast<size_t>(offset), oldBytes.size(), newBytes);
-        if (BeginsWithMark(head.substr(0, 3))) return false;
-    }
-    if (encoding_ != ProfileEncoding::Windows1252) return true;
-    const EightBitCounts removed = CountEightBitLines(oldBytes);
-    const EightBitCounts added = CountEightBitLines(newBytes);
-    after.invalid = after.invalid - removed.invalid + added.invalid;
-    after.high = after.high - removed.high + added.high;
-    // Without a line that is not valid UTF-8 the file reads as UTF-8, which gives
-    // the same text only when it is all ASCII.
-    return after.invalid > 0 || after.high == 0;
-}
 
 bool ListFile::OverwriteBytes(const ByteLine& line, const std::string& bytes, bool& fits) {
     std::string& old = oldBytes_; // kept: a restoring run blanks every entry
-    old.assign(bytes_, static_cast<size_t>(line.offset), static_cast<size_t>(line.textBytes));
+    old.assign(text_.bytes, static_cast<size_t>(line.offset), static_cast<size_t>(line.textBytes));
     EightBitCounts after;
-    fits = bytes.size() == line.textBytes && ReadsAsBefore(line.offset, old, bytes, after);
+    fits = bytes.size() == line.textBytes && text_.ReadsAsBefore(line.offset, old, bytes, after);
     if (!fits) return true;
     if (!OverwriteFileAt(file_, line.offset, bytes, old)) return false;
-    bytes_.replace(static_cast<size_t>(line.offset), bytes.size(), bytes);
-    invalidUtf8Lines_ = after.invalid;
-    highLines_ = after.high;
+    text_.Overwrite(line.offset, bytes, after);
     return true;
 }
 
 bool ListFile::OverwriteLine(const ByteLine& line, const std::u16string& text, bool& fits) {
     std::string encoded;
-    fits = EncodeProfileText(encoding_, text, encoded);
+    fits = EncodeProfileText(text_.encoding, text, encoded);
     return !fits || OverwriteBytes(line, encoded, fits);
 }
 
@@ -79,7 +44,7 @@ bool ListFile::Add(const std::u16string& key, const std::u16string& value) {
         SetLastErrorCode(kErrorInvalidName);
         return false;
     }
-    if (!loaded_) {
+    if (!text_.loaded) {
         // A number above every one this run appended cannot be in the list yet.
         const uint32_t number = NumberOfAnyKey(key);
         if (number != kNoNumber && number > appends_.Highest())
@@ -91,10 +56,10 @@ bool ListFile::Add(const std::u16string& key, const std::u16string& value) {
 }
 
 bool ListFile::ReplaceEntry(size_t k, const std::u16string& value) {
-    const ByteLine line = LineAt(index_.OffsetOf(k));
+    const ByteLine line = text_.LineAt(index_.OffsetOf(k));
     std::u16string& entry = entryText_;
     // The key keeps the spelling it has in the file.
-    if (!FormatProfileEntry(KeyOfProfileLine(TextOfLine(bytes_, encoding_, line)), value, entry)) {
+    if (!FormatProfileEntry(KeyOfProfileLine(text_.TextOf(line)), value, entry)) {
         SetLastErrorCode(kErrorInvalidName);
         return false;
     }
@@ -105,27 +70,28 @@ bool ListFile::ReplaceEntry(size_t k, const std::u16string& value) {
 
 bool ListFile::InsertEntry(const std::u16string& entry) {
     std::u16string lines = entry + kNewLine;
-    const bool appendable = endsWithLineEnd_ && unitsEnd_ == size_;
-    if (!sectionFound_) {
+    const bool appendable = text_.Appendable();
+    if (!scan_.Found()) {
         lines = u"[" + section_ + u"]" + kNewLine + lines;
         return appendable ? Append(lines) : Rewrite(ListEdit{ListEdit::kAtEnd, false, lines});
     }
-    if (appendable && sectionIsLast_) return Append(lines);
-    return Rewrite(ListEdit{insertAt_, false, lines});
+    if (appendable && scan_.IsLast()) return Append(lines);
+    return Rewrite(ListEdit{scan_.InsertAt(), false, lines});
 }
 
 bool ListFile::Append(const std::u16string& lines) {
     std::string encoded;
     EightBitCounts after;
-    if (!EncodeProfileText(encoding_, lines, encoded) || !ReadsAsBefore(size_, "", encoded, after))
+    if (!EncodeProfileText(text_.encoding, lines, encoded) ||
+        !text_.ReadsAsBefore(text_.size, "", encoded, after))
         return Rewrite(ListEdit{ListEdit::kAtEnd, false, lines});
-    if (size_ == 0) encoded.insert(0, "\xFF\xFE", 2);
-    if (!AppendFileAt(file_, size_, encoded)) return false;
-    const uint64_t from = size_ == 0 ? 2 : size_;
-    if (size_ == 0) markLength_ = 2;
-    bytes_ += encoded;
-    size_ = unitsEnd_ = bytes_.size();
-    ByteLineReader reader(bytes_, encoding_, from, unitsEnd_);
+    if (text_.size == 0) encoded.insert(0, "\xFF\xFE", 2);
+    if (!AppendFileAt(file_, text_.size, encoded)) return false;
+    const uint64_t from = text_.size == 0 ? 2 : text_.size;
+    if (text_.size == 0) text_.markLength = 2;
+    text_.bytes += encoded;
+    text_.size = text_.unitsEnd = text_.bytes.size();
+    ByteLineReader reader(text_.bytes, text_.encoding, from, text_.unitsEnd);
     ByteLine line;
     while (reader.Next(line)) IndexLine(line);
     return true;
@@ -133,15 +99,15 @@ bool ListFile::Append(const std::u16string& lines) {
 
 bool ListFile::AppendWithoutIndex(uint32_t number, std::u16string& entry) {
     entry += kNewLine;
-    size_ = unitsEnd_ = size_ + appends_.Add(number, entry, size_);
+    text_.size = text_.unitsEnd = text_.size + appends_.Add(number, entry, text_.size);
     ++entryCount_;
     return true;
 }
 
 bool ListFile::WritePending() {
     size_t lost = 0;
-    if (appends_.Write(file_, size_, lost)) return true;
-    unitsEnd_ = size_;
+    if (appends_.Write(file_, text_.size, lost)) return true;
+    text_.unitsEnd = text_.size;
     entryCount_ -= lost;
     return false;
 }
@@ -161,12 +127,12 @@ bool ListFile::Flush() {
 }
 
 bool ListFile::Remove(const std::u16string& key) {
-    if (!loaded_) {
+    if (!text_.loaded) {
         const uint32_t number = NumberOfAnyKey(key);
         if (appends_.IsLast(number)) {
             if (!appends_.BlankLast(file_)) return false;
             --entryCount_;
-            ++blankLines_;
+            ++text_.blankLines;
             return true;
         }
         // This run wrote every entry of the list, and numbers only.
@@ -175,28 +141,28 @@ bool ListFile::Remove(const std::u16string& key) {
     }
     // Every line of the key goes (a list written elsewhere may hold one twice): with a
     // line left, lookups would find the key still there.
-    for (size_t k = index_.Find(key); loaded_ && k != ListIndex::kNone; k = index_.Find(key))
+    for (size_t k = index_.Find(key); text_.loaded && k != ListIndex::kNone; k = index_.Find(key))
         if (!RemoveKeyedLine(k)) return false;
     return true;
 }
 
 bool ListFile::RemoveKeyedLine(size_t k) {
-    const ByteLine line = LineAt(index_.OffsetOf(k));
+    const ByteLine line = text_.LineAt(index_.OffsetOf(k));
     const bool isEntry = index_.NumberAt(k) != kNoNumber ||
                          ClassifyProfileLine(LineText(k), nullptr) == ProfileLineKind::Entry;
     std::string& blanks = blankBytes_; // kept: a restoring run removes every entry
-    SpaceBytes(encoding_, line.textBytes, blanks);
+    SpaceBytes(text_.encoding, line.textBytes, blanks);
     bool fits = false;
     if (!OverwriteBytes(line, blanks, fits)) return false;
     if (!fits) return Rewrite(ListEdit{line.offset, true, std::u16string()});
     index_.MarkRemoved(k);
     if (isEntry) --entryCount_;
-    ++blankLines_;
+    ++text_.blankLines;
     return true;
 }
 
 std::u16string ListFile::Get(const std::u16string& key) {
-    if (!loaded_ && !Load()) return std::u16string();
+    if (!text_.loaded && !Load()) return std::u16string();
     const size_t k = index_.Find(key);
     if (k == ListIndex::kNone) return std::u16string();
     std::u16string value;
@@ -206,7 +172,7 @@ std::u16string ListFile::Get(const std::u16string& key) {
 
 bool ListFile::Visit(
     const std::function<void(const std::u16string&, const std::u16string&)>& visit) {
-    if (!loaded_ && !Load()) return false;
+    if (!text_.loaded && !Load()) return false;
     for (size_t k = 0; k < index_.Size(); ++k) {
         if (index_.Removed(k)) continue;
         const std::u16string text = LineText(k);
@@ -228,33 +194,27 @@ bool ListFile::Compact() {
     FileStamp stamp;
     if (!WritePending())
         ok = false;
-    else if (blankLines_ != 0 && GetFileStamp(file_.Path(), stamp))
-        ok = (loaded_ || Load()) && Rewrite(ListEdit());
+    else if (text_.blankLines != 0 && GetFileStamp(file_.Path(), stamp))
+        ok = (text_.loaded || Load()) && Rewrite(ListEdit());
     const ErrorCode error = GetLastErrorCode();
     Forget();
     SetLastErrorCode(error);
     return ok;
 }
 
-bool ListFile::ReadsTheSame(const std::string& bytes, ProfileEncoding target,
-                            size_t targetMark) const {
-    size_t mark = 0;
-    const ProfileEncoding read = SniffProfileEncoding(bytes, mark);
-    if (read == target && mark == targetMark) return true;
-    return mark == 0 && targetMark == 0 && ProfileUnitSize(target) == 1 && IsAscii(bytes);
-}
-
 bool ListFile::Rewrite(const ListEdit& edit) {
     std::string out;
-    ProfileEncoding target = encoding_;
-    size_t targetMark = markLength_;
-    if (!ComposeListBytes(bytes_, encoding_, markLength_, unitsEnd_, target, edit, out) ||
-        !ReadsTheSame(out, target, targetMark)) {
+    ProfileEncoding target = text_.encoding;
+    size_t targetMark = text_.markLength;
+    if (!ComposeListBytes(text_.bytes, text_.encoding, text_.markLength, text_.unitsEnd, target,
+                          edit, out) ||
+        !ReadsAsWritten(out, target, targetMark)) {
         // The list's own encoding cannot hold the text, or would read differently
         // once written anew: UTF-16LE holds any text and reads the same.
         target = ProfileEncoding::Utf16Le;
         targetMark = 2;
-        ComposeListBytes(bytes_, encoding_, markLength_, unitsEnd_, target, edit, out);
+        ComposeListBytes(text_.bytes, text_.encoding, text_.markLength, text_.unitsEnd, target,
+                         edit, out);
     }
     const bool replaced = ReplaceListWith(file_, out);
     if (!file_.IsOpen()) {
@@ -265,11 +225,7 @@ bool ListFile::Rewrite(const ListEdit& edit) {
         return replaced;
     }
     if (!replaced) return false;
-    bytes_.swap(out);
-    encoding_ = target;
-    markLength_ = targetMark;
-    size_ = unitsEnd_ = bytes_.size();
-    loaded_ = true;
+    text_.TakeWritten(out, target, targetMark);
     appends_.ForgetLast();
     Index();
     return true;
