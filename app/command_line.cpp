@@ -63,6 +63,8 @@ CommandLine ReadCommandLine(const std::vector<std::u16string>& arguments) {
         } else if (DirectionOf(argument) != CommandLine::Direction::Either &&
                    line.direction != OtherDirection(DirectionOf(argument))) {
             line.direction = DirectionOf(argument);
+        } else if (argument == u"-q" || EqualsIgnoringAsciiCase(argument, u"--quiet")) {
+            line.quiet = true;
         } else if (EqualsIgnoringAsciiCase(argument, u"--forget")) {
             const std::u16string number = i + 1 < arguments.size() ? arguments[++i] : u"";
             if (IsEntryNumber(number))

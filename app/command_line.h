@@ -18,6 +18,7 @@ struct CommandLine {
     Request request = Request::Run;
     Direction direction = Direction::Either;
     bool test = false;
+    bool quiet = false; // -q, --quiet: standard error carries only what goes with errors
     int folderArgCount = 0;
     std::u16string folder;      // the last folder argument; empty when none was given
     std::u16string wrongSwitch; // the first switch the program does not know, as typed

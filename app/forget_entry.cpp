@@ -107,7 +107,7 @@ void ForgetListEntry(const std::u16string& root, const std::u16string& key) {
     if (!RemoveListEntry(key) || !CompactNameList())
         return ReportLastError(kErrorInvalidData,
                                u"removing entry " + key + u" from the name list");
-    PrintNote(u"Entry " + key + u" (" + VisibleText(path) + u") was let go.\n");
+    PrintInfo(u"Entry " + key + u" (" + VisibleText(path) + u") was let go.\n");
 }
 
 } // namespace fw

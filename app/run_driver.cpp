@@ -92,16 +92,16 @@ bool PrepareAndRunWalk(const std::u16string& folder, CommandLine::Direction allo
         return parking;
     }
     if (!run.TestMode)
-        PrintNote((parking ? u"Parking " : u"Restoring ") +
+        PrintInfo((parking ? u"Parking " : u"Restoring ") +
                   VisibleText(ShownRoot(run.RootFolderFullForm)) + u"\n");
     // A test run answers for names still to park; a parked tree has its names in the list.
     // Only a terminal is told: a script reads the digit, often with standard error merged.
     if (!parking && run.TestMode && ErrorOutputIsTerminal())
-        PrintNote(
+        PrintInfo(
             u"Fernwick: The folder holds a name list: its tree is parked, and the next run "
             u"restores it.\n");
     if (!parking && !run.TestMode && ParkingMarkFound())
-        PrintNote(
+        PrintInfo(
             u"Fernwick: The name list was left by a parking run that was cut short; this "
             u"run puts back the files it parked.\n");
     StartProgress(parking);
@@ -120,7 +120,7 @@ bool PrepareAndRunWalk(const std::u16string& folder, CommandLine::Direction allo
         CompactNameList();
         if (parking) ClearParkingMark();
     }
-    PrintNote(parking ? ParkingSummary(run) + u"\n"
+    PrintInfo(parking ? ParkingSummary(run) + u"\n"
                       : RestoringSummary(run, entriesLeft, listStays,
                                          run.RootFolderFullForm + u"_" + run.BackupSuffix) +
                             u"\n");
@@ -177,6 +177,7 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
         return 0;
     }
     run.TestMode = line.test ? 1 : 0;
+    SetQuiet(line.quiet);
     std::u16string folder = line.folderArgCount > 0 ? line.folder : GetProgramFolder();
     const int folderArgCount = line.folderArgCount;
     bool walked = false; // the command line and the folder were taken, and the walk ran

@@ -28,8 +28,8 @@ std::u16string Widened(const char* text) {
 std::u16string UsageText(const std::u16string& name) {
     const bool windows = SlashStartsSwitches();
     std::u16string text = u"Usage: " + name +
-                          (windows ? u" [folder] [/test | -test] [--park | --restore]\n"
-                                   : u" [-test] [--park | --restore] [--] [folder]\n");
+                          (windows ? u" [folder] [/test | -test] [-q] [--park | --restore]\n"
+                                   : u" [-test] [-q] [--park | --restore] [--] [folder]\n");
     text += u"       " + name +
             u" --help | --version\n"
             u"\n"
@@ -53,6 +53,8 @@ std::u16string UsageText(const std::u16string& name) {
         u"                 (status 10).\n"
         u"  --restore      only restore; a folder without a name list is left as it is\n"
         u"                 (status 10).\n"
+        u"  -q, --quiet    standard error only for errors: no start line, progress or\n"
+        u"                 summary.\n"
         u"  --forget N     let entry N of the name list go, when its placeholder is\n"
         u"                 nowhere in the tree (its file is lost); changes nothing else.\n"
         u"  --             what follows is the folder, even when it begins with '-'.\n";

@@ -6,6 +6,7 @@ namespace fw {
 
 namespace {
 OutputTarget* g_target = nullptr;
+bool g_quiet = false;
 } // namespace
 
 void PrintOutput(const std::u16string& text) {
@@ -21,6 +22,14 @@ void PrintNote(const std::u16string& text) {
     else
         WriteErrorOutput(text);
 }
+
+void PrintInfo(const std::u16string& text) {
+    if (!g_quiet) PrintNote(text);
+}
+
+void SetQuiet(bool quiet) { g_quiet = quiet; }
+
+bool IsQuiet() { return g_quiet; }
 
 void SetOutputTarget(OutputTarget* target) { g_target = target; }
 

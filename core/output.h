@@ -12,6 +12,12 @@ void PrintOutput(const std::u16string& text);
 // a command line it cannot use). Standard output keeps the messages that scripts read.
 void PrintNote(const std::u16string& text);
 
+// What a run tells of itself on standard error besides its errors (the line that starts it,
+// its summary, notices): PrintNote, unless the user asked for quiet (-q).
+void PrintInfo(const std::u16string& text);
+void SetQuiet(bool quiet);
+bool IsQuiet();
+
 // Where the output goes instead of the console.
 class OutputTarget {
 public:

@@ -1,6 +1,7 @@
 #include "core/progress.h"
 
 #include "core/decimal_text.h"
+#include "core/output.h"
 #include "core/run_summary.h"
 #include "fs/console.h"
 
@@ -59,7 +60,7 @@ void StartProgress(bool parking) {
     g_progress.parking = parking;
     g_progress.start = MonotonicMilliseconds();
     g_progress.nextRedraw = g_progress.start; // the first file draws the line
-    g_progress.shown = !Run().TestMode && ErrorOutputIsTerminal();
+    g_progress.shown = !Run().TestMode && !IsQuiet() && ErrorOutputIsTerminal();
 }
 
 void NoteFileLookedAt() {

@@ -4,7 +4,7 @@
 # - on a terminal (script(1) gives it one) "-test" ends its digit with a line end and a run
 #   draws a progress line that is gone before the summary, also on a terminal 40 columns wide,
 #   where each redraw stays on its one line; through a pipe "-test" prints the bare digit and
-#   a run prints no progress;
+#   a run prints no progress; with -q a terminal gets no progress, start line or summary;
 # - an interrupt (SIGTERM and SIGHUP; for the Windows program SIGINT, which Wine hands to the
 #   console's handler as Ctrl-C) stops a parking run with its message and status, and the next
 #   run puts the tree back exactly;
@@ -81,6 +81,13 @@ tr -d '\r' <"$scratch/err" | sed '1s/^Restoring .*tree$/Restoring/' >"$scratch/s
 [ "$(cat "$scratch/said")" = "$(printf 'Restoring\nRestored 3,000 files; none left parked.')" ] ||
     fail "through a pipe, standard error held: $(cat "$scratch/err")"
 [ "$(snapshot)" = "$before" ] || fail "the tree did not come back"
+
+# -q: a terminal gets no progress, no start line and no summary; the run is the same.
+on_terminal "$runner" -q "$tree" >"$scratch/terminal"
+if grep -q 'Parking\|Parked' "$scratch/terminal"; then fail "-q on a terminal: $(cat "$scratch/terminal")"; fi
+grep -q 'Fernwick finished successfully' "$scratch/terminal" || fail "-q run: $(cat "$scratch/terminal")"
+run "$tree" >/dev/null 2>&1 || fail "restoring after the -q run ended with $?"
+[ "$(snapshot)" = "$before" ] || fail "the tree did not come back after the -q run"
 
 # 40 columns: the line fits in 37 of them (the terminal's "^C" echo takes two more), and from
 # the first progress line to the summary no line feed comes: every redraw is on the same line.
