@@ -28,13 +28,18 @@ cd "$scratch"
 tree=tree
 fail() { echo "FAIL: $*"; exit 1; }
 
+# localized_tree DIR FOLDERS FILES: FOLDERS localized folders of FILES empty files each.
+localized_tree() {
+    folder=0
+    while [ $folder -lt "$2" ]; do
+        mkdir -p "$1/dé$folder"
+        (cd "$1/dé$folder" && touch $(seq -f 'f%g.txt' 1 "$3"))
+        folder=$((folder + 1))
+    done
+}
+
 # Enough localized files that a run is still under way when the interrupt arrives.
-folder=0
-while [ $folder -lt 30 ]; do
-    mkdir -p "$tree/dé$folder"
-    (cd "$tree/dé$folder" && touch $(seq -f 'f%g.txt' 1 100))
-    folder=$((folder + 1))
-done
+localized_tree "$tree" 30 100
 mkdir -p "$tree/plain" && printf k >"$tree/plain/kept.txt"
 snapshot() { (cd "$tree" && find . | LC_ALL=C sort && cat plain/kept.txt); }
 before=$(snapshot)
@@ -139,12 +144,7 @@ done
 case "$program" in *.exe) ;; *)
 if command -v tmux >/dev/null 2>&1; then
     big="$scratch/big" session="fernwick-console-$$"
-    folder=0
-    while [ $folder -lt 100 ]; do
-        mkdir -p "$big/dé$folder"
-        (cd "$big/dé$folder" && touch $(seq -f 'f%g.txt' 1 300))
-        folder=$((folder + 1))
-    done
+    localized_tree "$big" 100 300
     big_before=$(cd "$big" && find . | LC_ALL=C sort)
     tmux -L "$session" new-session -d -x 100 -y 20 \
         "'$program' '$big'; echo \$? >'$scratch/status'; sleep 60"

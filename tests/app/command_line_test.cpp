@@ -8,6 +8,20 @@
 namespace fw {
 namespace {
 
+// The command line of the program started with the arguments.
+CommandLine ReadArguments(const std::vector<std::u16string>& given) {
+    std::vector<std::u16string> arguments{u"fernwick"};
+    arguments.insert(arguments.end(), given.begin(), given.end());
+    return ReadCommandLine(arguments);
+}
+
+// The arguments as a failed expectation shows them.
+std::string Shown(const std::vector<std::u16string>& arguments) {
+    std::string shown;
+    for (const auto& argument : arguments) shown += Utf16ToUtf8(argument) + " ";
+    return shown;
+}
+
 TEST(CommandLineRules, SwitchPrefixes) {
     EXPECT_TRUE(IsSwitchArgument(u"-test"));
     EXPECT_TRUE(IsSwitchArgument(u"-"));
@@ -53,11 +67,9 @@ TEST(CommandLineRules, ARunIsToldOneWayAtMost) {
         {{u"--", u"--park"}, Direction::Either, u""},
     };
     for (const auto& c : cases) {
-        std::vector<std::u16string> arguments{u"fernwick"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const CommandLine line = ReadCommandLine(arguments);
-        EXPECT_EQ(line.direction, c.direction) << Utf16ToUtf8(c.arguments.back());
-        EXPECT_EQ(line.wrongSwitch, c.wrongSwitch) << Utf16ToUtf8(c.arguments.back());
+        const CommandLine line = ReadArguments(c.arguments);
+        EXPECT_EQ(line.direction, c.direction) << Shown(c.arguments);
+        EXPECT_EQ(line.wrongSwitch, c.wrongSwitch) << Shown(c.arguments);
     }
 }
 
@@ -80,11 +92,8 @@ TEST(CommandLineRules, ForgetTakesTheNextArgumentAsItsNumber) {
         {{u"--forget", u"1", u"-x", u"-test"}, u"1", u"-x", 0},
     };
     for (const auto& c : cases) {
-        std::vector<std::u16string> arguments{u"fernwick"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const CommandLine line = ReadCommandLine(arguments);
-        std::string shown;
-        for (const auto& a : c.arguments) shown += Utf16ToUtf8(a) + " ";
+        const CommandLine line = ReadArguments(c.arguments);
+        const std::string shown = Shown(c.arguments);
         EXPECT_EQ(line.forget, c.forget) << shown;
         EXPECT_EQ(line.wrongSwitch, c.wrongSwitch) << shown;
         EXPECT_EQ(line.folderArgCount, c.folderArgCount) << shown;
@@ -119,11 +128,8 @@ TEST(CommandLineRules, ReadingStopsAtAWrongSwitchOrARequest) {
         {{u"-V", u"a", u"b"}, Request::Version, false, 0, u"", u""},
     };
     for (const auto& c : cases) {
-        std::vector<std::u16string> arguments{u"fernwick"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const CommandLine line = ReadCommandLine(arguments);
-        std::string shown;
-        for (const auto& a : c.arguments) shown += Utf16ToUtf8(a) + " ";
+        const CommandLine line = ReadArguments(c.arguments);
+        const std::string shown = Shown(c.arguments);
         EXPECT_EQ(line.request, c.request) << shown;
         EXPECT_EQ(line.test, c.test) << shown;
         EXPECT_EQ(line.folderArgCount, c.folderArgCount) << shown;
