@@ -78,7 +78,8 @@ bool PrepareAndRunWalk(const std::u16string& folder, CommandLine::Direction allo
     RunState& run = Run();
     run.RootFolder = folder;
     run.RootFolderFullForm = FullFormOfRoot(folder);
-    int32_t parkCounter = 0;
+    RunContext context;
+    context.root.fullForm = run.RootFolderFullForm;
     bool parking = !FileExists(NameListPath());
     walked = !RefusesDirection(allowed, parking);
     if (!walked) return parking;
@@ -105,7 +106,7 @@ bool PrepareAndRunWalk(const std::u16string& folder, CommandLine::Direction allo
             u"Fernwick: The name list was left by a parking run that was cut short; this "
             u"run puts back the files it parked.\n");
     StartProgress(parking);
-    ProcessFolder(folder, parking, parkCounter);
+    ProcessFolder(context, parking);
     EndProgress();
     if (run.TestMode) return parking;
     const size_t entriesLeft = parking ? 0 : CountListEntries();

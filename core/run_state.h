@@ -14,7 +14,6 @@ struct RunState {
     std::u16string RootFolder; // as given, without trailing separators
     std::u16string BackupSuffix;
     std::u16string RootFolderFullForm; // RootFolder in the platform's full form
-    bool ProgramCopyMade = false;      // the program file has been copied into the root
 
     // What the run did, for its summary and progress line.
     uint64_t FilesLookedAt = 0;      // files (not folders) the walk met

@@ -1,7 +1,5 @@
 #include "tree/park.h"
 
-#include <vector>
-
 #include "core/decimal_text.h"
 #include "core/error_report.h"
 #include "core/run_state.h"
@@ -10,46 +8,24 @@
 #include "fs/sys.h"
 #include "namelist/name_list.h"
 #include "namelist/parking_mark.h"
-#include "tree/held_root.h"
 #include "tree/relative_path.h"
 
 namespace fw {
 
 namespace {
 
-// Files whose entries are written and whose moves wait for the next flush. A
-// batch holds a handle of its own for each folder its files are in, so it can
-// outlast the walk's; it is moved when it reaches either limit, and at the end of
-// the walk, also of one an interrupt cut short (moving a batch takes a moment).
-// Every batch costs a flush, and most folders hold a few files to park: the
-// folders' limit lets a batch fill up where the process may hold the handles.
+// A batch is moved when it reaches either limit, and at the end of the walk,
+// also of one an interrupt cut short (moving a batch takes a moment). Every
+// batch costs a flush, and most folders hold a few files to park: the folders'
+// limit lets a batch fill up where the process may hold the handles.
 constexpr size_t kMaxQueuedFiles = 1024;
 constexpr size_t kWantedQueuedFolders = 256;
 
-struct QueuedMove {
-    size_t folder; // in ParkBatch::folders
-    std::u16string name;
-    std::u16string path;
-    int32_t number;
-};
-
-struct ParkBatch {
-    size_t maxFolders = 0; // set when the run starts
-    std::vector<HeldFolder> folders;
-    std::vector<QueuedMove> files;
-    const HeldFolder* lastFolder = nullptr; // the walk's folder the last file came from
-};
-
-ParkBatch& Batch() {
-    static ParkBatch batch;
-    return batch;
-}
-
-bool QueueMove(const HeldFolder& folder, const std::u16string& name, const std::u16string& path,
-               int32_t number) {
-    ParkBatch& batch = Batch();
+bool QueueMove(ParkingRun& park, const HeldFolder& folder, const std::u16string& name,
+               const std::u16string& path, int32_t number) {
+    ParkBatch& batch = park.batch;
     if (batch.lastFolder != &folder || batch.folders.back().Path() != folder.Path()) {
-        if (batch.folders.size() >= batch.maxFolders) FlushParkedFiles();
+        if (batch.folders.size() >= batch.maxFolders) FlushParkedFiles(park);
         HeldFolder copy;
         if (!DuplicateHeldFolder(folder, copy)) {
             // The file stays where it is; its number stays used.
@@ -63,7 +39,7 @@ bool QueueMove(const HeldFolder& folder, const std::u16string& name, const std::
         batch.lastFolder = &folder;
     }
     batch.files.push_back({batch.folders.size() - 1, name, path, number});
-    if (batch.files.size() == kMaxQueuedFiles) FlushParkedFiles();
+    if (batch.files.size() == kMaxQueuedFiles) FlushParkedFiles(park);
     return true;
 }
 
@@ -90,39 +66,30 @@ bool HasNonAsciiChar(const std::u16string& text, size_t start) {
     return false;
 }
 
-namespace {
-// Whether this parking run tried to make the list, and whether that failed.
-bool g_listTried = false;
-bool g_listFailed = false;
-} // namespace
-
-void StartParkingRun() {
-    g_listTried = g_listFailed = false;
-    Batch() = ParkBatch();
-    Batch().maxFolders = SpareFolderHandles(kWantedQueuedFolders);
+ParkingRun::ParkingRun(RunContext& context) : run(context) {
+    batch.maxFolders = SpareFolderHandles(kWantedQueuedFolders);
 }
 
-bool MakeNameListForParking() {
-    if (g_listTried) return !g_listFailed;
-    g_listTried = true;
+bool MakeNameListForParking(ParkingRun& park) {
+    if (park.listTried) return !park.listFailed;
+    park.listTried = true;
     if (NameListExists()) return true;
     MarkParkingUnderWay();
     if (CreateNameList()) return true;
-    g_listFailed = true;
+    park.listFailed = true;
     const ErrorCode code = GetLastErrorCode();
     ReportError(code, u"creating the name list " + PathForReport(NameListPath()));
     Run().ExitStatus = IsDiskFullError(code) ? code : 2;
     return false;
 }
 
-bool NameListFailed() { return g_listFailed; }
-
-bool ParkFile(const HeldFolder& folder, const std::u16string& name, const std::u16string& path,
-              int32_t& counter) {
+bool ParkFile(ParkingRun& park, const HeldFolder& folder, const std::u16string& name,
+              const std::u16string& path) {
     RunState& run = Run();
+    const std::u16string& root = park.run.root.fullForm;
     // The part behind the root's full form is looked at in place: most files
     // stay where they are.
-    const size_t rootLength = run.RootFolderFullForm.size();
+    const size_t rootLength = root.size();
     if (path.size() <= rootLength || !HasNonAsciiChar(path, rootLength)) return false;
     run.LocalizedNameFound = 1;
     ++run.LocalizedNamesSeen;
@@ -139,8 +106,8 @@ bool ParkFile(const HeldFolder& folder, const std::u16string& name, const std::u
     }
     // No file moves without its record: once the list cannot be made, every
     // file stays.
-    if (!MakeNameListForParking()) return false;
-    int32_t number = ++counter;
+    if (!MakeNameListForParking(park)) return false;
+    int32_t number = ++park.counter;
 
     // The entry is written now; the move waits until a flush has put the entry on
     // the disk, so that a power cut can never keep a move and lose its entry.
@@ -149,56 +116,65 @@ bool ParkFile(const HeldFolder& folder, const std::u16string& name, const std::u
     if (!AddListEntry(number, listForm)) {
         ReportLastError(kErrorInvalidName,
                         u"adding " + PathForReport(path) + u" to the name list as " +
-                            PathForReport(run.RootFolderFullForm + kPathSeparator + u"~~~" +
-                                          DecimalText(number)));
+                            PathForReport(root + kPathSeparator + u"~~~" + DecimalText(number)));
         return false;
     }
-    return QueueMove(folder, name, path, number);
+    return QueueMove(park, folder, name, path, number);
 }
 
-void FlushParkedFiles() {
-    ParkBatch& batch = Batch();
+namespace {
+
+// Moves one file of a flushed batch into its placeholder, or takes its entry out
+// again and reports why it stays (flushed: whether the batch's entries reached the
+// disk; flushError: the flush's code when they did not).
+void ParkQueuedFile(ParkingRun& park, const QueuedMove& file, bool flushed, ErrorCode flushError,
+                    std::u16string& placeholderName) {
+    const HeldFolder& root = park.run.root.held;
+    const std::u16string key = DecimalText(file.number);
+    bool moved = false;
+    ErrorCode code = flushError;
+    if (flushed) {
+        placeholderName.assign(u"~~~").append(key);
+        const HeldFolder& folder = park.batch.folders[file.folder];
+        // A move never replaces a file, so an old placeholder only needs deleting
+        // when the move meets one; asking first would cost a lookup for every
+        // file parked.
+        moved = MoveEntryBetween(folder, file.name, root, placeholderName);
+        code = GetLastErrorCode();
+        if (!moved && code == kErrorAlreadyExists && DeleteEntryIn(root, placeholderName)) {
+            moved = MoveEntryBetween(folder, file.name, root, placeholderName);
+            code = GetLastErrorCode();
+        }
+    }
+    if (moved) {
+        ++Run().FilesParked;
+        return;
+    }
+    // A placeholder that could not be deleted (a folder) is reported as the move
+    // met it. The number stays used.
+    RemoveListEntry(key);
+    const std::u16string placeholder = park.run.root.fullForm + kPathSeparator + u"~~~" + key;
+    SetLastErrorCode(code);
+    if (flushed)
+        ReportError(code, DescribeStep(u"moving", file.path, placeholder));
+    else
+        ReportError(code, u"adding " + PathForReport(file.path) + u" to the name list as " +
+                              PathForReport(placeholder));
+}
+
+} // namespace
+
+void FlushParkedFiles(ParkingRun& park) {
+    ParkBatch& batch = park.batch;
     if (batch.files.empty()) return;
     // One write and one flush cover the entries of the whole batch; without them no
     // file moves, and each file of the batch is named as one whose entry could not be
     // added.
     const bool flushed = FlushNameList();
     const ErrorCode flushError = GetLastErrorCode();
-    RunState& run = Run();
-    const HeldFolder& root = HeldRoot();
     std::u16string placeholderName;
-    for (const QueuedMove& file : batch.files) {
-        const std::u16string key = DecimalText(file.number);
-        bool moved = false;
-        ErrorCode code = flushError;
-        if (flushed) {
-            placeholderName.assign(u"~~~").append(key);
-            const HeldFolder& folder = batch.folders[file.folder];
-            // A move never replaces a file, so an old placeholder only needs deleting
-            // when the move meets one; asking first would cost a lookup for every
-            // file parked.
-            moved = MoveEntryBetween(folder, file.name, root, placeholderName);
-            code = GetLastErrorCode();
-            if (!moved && code == kErrorAlreadyExists && DeleteEntryIn(root, placeholderName)) {
-                moved = MoveEntryBetween(folder, file.name, root, placeholderName);
-                code = GetLastErrorCode();
-            }
-        }
-        if (moved) {
-            ++run.FilesParked;
-            continue;
-        }
-        // A placeholder that could not be deleted (a folder) is reported as the move
-        // met it. The number stays used.
-        RemoveListEntry(key);
-        const std::u16string placeholder = run.RootFolderFullForm + kPathSeparator + u"~~~" + key;
-        SetLastErrorCode(code);
-        if (flushed)
-            ReportError(code, DescribeStep(u"moving", file.path, placeholder));
-        else
-            ReportError(code, u"adding " + PathForReport(file.path) + u" to the name list as " +
-                                  PathForReport(placeholder));
-    }
+    for (const QueuedMove& file : batch.files)
+        ParkQueuedFile(park, file, flushed, flushError, placeholderName);
     batch.files.clear();
     batch.folders.clear();
     batch.lastFolder = nullptr;

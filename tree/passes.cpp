@@ -11,12 +11,10 @@
 #include "fs/platform.h"
 #include "namelist/name_list.h"
 #include "tree/folder_removal.h"
-#include "tree/held_root.h"
 #include "tree/park.h"
 #include "tree/program_copy.h"
 #include "tree/recorded_folders.h"
 #include "tree/restore.h"
-#include "tree/restore_memory.h"
 
 namespace fw {
 
@@ -25,17 +23,57 @@ namespace {
 // Which of a folder's entries a walk handles.
 enum class Entries { All, FoldersOnly, FilesOnly };
 
+// One walk of the tree, for one of the two passes.
+struct Walk {
+    const RunRoot& root;
+    ParkingRun* parking;     // set for the parking pass
+    RestoringRun* restoring; // set for the restoring pass (neither: the root was not held)
+    Entries which = Entries::All;
+};
+
 // A folder the walk could not read whole: the run cannot know what it holds, so
 // it says so and cannot end successfully. A test run only keeps the status: its
 // output is the digit alone.
-void ReportUnreadFolder(ErrorCode code, const std::u16string& step) {
-    NoteFolderNotEnumerated();
-    if (Run().TestMode) {
-        if (!Run().LocalizedNameFound) Run().ExitStatus = code;
+void ReportUnreadFolder(const Walk& walk, ErrorCode code, const std::u16string& step) {
+    if (walk.restoring != nullptr) walk.restoring->memory.NoteFolderNotEnumerated();
+    RunState& run = Run();
+    if (run.TestMode) {
+        if (!run.LocalizedNameFound) run.ExitStatus = code;
         return;
     }
     SetLastErrorCode(code);
     ReportError(code, step);
+}
+
+bool WalkFolder(const Walk& walk, HeldFolder&& folder, bool isRoot);
+
+// Walks into a subfolder the listing gave, opened from its folder without
+// following a link: a folder swapped for one since the listing is refused, never
+// walked. True when the walk left it empty.
+bool WalkSubfolder(const Walk& walk, const HeldFolder& parent, const FindEntry& entry) {
+    HeldFolder subfolder;
+    if (!OpenSubfolder(parent, entry.name, subfolder)) {
+        const ErrorCode code = GetLastErrorCode();
+        ReportUnreadFolder(walk, IsThroughLinkError(code) ? kErrorInvalidName : code,
+                           u"entering " + PathForReport(entry.path));
+        return false;
+    }
+    return WalkFolder(Walk{walk.root, walk.parking, walk.restoring}, std::move(subfolder), false);
+}
+
+// The end of a folder's walk. Parking notes the subfolders that are empty by now
+// for removal at the end of the walk, with their records; one that cannot be
+// recorded stays. False when one stays.
+bool TidyFolder(const Walk& walk, const HeldFolder& folder,
+                const std::vector<std::u16string>& emptiedSubfolders) {
+    if (walk.parking == nullptr) {
+        DeleteRunFilesWhenListIsEmpty(walk.root);
+        return true;
+    }
+    bool allNoted = true;
+    for (const std::u16string& name : emptiedSubfolders)
+        allNoted = NoteFolderForRemoval(*walk.parking, folder, name) && allNoted;
+    return allNoted;
 }
 
 // Walks one held folder; true unless the folder is known to hold something
@@ -43,14 +81,14 @@ void ReportUnreadFolder(ErrorCode code, const std::u16string& step) {
 // entries the listing could not give. Only such folders are handed to the
 // platform for removal, so the tidy-up costs nothing for the many folders that
 // stay.
-bool WalkFolder(HeldFolder&& folder, bool parking, int32_t& counter, bool isRoot,
-                Entries which = Entries::All) {
+bool WalkFolder(const Walk& walk, HeldFolder&& folder, bool isRoot) {
     const RunState& run = Run();
     bool leftEmpty = true;
     std::vector<std::u16string> emptiedSubfolders;
     FolderFind find;
     if (!StartFolderFindIn(find, std::move(folder))) {
-        ReportUnreadFolder(GetLastErrorCode(), u"listing " + PathForReport(find.folder.Path()));
+        ReportUnreadFolder(walk, GetLastErrorCode(),
+                           u"listing " + PathForReport(find.folder.Path()));
         return false;
     }
     FindEntry entry;
@@ -62,98 +100,98 @@ bool WalkFolder(HeldFolder&& folder, bool parking, int32_t& counter, bool isRoot
         // Only real folders are walked into or removed: a link or junction is an
         // entry like a file, so the walk never leaves the tree through one.
         const bool walkable = IsRealFolder(entry.attributes);
-        if (which != Entries::All && walkable != (which == Entries::FoldersOnly)) continue;
-        if (!walkable) NoteFileLookedAt();
+        if (walk.which != Entries::All && walkable != (walk.which == Entries::FoldersOnly))
+            continue;
         if (walkable) {
-            // Opened from this folder without following a link: a folder swapped
-            // for one since the listing is refused, never walked.
-            HeldFolder subfolder;
-            if (!OpenSubfolder(find.folder, entry.name, subfolder)) {
-                const ErrorCode code = GetLastErrorCode();
-                ReportUnreadFolder(IsThroughLinkError(code) ? kErrorInvalidName : code,
-                                   u"entering " + PathForReport(entry.path));
-                leftEmpty = false;
-            } else if (WalkFolder(std::move(subfolder), parking, counter, false)) {
+            if (WalkSubfolder(walk, find.folder, entry))
                 emptiedSubfolders.push_back(std::move(entry.name));
-            } else {
+            else
                 leftEmpty = false;
-            }
-        } else if (parking) {
-            leftEmpty = ParkFile(find.folder, entry.name, entry.path, counter) && leftEmpty;
-        } else {
-            RestoreFile(find.folder, entry.name, entry.path, isRoot);
+            continue;
         }
+        NoteFileLookedAt();
+        if (walk.parking != nullptr)
+            leftEmpty = ParkFile(*walk.parking, find.folder, entry.name, entry.path) && leftEmpty;
+        else
+            RestoreFile(*walk.restoring, find.folder, entry.name, entry.path, isRoot);
     }
     if (find.error != 0) {
-        ReportUnreadFolder(find.error, u"listing " + PathForReport(find.folder.Path()));
+        ReportUnreadFolder(walk, find.error, u"listing " + PathForReport(find.folder.Path()));
         leftEmpty = false;
     }
     if (run.TestMode) return false;
-    if (parking) {
-        // The subfolders that are empty by now go at the end of the walk, with
-        // their records; one that cannot be recorded stays.
-        for (const std::u16string& name : emptiedSubfolders)
-            leftEmpty = NoteFolderForRemoval(find.folder, name) && leftEmpty;
-    } else {
-        DeleteRunFilesWhenListIsEmpty();
-    }
-    return leftEmpty;
+    return TidyFolder(walk, find.folder, emptiedSubfolders) && leftEmpty;
 }
 
-bool WalkRoot(bool parking, int32_t& counter, Entries which = Entries::All) {
+bool WalkRoot(const Walk& walk) {
     HeldFolder root;
     // The walk enumerates through a handle of its own; the held root stays for
     // the moves into it.
-    if (!OpenRootFolder(HeldRoot().Path(), root)) {
-        ReportUnreadFolder(GetLastErrorCode(), u"listing " + PathForReport(HeldRoot().Path()));
+    if (!OpenRootFolder(walk.root.held.Path(), root)) {
+        ReportUnreadFolder(walk, GetLastErrorCode(),
+                           u"listing " + PathForReport(walk.root.held.Path()));
         return false;
     }
-    return WalkFolder(std::move(root), parking, counter, true, which);
+    return WalkFolder(walk, std::move(root), true);
 }
 
 // The parking walk. The list is made when the first file is to be parked; a run
 // that cannot make it moves no file, and removes no folder and copies no
 // program, which both wait for the end of the walk.
-void ParkTree(int32_t& counter) {
-    StartParkingRun();
-    WalkRoot(true, counter);
-    FlushParkedFiles();
-    if (NameListFailed()) {
-        ForgetNotedFolders();
+void ParkTree(ParkingRun& park) {
+    const RunRoot& root = park.run.root;
+    WalkRoot(Walk{root, &park, nullptr});
+    FlushParkedFiles(park);
+    if (park.listFailed) {
+        ForgetNotedFolders(park.noted);
         return;
     }
-    RemoveNotedFolders();
+    RemoveNotedFolders(park);
     // A list that records nothing is not left behind to make the next run restore.
     if (ListIsEmpty()) DeleteNameList();
     if (Run().Interrupted) return;
-    CopyProgramIntoRoot();
-    ReportMissingProgramCopy();
+    CopyProgramIntoRoot(root, park.copy);
+    ReportMissingProgramCopy(root, park.copy);
+}
+
+// The restoring walk: the root's subfolders before its files, so that a
+// placeholder elsewhere that reads as a number waits until the root's own are
+// known.
+void RestoreTree(RestoringRun& restoring) {
+    const RunRoot& root = restoring.run.root;
+    if (!StartRestoringRun(restoring)) return;
+    MakeRecordedFolders(root);
+    WalkRoot(Walk{root, nullptr, &restoring, Entries::FoldersOnly});
+    WalkRoot(Walk{root, nullptr, &restoring, Entries::FilesOnly});
+    RestoreRootPlaceholders(restoring);
+    // A walk cut short by an interrupt has not met every placeholder.
+    if (!Run().Interrupted) FinishRestoringRun(restoring);
 }
 
 } // namespace
 
-void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter) {
-    RunState& run = Run();
-    if (!HoldRoot(run.RootFolderFullForm.empty() ? folder : run.RootFolderFullForm)) {
-        ReportUnreadFolder(GetLastErrorCode(), u"opening the root folder " + folder);
+void ProcessFolder(RunContext& run, bool parking) {
+    if (!HoldRoot(run.root)) {
+        const std::u16string& root = run.root.fullForm;
+        ReportUnreadFolder(Walk{run.root, nullptr, nullptr}, GetLastErrorCode(),
+                           u"opening the root folder " +
+                               (root.empty() ? std::u16string(1, kPathSeparator) : root));
         return;
     }
-    if (parking && !run.TestMode) {
-        ParkTree(counter);
-    } else if (parking || run.TestMode) {
-        StartRestoreMemory();
-        WalkRoot(parking, counter);
-    } else if (StartRestoringRun()) {
-        MakeRecordedFolders();
-        // Restoring walks the root's subfolders before its files: a placeholder
-        // elsewhere that reads as a number waits until the root's own are known.
-        WalkRoot(parking, counter, Entries::FoldersOnly);
-        WalkRoot(parking, counter, Entries::FilesOnly);
-        RestoreRootPlaceholders();
-        // A walk cut short by an interrupt has not met every placeholder.
-        if (!run.Interrupted) FinishRestoringRun();
+    if (parking) {
+        ParkingRun park(run);
+        if (Run().TestMode)
+            WalkRoot(Walk{run.root, &park, nullptr});
+        else
+            ParkTree(park);
+    } else {
+        RestoringRun restoring(run);
+        if (Run().TestMode)
+            WalkRoot(Walk{run.root, nullptr, &restoring});
+        else
+            RestoreTree(restoring);
     }
-    ReleaseRoot();
+    ReleaseRoot(run.root);
 }
 
 } // namespace fw

@@ -2,16 +2,15 @@
 // each a depth-first walk with the tidy-up that follows it.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "tree/run_context.h"
 
 namespace fw {
 
-// Walks the folder and everything below it, handing each file to the pass of
-// the run. The root is held from the start to the end of the walk, and every
+// Runs the pass over the run's root and everything below it, handing each file
+// to the pass. The root is held from the start to the end of the pass, and every
 // folder below it is entered from its parent's handle, never through a link. A
 // folder that cannot be entered or listed whole is reported and makes the run
 // end non-zero; a restoring run then drops no entry as already home.
-void ProcessFolder(const std::u16string& folder, bool parking, int32_t& counter);
+void ProcessFolder(RunContext& run, bool parking);
 
 } // namespace fw

@@ -4,7 +4,6 @@
 
 #include "core/ascii_case.h"
 #include "core/error_report.h"
-#include "core/run_state.h"
 #include "fs/file_ops.h"
 #include "fs/platform.h"
 #include "fs/program_location.h"
@@ -16,15 +15,11 @@ namespace fw {
 
 namespace {
 
-// The code of the last failed copy of this run; 0 once a copy was made.
-ErrorCode lastCopyError = 0;
-
 // The copy's place in the root, or empty when the program lives in the root
 // folder itself.
-std::u16string ProgramCopyPath() {
-    const std::u16string& root = Run().RootFolder;
-    if (EqualsIgnoringAsciiCase(root, GetProgramFolder())) return std::u16string();
-    return root + kPathSeparator + GetProgramFileName();
+std::u16string ProgramCopyPath(const RunRoot& root) {
+    if (EqualsIgnoringAsciiCase(root.fullForm, GetProgramFolder())) return std::u16string();
+    return root.fullForm + kPathSeparator + GetProgramFileName();
 }
 
 // The root can name the program's folder by another text; then the copy's place
@@ -39,29 +34,28 @@ bool IsRunningProgramFile(const std::u16string& path) {
 
 } // namespace
 
-void CopyProgramIntoRoot() {
-    RunState& run = Run();
-    if (run.ProgramCopyMade) return;
-    std::u16string target = ProgramCopyPath();
+void CopyProgramIntoRoot(const RunRoot& root, ProgramCopy& copy) {
+    if (copy.made) return;
+    std::u16string target = ProgramCopyPath(root);
     if (target.empty() || IsRunningProgramFile(target)) return;
     // Every copy would write the same file again; one that succeeded is enough.
-    run.ProgramCopyMade = CopyEntry(GetProgramPath(), target, false);
-    lastCopyError = run.ProgramCopyMade ? 0 : GetLastErrorCode();
+    copy.made = CopyEntry(GetProgramPath(), target, false);
+    copy.lastError = copy.made ? 0 : GetLastErrorCode();
 }
 
-void ReportMissingProgramCopy() {
-    ErrorCode code = lastCopyError;
-    lastCopyError = 0;
-    if (Run().ProgramCopyMade || code == 0) return;
+void ReportMissingProgramCopy(const RunRoot& root, ProgramCopy& copy) {
+    ErrorCode code = copy.lastError;
+    copy.lastError = 0;
+    if (copy.made || code == 0) return;
     SetLastErrorCode(code);
-    ReportError(code, DescribeStep(u"copying the program to", ProgramCopyPath()));
+    ReportError(code, DescribeStep(u"copying the program to", ProgramCopyPath(root)));
 }
 
-void DeleteRunFilesWhenListIsEmpty() {
+void DeleteRunFilesWhenListIsEmpty(const RunRoot& root) {
     if (!ListIsEmpty()) return;
     // The name list goes last: a run cut short before it is again a restoring run
     // that finishes the tidy-up, never a parking run of the whole tree.
-    std::u16string copy = ProgramCopyPath();
+    std::u16string copy = ProgramCopyPath(root);
     if (!copy.empty() && !IsRunningProgramFile(copy)) ForceDelete(copy);
     ForceDelete(UpdateSettingsPath());
     ClearParkingMark();

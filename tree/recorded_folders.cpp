@@ -13,7 +13,6 @@
 #include "fs/sys.h"
 #include "namelist/folder_section.h"
 #include "namelist/name_list.h"
-#include "tree/held_root.h"
 #include "tree/relative_path.h"
 
 namespace fw {
@@ -69,13 +68,14 @@ namespace {
 // Makes every recorded folder that is missing, parents first, marking its
 // record first. Each is reached from the root without passing a link. Failures
 // are reported only when report is set.
-void MakeMissingFolders(std::vector<ListedFolderRecord>& records, bool report) {
+void MakeMissingFolders(const HeldFolder& root, std::vector<ListedFolderRecord>& records,
+                        bool report) {
     for (size_t i : ByDepth(records, false)) {
         ListedFolderRecord& listed = records[i];
         if (!IsUsable(listed)) continue; // reported with the forms
         const std::u16string relative = RelativeFolderOf(listed);
         HeldFolder folder;
-        if (OpenFolderBelow(HeldRoot(), relative, false, folder)) continue; // stands: left as it is
+        if (OpenFolderBelow(root, relative, false, folder)) continue; // stands: left as it is
         const ErrorCode code = GetLastErrorCode();
         if (IsThroughLinkError(code)) {
             if (report) ReportFolderCode(kErrorInvalidName, u"making folder", listed);
@@ -87,27 +87,28 @@ void MakeMissingFolders(std::vector<ListedFolderRecord>& records, bool report) {
                 ReportFolderStep(kErrorInvalidName, u"marking the record of folder", listed);
             continue;
         }
-        if (!OpenFolderBelow(HeldRoot(), relative, true, folder) && report)
+        if (!OpenFolderBelow(root, relative, true, folder) && report)
             ReportFolderStep(kErrorPathNotFound, u"making folder", listed);
     }
 }
 
 } // namespace
 
-void MakeRecordedFolders() {
+void MakeRecordedFolders(const RunRoot& root) {
     if (Run().TestMode) return;
     std::vector<ListedFolderRecord> records;
     // What fails here is tried again, and reported, at the end of the run; a file
     // that needs the folder reports its own failure.
-    if (ReadFolderRecords(records) && !records.empty()) MakeMissingFolders(records, false);
+    if (ReadFolderRecords(records) && !records.empty())
+        MakeMissingFolders(root.held, records, false);
 }
 
-void FinishRecordedFolders() {
+void FinishRecordedFolders(const RunRoot& root) {
     if (Run().TestMode || CountListEntries() != 0) return;
     std::vector<ListedFolderRecord> records;
     if (!ReadFolderRecords(records) || records.empty()) return;
     // Also what a file took the place of before the walk moved it home.
-    MakeMissingFolders(records, true);
+    MakeMissingFolders(root.held, records, true);
     for (size_t i : ByDepth(records, true)) {
         const ListedFolderRecord& listed = records[i];
         if (!IsUsable(listed)) {
@@ -115,7 +116,7 @@ void FinishRecordedFolders() {
             continue;
         }
         HeldFolder folder;
-        if (!OpenFolderBelow(HeldRoot(), RelativeFolderOf(listed), false, folder)) {
+        if (!OpenFolderBelow(root.held, RelativeFolderOf(listed), false, folder)) {
             const ErrorCode code = GetLastErrorCode();
             if (IsMissingError(code)) continue; // reported as it was not made
             ReportFolderCode(IsThroughLinkError(code) ? kErrorInvalidName : kErrorAlreadyExists,

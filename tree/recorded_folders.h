@@ -4,13 +4,15 @@
 // is left as it is.
 #pragma once
 
+#include "tree/run_root.h"
+
 namespace fw {
 
 // Before a restoring walk: makes every recorded folder that is missing, parents
 // before children, so that files go home into it. Each record is marked
 // "created" before its folder is made, so that a run cut short between the two
 // leaves a record that the next run still completes.
-void MakeRecordedFolders();
+void MakeRecordedFolders(const RunRoot& root);
 
 // At the end of a restoring run, once no file entry is left: makes what is
 // still missing (a file may have stood in a folder's place before the walk took
@@ -19,6 +21,6 @@ void MakeRecordedFolders();
 // whose folder stands is removed.
 // A record that is not a plain relative path, or whose place holds a file or a
 // link, is reported and kept.
-void FinishRecordedFolders();
+void FinishRecordedFolders(const RunRoot& root);
 
 } // namespace fw

@@ -17,7 +17,6 @@
 #include "fs/program_location.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
-#include "tree/held_root.h"
 #include "tree/program_copy.h"
 #include "tree/recorded_folders.h"
 #include "tree/relative_path.h"
@@ -73,40 +72,14 @@ bool IsRunOwnPlace(const std::u16string& relativePath) {
     return EqualsIgnoringAsciiCase(relativePath, GetProgramFileName());
 }
 
-// The folder a target goes into, held from the root part by part, never through
-// a link; missing folders are made on the way. The last one opened is kept for
-// the next target: the files of one folder often come home one after another.
-class TargetFolders {
-public:
-    // Null, with the platform's error, when the folder cannot be reached.
-    const HeldFolder* Open(const std::u16string& relativeFolder) {
-        if (relativeFolder.empty()) return &HeldRoot();
-        if (held_.IsOpen() && relativeFolder == heldPath_) return &held_;
-        held_.Close();
-        if (!OpenFolderBelow(HeldRoot(), relativeFolder, true, held_)) return nullptr;
-        heldPath_ = relativeFolder;
-        return &held_;
-    }
-    void Forget() { held_.Close(); }
-
-private:
-    HeldFolder held_;
-    std::u16string heldPath_;
-};
-
-TargetFolders& Targets() {
-    static TargetFolders targets;
-    return targets;
-}
-
 // Keeps a copy of the file about to be replaced in the backup tree, never
 // overwriting an older backup; a link is kept as the link. The backup tree and
 // every folder in it are held like the tree's own: a link anywhere on the way
 // is refused. False, with the code to report, when no backup exists afterwards.
-bool BackUpReplacedFile(const HeldFolder& folder, const std::u16string& name,
-                        const std::u16string& relativePath) {
+bool BackUpReplacedFile(const RunRoot& runRoot, const HeldFolder& folder,
+                        const std::u16string& name, const std::u16string& relativePath) {
     const RunState& run = Run();
-    const std::u16string& root = run.RootFolderFullForm;
+    const std::u16string& root = runRoot.fullForm;
     const size_t separator = root.find_last_of(kPathSeparator);
     HeldFolder above, backupRoot, backupFolder;
     if (separator == std::u16string::npos) return false;
@@ -136,8 +109,9 @@ bool BackUpReplacedFile(const HeldFolder& folder, const std::u16string& name,
 // recorded name is replaced: a name the file system folds onto it (letter case,
 // a short name) is another file's, in this run and every later one. False, with
 // the code to report, when the target must stay.
-bool ReplaceTarget(const HeldFolder& folder, const std::u16string& name, const HeldFolder& into,
-                   const std::u16string& leaf, const std::u16string& relativePath) {
+bool ReplaceTarget(const RunRoot& root, const HeldFolder& folder, const std::u16string& name,
+                   const HeldFolder& into, const std::u16string& leaf,
+                   const std::u16string& relativePath) {
     const uint32_t attributes = EntryAttributesIn(into, leaf);
     // A folder is never replaced, nor a target the status query cannot see.
     if (attributes == kInvalidAttributes || (attributes & kAttrDirectory) != 0) {
@@ -156,7 +130,7 @@ bool ReplaceTarget(const HeldFolder& folder, const std::u16string& name, const H
         SetLastErrorCode(kErrorInvalidName);
         return false;
     }
-    if (Run().BackupEnabled && !BackUpReplacedFile(into, leaf, relativePath)) return false;
+    if (Run().BackupEnabled && !BackUpReplacedFile(root, into, leaf, relativePath)) return false;
     if (!ReplaceEntryBetween(folder, name, into, leaf)) return false;
     ++Run().FilesReplaced; // and, with backups on, backed up
     return true;
@@ -164,7 +138,7 @@ bool ReplaceTarget(const HeldFolder& folder, const std::u16string& name, const H
 
 // Finds the targets that more than one entry names. A hash of each entry's path
 // first; only entries whose hash repeats are compared by their text.
-void FindRepeatedTargets() {
+void FindRepeatedTargets(RestoreMemory& memory) {
     std::vector<uint64_t> hashes;
     hashes.reserve(CountListEntries());
     std::u16string path;
@@ -187,7 +161,7 @@ void FindRepeatedTargets() {
     });
     std::sort(candidates.begin(), candidates.end());
     for (size_t i = 1; i < candidates.size(); ++i)
-        if (candidates[i] == candidates[i - 1]) NoteRepeatedTarget(candidates[i]);
+        if (candidates[i] == candidates[i - 1]) memory.NoteRepeatedTarget(candidates[i]);
 }
 
 // What the list holds that this run cannot take as its own is kept, and said.
@@ -213,51 +187,82 @@ void ReportForeignListContent() {
     run.ExitStatus = kErrorInvalidData;
 }
 
-// Moves the placeholder to the target (the root's full form and the relative
-// path), or reports why it stays.
-void RestoreToTarget(const HeldFolder& folder, const std::u16string& name,
-                     const std::u16string& path, bool rootPlaceholder, int32_t number,
-                     const std::u16string& key, const std::u16string& relativePath,
-                     const std::u16string& target) {
+// A placeholder the walk met: an entry of a held folder, its full path, and the
+// number its name reads as.
+struct MetPlaceholder {
+    const HeldFolder& folder;
+    const std::u16string& name;
+    const std::u16string& path;
+    bool rootPlaceholder; // the root's own "~~~N", not a name that reads as N elsewhere
+    int32_t number;
+    std::u16string key; // the number in decimal: the entry's key
+};
+
+// Where an entry sends its placeholder: below the root, and in full.
+struct Target {
+    std::u16string relativePath;
+    std::u16string path;
+};
+
+ErrorCode LastErrorOr(ErrorCode fallback) {
+    const ErrorCode code = GetLastErrorCode();
+    return code != 0 ? code : fallback;
+}
+
+// The placeholder stays where it is, and the run says why. It counts as met, so
+// the end of the run does not look for it again, unless the list holds no entry
+// of its number that the run could read.
+void KeepPlaceholder(RestoringRun& restoring, const MetPlaceholder& placeholder, ErrorCode code,
+                     const std::u16string& why, bool met = true) {
+    if (met) restoring.memory.NotePlaceholderMet(placeholder.number);
+    ReportCode(code, why);
+}
+
+// Moves the placeholder to the target, or keeps it and says why.
+void RestoreToTarget(RestoringRun& restoring, const MetPlaceholder& placeholder,
+                     const Target& target) {
+    const RunRoot& root = restoring.run.root;
     std::u16string relativeFolder, leaf;
-    SplitTarget(relativePath, relativeFolder, leaf);
-    const HeldFolder* into = Targets().Open(relativeFolder);
+    SplitTarget(target.relativePath, relativeFolder, leaf);
+    const auto step = [&] { return DescribeStep(u"restoring", placeholder.path, target.path); };
+    const HeldFolder* into = restoring.targets.Open(root.held, relativeFolder);
     if (into == nullptr) {
         const ErrorCode code = GetLastErrorCode();
-        NotePlaceholderMet(number);
         // A link on the way could lead out of the tree: the name is refused.
-        ReportCode(IsThroughLinkError(code) ? kErrorInvalidName : code,
-                   DescribeStep(u"restoring", path, target));
+        KeepPlaceholder(restoring, placeholder, IsThroughLinkError(code) ? kErrorInvalidName : code,
+                        step());
         return;
     }
-    if (!MoveEntryBetween(folder, name, *into, leaf)) {
+    if (!MoveEntryBetween(placeholder.folder, placeholder.name, *into, leaf)) {
         const ErrorCode code = GetLastErrorCode();
-        if (code == kErrorAlreadyExists && !rootPlaceholder) return; // left alone, not met
-        NotePlaceholderMet(number);
+        // Another file whose name reads as the number never replaces anything: it
+        // is left alone, and not met.
+        if (code == kErrorAlreadyExists && !placeholder.rootPlaceholder) return;
         if (code != kErrorAlreadyExists ||
-            !ReplaceTarget(folder, name, *into, leaf, relativePath)) {
-            ReportLastError(kErrorInvalidName, DescribeStep(u"restoring", path, target));
+            !ReplaceTarget(root, placeholder.folder, placeholder.name, *into, leaf,
+                           target.relativePath)) {
+            KeepPlaceholder(restoring, placeholder, LastErrorOr(kErrorInvalidName), step());
             return;
         }
     }
-    NotePlaceholderMet(number);
+    restoring.memory.NotePlaceholderMet(placeholder.number);
     ++Run().FilesRestored;
     // A stale entry would keep the list from ever emptying; say so.
-    if (!RemoveListEntry(key))
-        ReportLastError(kErrorInvalidName, u"removing entry " + key + u" of " +
-                                               PathForReport(target) + u" from the name list");
+    if (!RemoveListEntry(placeholder.key))
+        ReportLastError(kErrorInvalidName, u"removing entry " + placeholder.key + u" of " +
+                                               PathForReport(target.path) + u" from the name list");
 }
 
 // The target's file is home: a regular file or a link stands there (links are
 // parked as links), never a folder, reached from the root without passing a
 // link.
-bool TargetIsHome(const std::u16string& relativePath) {
+bool TargetIsHome(const HeldFolder& root, const std::u16string& relativePath) {
     std::u16string relativeFolder, leaf;
     SplitTarget(relativePath, relativeFolder, leaf);
     HeldFolder held;
-    const HeldFolder* folder = &HeldRoot();
+    const HeldFolder* folder = &root;
     if (!relativeFolder.empty()) {
-        if (!OpenFolderBelow(HeldRoot(), relativeFolder, false, held)) return false;
+        if (!OpenFolderBelow(root, relativeFolder, false, held)) return false;
         folder = &held;
     }
     if (IsRegularFileIn(*folder, leaf)) return true;
@@ -266,11 +271,112 @@ bool TargetIsHome(const std::u16string& relativePath) {
            (attributes & kAttrDirectory) == 0;
 }
 
-void RestorePlaceholder(const HeldFolder& folder, const std::u16string& name,
-                        const std::u16string& path, bool rootPlaceholder, int32_t number,
-                        const std::u16string& key);
+// Where the entry sends the placeholder, or false when the list may not send it
+// there: the list is outside input, so an entry may only name a place inside the
+// root folder, never a place the run itself uses, and never one another entry
+// names too. A refused placeholder is kept, and the run says why.
+bool TargetOfEntry(RestoringRun& restoring, const MetPlaceholder& placeholder,
+                   const std::u16string& entry, Target& target) {
+    const auto step = [&] { return DescribeStep(u"restoring", placeholder.path); };
+    if (ListKeyRepeated(placeholder.key)) {
+        KeepPlaceholder(restoring, placeholder, kErrorInvalidData,
+                        step() + u": entry " + placeholder.key +
+                            u" appears more than once in the name list");
+        return false;
+    }
+    if (!IsPlainRelativePath(entry)) {
+        KeepPlaceholder(restoring, placeholder, kErrorInvalidName,
+                        step() + u" to " + FromListForm(entry));
+        return false;
+    }
+    FromListForm(entry, target.relativePath);
+    target.path = restoring.run.root.fullForm + kPathSeparator + target.relativePath;
+    if (IsRunOwnPlace(target.relativePath) || target.path == placeholder.path) {
+        KeepPlaceholder(restoring, placeholder, kErrorInvalidName,
+                        DescribeStep(u"restoring", placeholder.path, target.path));
+        return false;
+    }
+    if (restoring.memory.TargetRepeated(target.relativePath)) {
+        KeepPlaceholder(restoring, placeholder, kErrorAlreadyExists,
+                        DescribeStep(u"restoring", placeholder.path, target.path) +
+                            u": another entry names the same place");
+        return false;
+    }
+    return true;
+}
+
+void RestorePlaceholder(RestoringRun& restoring, const MetPlaceholder& placeholder) {
+    const std::u16string entry = GetListEntry(placeholder.key);
+    if (entry.empty()) {
+        // A parked file whose name the list does not give: it stays, and is named.
+        if (placeholder.rootPlaceholder)
+            KeepPlaceholder(restoring, placeholder, kErrorInvalidData,
+                            u"keeping " + PathForReport(placeholder.path) +
+                                u": the name list holds no entry " + placeholder.key +
+                                u" this program can read",
+                            false);
+        return;
+    }
+    // Another file whose name reads as the number (docs/~~~1.bak, ~~~001) is only
+    // taken when the root holds no placeholder of that number, and never replaces
+    // anything.
+    if (!placeholder.rootPlaceholder &&
+        EntryAttributesIn(restoring.run.root.held, u"~~~" + placeholder.key) != kInvalidAttributes)
+        return;
+    Target target;
+    if (TargetOfEntry(restoring, placeholder, entry, target))
+        RestoreToTarget(restoring, placeholder, target);
+}
+
+// What the end of a restoring run finds of the entries whose placeholder the walk
+// did not meet: those whose file is home already, and those it must keep, each
+// with its code and what it says.
+struct EntriesNotMet {
+    std::vector<std::u16string> home;
+    std::vector<std::pair<ErrorCode, std::u16string>> kept;
+};
+
+void SettleEntryNotMet(const RestoringRun& restoring, const std::u16string& key,
+                       const std::u16string& value, EntriesNotMet& found) {
+    int32_t number;
+    const bool numbered = ReadKeyNumber(key, number);
+    if (numbered && restoring.memory.PlaceholderMet(number)) return;
+    // A line that names no placeholder or no file is not the run's to drop.
+    if (!numbered || value.empty() || !IsPlainRelativePath(value)) {
+        found.kept.emplace_back(kErrorInvalidData,
+                                u"keeping entry " + key + u" of the name list: " +
+                                    (numbered ? u"its path is not a plain relative path"
+                                              : u"its key is no placeholder number"));
+        return;
+    }
+    const HeldFolder& root = restoring.run.root.held;
+    const std::u16string relativePath = FromListForm(value);
+    if (EntryAttributesIn(root, u"~~~" + key) != kInvalidAttributes) {
+        found.kept.emplace_back(kErrorAlreadyExists,
+                                u"keeping entry " + key + u": ~~~" + key +
+                                    u" stands in the root but is no file to restore");
+        return;
+    }
+    // Its placeholder is gone: the file is home when a regular file stands at its
+    // place (a run cut short after moving it), else lost.
+    if (!ListKeyRepeated(key) && TargetIsHome(root, relativePath))
+        found.home.push_back(key);
+    else
+        found.kept.emplace_back(kErrorFileNotFound, u"looking for ~~~" + key + u" to restore " +
+                                                        relativePath + kStuckEntryReason + key);
+}
 
 } // namespace
+
+const HeldFolder* TargetFolders::Open(const HeldFolder& root,
+                                      const std::u16string& relativeFolder) {
+    if (relativeFolder.empty()) return &root;
+    if (held_.IsOpen() && relativeFolder == heldPath_) return &held_;
+    held_.Close();
+    if (!OpenFolderBelow(root, relativeFolder, true, held_)) return nullptr;
+    heldPath_ = relativeFolder;
+    return &held_;
+}
 
 bool ReadPlaceholderNumber(const std::u16string& fileName, int32_t& number) {
     if (fileName.compare(0, 3, u"~~~") != 0) return false;
@@ -303,9 +409,8 @@ bool BackupSuffixIsUsable() {
     return false;
 }
 
-bool StartRestoringRun() {
-    StartRestoreMemory();
-    Targets().Forget();
+bool StartRestoringRun(RestoringRun& restoring) {
+    restoring.targets.Forget();
     if (ReadNameList() == ListReading::Unreadable) {
         // Nothing is changed on a belief about a list that could not be read.
         ReportLastError(kErrorAccessDenied,
@@ -314,147 +419,63 @@ bool StartRestoringRun() {
     }
     ReportForeignListContent();
     RemoveCompactionLeftover();
-    FindRepeatedTargets();
+    FindRepeatedTargets(restoring.memory);
     return true;
 }
 
-void RestoreFile(const HeldFolder& folder, const std::u16string& name, const std::u16string& path,
-                 bool inRoot) {
-    const RunState& run = Run();
-    if (run.TestMode) return;
+void RestoreFile(RestoringRun& restoring, const HeldFolder& folder, const std::u16string& name,
+                 const std::u16string& path, bool inRoot) {
+    if (Run().TestMode) return;
     // Most files are no placeholder: told by their first three code units, in
     // place.
     if (name.compare(0, 3, u"~~~") != 0) return;
     int32_t number;
     if (!ReadPlaceholderNumber(name, number)) return;
-    const std::u16string key = DecimalText(number);
-    const bool rootPlaceholder = inRoot && name.size() == 3 + key.size() &&
-                                 name.compare(3, key.size(), key) == 0;
+    MetPlaceholder placeholder{folder, name, path, false, number, DecimalText(number)};
+    const std::u16string& key = placeholder.key;
+    placeholder.rootPlaceholder = inRoot && name.size() == 3 + key.size() &&
+                                  name.compare(3, key.size(), key) == 0;
     // The root's placeholders go home in the order of their numbers, after the
     // listing: that is the order parking met them in, folder by folder, so one
     // target folder serves many files in a row.
-    if (rootPlaceholder && NoteRootPlaceholder(number)) return;
-    RestorePlaceholder(folder, name, path, rootPlaceholder, number, key);
+    if (placeholder.rootPlaceholder && restoring.memory.NoteRootPlaceholder(number)) return;
+    RestorePlaceholder(restoring, placeholder);
 }
 
-void RestoreRootPlaceholders() {
-    const RunState& run = Run();
-    if (run.TestMode) return;
+void RestoreRootPlaceholders(RestoringRun& restoring) {
+    if (Run().TestMode) return;
+    const RunRoot& root = restoring.run.root;
     std::u16string name, path;
-    VisitRootPlaceholders([&](int32_t number) {
+    restoring.memory.VisitRootPlaceholders([&](int32_t number) {
         if (WalkInterrupted()) return false;
         const std::u16string key = DecimalText(number);
         name.assign(u"~~~").append(key);
-        path = HeldRoot().PathOf(name);
-        RestorePlaceholder(HeldRoot(), name, path, true, number, key);
+        path = root.held.PathOf(name);
+        RestorePlaceholder(restoring, MetPlaceholder{root.held, name, path, true, number, key});
         NoteProgress();
         return true;
     });
-    DeleteRunFilesWhenListIsEmpty();
+    DeleteRunFilesWhenListIsEmpty(root);
 }
 
-namespace {
-
-void RestorePlaceholder(const HeldFolder& folder, const std::u16string& name,
-                        const std::u16string& path, bool rootPlaceholder, int32_t number,
-                        const std::u16string& key) {
-    const RunState& run = Run();
-    const std::u16string entry = GetListEntry(key);
-    if (entry.empty()) {
-        // A parked file whose name the list does not give: it stays, and is named.
-        if (rootPlaceholder)
-            ReportCode(kErrorInvalidData, u"keeping " + PathForReport(path) +
-                                              u": the name list holds no entry " + key +
-                                              u" this program can read");
-        return;
-    }
-
-    // Another file whose name reads as the number (docs/~~~1.bak, ~~~001) is only
-    // taken when the root holds no placeholder of that number, and never replaces
-    // anything.
-    if (!rootPlaceholder && EntryAttributesIn(HeldRoot(), u"~~~" + key) != kInvalidAttributes)
-        return;
-
-    std::u16string relativePath;
-    // The list is outside input: an entry may only name a place inside the root
-    // folder, never a place the run itself uses, and never one another entry
-    // names too.
-    if (ListKeyRepeated(key)) {
-        NotePlaceholderMet(number);
-        ReportCode(kErrorInvalidData, DescribeStep(u"restoring", path) + u": entry " + key +
-                                          u" appears more than once in the name list");
-        return;
-    }
-    if (!IsPlainRelativePath(entry)) {
-        NotePlaceholderMet(number);
-        ReportCode(kErrorInvalidName,
-                   DescribeStep(u"restoring", path) + u" to " + FromListForm(entry));
-        return;
-    }
-    FromListForm(entry, relativePath);
-    const std::u16string target = run.RootFolderFullForm + kPathSeparator + relativePath;
-    if (IsRunOwnPlace(relativePath) || target == path) {
-        NotePlaceholderMet(number);
-        ReportCode(kErrorInvalidName, DescribeStep(u"restoring", path, target));
-        return;
-    }
-    if (TargetRepeated(relativePath)) {
-        NotePlaceholderMet(number);
-        ReportCode(kErrorAlreadyExists, DescribeStep(u"restoring", path, target) +
-                                            u": another entry names the same place");
-        return;
-    }
-    RestoreToTarget(folder, name, path, rootPlaceholder, number, key, relativePath, target);
-}
-
-} // namespace
-
-void FinishRestoringRun() {
-    const RunState& run = Run();
-    if (run.TestMode) return;
-    Targets().Forget();
+void FinishRestoringRun(RestoringRun& restoring) {
+    if (Run().TestMode) return;
+    restoring.targets.Forget();
     // Only a walk that saw every folder knows that a placeholder it did not meet
     // is gone, and even then the root is asked once more.
-    if (EveryFolderEnumerated()) {
-        std::vector<std::u16string> stale;
-        std::vector<std::pair<ErrorCode, std::u16string>> unsettled;
-        std::u16string relativePath;
+    if (restoring.memory.EveryFolderEnumerated()) {
+        EntriesNotMet found;
         VisitListEntries([&](const std::u16string& key, const std::u16string& value) {
-            int32_t number;
-            const bool numbered = ReadKeyNumber(key, number);
-            if (numbered && PlaceholderMet(number)) return;
-            // A line that names no placeholder or no file is not the run's to drop.
-            if (!numbered || value.empty() || !IsPlainRelativePath(value)) {
-                unsettled.emplace_back(kErrorInvalidData,
-                                       u"keeping entry " + key + u" of the name list: " +
-                                           (numbered ? u"its path is not a plain relative path"
-                                                     : u"its key is no placeholder number"));
-                return;
-            }
-            FromListForm(value, relativePath);
-            if (EntryAttributesIn(HeldRoot(), u"~~~" + key) != kInvalidAttributes) {
-                unsettled.emplace_back(kErrorAlreadyExists,
-                                       u"keeping entry " + key + u": ~~~" + key +
-                                           u" stands in the root but is no file to restore");
-                return;
-            }
-            // Its placeholder is gone: the file is home when a regular file stands
-            // at its place (a run cut short after moving it), else lost.
-            if (!ListKeyRepeated(key) && TargetIsHome(relativePath))
-                stale.push_back(key);
-            else
-                unsettled.emplace_back(kErrorFileNotFound, u"looking for ~~~" + key +
-                                                               u" to restore " + relativePath +
-                                                               kStuckEntryReason + key);
+            SettleEntryNotMet(restoring, key, value, found);
         });
-        for (const std::u16string& key : stale)
+        for (const std::u16string& key : found.home)
             if (!RemoveListEntry(key))
                 ReportLastError(kErrorInvalidName,
                                 u"removing entry " + key + u" from the name list");
-        for (const auto& [code, step] : unsettled) ReportCode(code, step);
+        for (const auto& [code, step] : found.kept) ReportCode(code, step);
     }
-    FinishRecordedFolders();
-    DeleteRunFilesWhenListIsEmpty();
+    FinishRecordedFolders(restoring.run.root);
+    DeleteRunFilesWhenListIsEmpty(restoring.run.root);
 }
 
 } // namespace fw

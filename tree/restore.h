@@ -6,8 +6,33 @@
 #include <string>
 
 #include "fs/held_folder.h"
+#include "tree/restore_memory.h"
+#include "tree/run_context.h"
 
 namespace fw {
+
+// The folder a target goes into, held from the root part by part, never through
+// a link; missing folders are made on the way. The last one opened is kept for
+// the next target: the files of one folder often come home one after another.
+class TargetFolders {
+public:
+    // Null, with the platform's error, when the folder cannot be reached.
+    const HeldFolder* Open(const HeldFolder& root, const std::u16string& relativeFolder);
+    void Forget() { held_.Close(); }
+
+private:
+    HeldFolder held_;
+    std::u16string heldPath_;
+};
+
+// What a restoring pass keeps from one file to the next.
+struct RestoringRun {
+    explicit RestoringRun(RunContext& context) : run(context) {}
+
+    RunContext& run;
+    TargetFolders targets;
+    RestoreMemory memory;
+};
 
 // Reads "~~~" + a decimal integer from a file name as formatted input would:
 // white space after the tildes skipped, an optional sign, at least one digit,
@@ -18,25 +43,25 @@ bool ReadPlaceholderNumber(const std::u16string& fileName, int32_t& number);
 // Readies a restoring run: reads the list, says what of it the run cannot take as
 // its own, removes a compaction's leftover and finds the targets that more than
 // one entry names. False when the list cannot be read: the run changes nothing.
-bool StartRestoringRun();
+bool StartRestoringRun(RestoringRun& restoring);
 
 // Restores one entry of a held folder (path is its full path) when it is a
 // placeholder with an entry. A placeholder is the root's "~~~N"; another file
 // whose name reads as N is only taken when the root holds no "~~~N" and its
 // target is free. The root's own "~~~N" (N from 1 up) is noted and waits for
 // RestoreRootPlaceholders.
-void RestoreFile(const HeldFolder& folder, const std::u16string& name, const std::u16string& path,
-                 bool inRoot);
+void RestoreFile(RestoringRun& restoring, const HeldFolder& folder, const std::u16string& name,
+                 const std::u16string& path, bool inRoot);
 
 // Restores the root's placeholders that RestoreFile put off, in the order of their numbers,
 // until an interrupt; called once the root's listing is done.
-void RestoreRootPlaceholders();
+void RestoreRootPlaceholders(RestoringRun& restoring);
 
 // The end of a restoring walk. When the walk enumerated every folder, an entry
 // whose placeholder it met nowhere and is not in the root is removed when a
 // regular file stands at its target (the file came home before a run was cut
 // short), and reported otherwise. Then the tidy-up.
-void FinishRestoringRun();
+void FinishRestoringRun(RestoringRun& restoring);
 
 // A restoring run needs a backup suffix that is one plain folder-name part;
 // otherwise this prints the refusal, sets the invalid-name status and returns

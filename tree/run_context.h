@@ -1,0 +1,23 @@
+// What one run carries down its walk. The driver makes it once the root is settled and hands
+// it to the pass; each pass keeps its own state beside it (ParkingRun, RestoringRun), and
+// every step gets what it reads or changes as a parameter. Nothing in tree/ keeps state of
+// its own between calls.
+#pragma once
+
+#include "tree/run_root.h"
+
+namespace fw {
+
+// Told of each action a pass takes in the tree, where it takes it; defined by the listener.
+class ActionReport;
+
+struct RunContext {
+    RunRoot root;
+    // Null when nobody listens. Each kind of action is taken in one place: ParkQueuedFile
+    // (a file into its placeholder), RemoveNotedFolder (an emptied folder), RestoreToTarget
+    // (a placeholder home, ReplaceTarget when a file stood there) and KeepPlaceholder (a
+    // placeholder that stays, with the reason).
+    ActionReport* report = nullptr;
+};
+
+} // namespace fw
