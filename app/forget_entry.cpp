@@ -81,7 +81,8 @@ void ForgetListEntry(const std::u16string& root, const std::u16string& key) {
     // A number past the 32-bit range names no placeholder: no file reads as it.
     int32_t number = 0;
     const bool numbered = ReadPlaceholderNumber(u"~~~" + key, number);
-    switch (ReadNameList()) {
+    NameList list(run.RootFolderFullForm);
+    switch (list.Read()) {
     case ListReading::Missing:
         return Refuse(u"The folder holds no name list.");
     case ListReading::Unreadable:
@@ -89,22 +90,22 @@ void ForgetListEntry(const std::u16string& root, const std::u16string& key) {
     case ListReading::Ready:
         break;
     }
-    const std::u16string path = GetListEntry(key);
+    const std::u16string path = list.Get(key);
     if (path.empty()) return Refuse(u"The name list holds no entry " + key + u".");
     HeldFolder held;
     if (!OpenRootFolder(run.RootFolderFullForm, held))
         return ReportLastError(kErrorInvalidName, u"opening the folder");
     std::u16string found;
     if (numbered && !SearchTree(std::move(held), number, found)) {
-        CloseNameList();
+        list.Close();
         return Refuse(u"Entry " + key + u" stays: the tree could not be searched whole.");
     }
     if (!found.empty()) {
-        CloseNameList();
+        list.Close();
         return Refuse(u"Entry " + key + u" stays: its placeholder is in the tree as '" +
                       VisibleText(found) + u"'; a run restores it.");
     }
-    if (!RemoveListEntry(key) || !CompactNameList())
+    if (!list.Remove(key) || !list.Compact())
         return ReportLastError(kErrorInvalidData,
                                u"removing entry " + key + u" from the name list");
     PrintInfo(u"Entry " + key + u" (" + VisibleText(path) + u") was let go.\n");

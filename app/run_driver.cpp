@@ -23,6 +23,7 @@
 #include "namelist/parking_mark.h"
 #include "tree/passes.h"
 #include "tree/restore.h"
+#include "tree/run_context.h"
 
 namespace fw {
 
@@ -78,13 +79,13 @@ bool PrepareAndRunWalk(const std::u16string& folder, CommandLine::Direction allo
     RunState& run = Run();
     run.RootFolder = folder;
     run.RootFolderFullForm = FullFormOfRoot(folder);
-    RunContext context;
-    context.root.fullForm = run.RootFolderFullForm;
-    bool parking = !FileExists(NameListPath());
+    const std::u16string& root = run.RootFolderFullForm;
+    RunContext context(root);
+    bool parking = !FileExists(context.list.Path());
     walked = !RefusesDirection(allowed, parking);
     if (!walked) return parking;
-    run.BackupEnabled = parking ? false : FileExists(UpdateSettingsPath());
-    run.BackupSuffix = ReadBackupSuffix();
+    run.BackupEnabled = parking ? false : FileExists(UpdateSettingsPath(root));
+    run.BackupSuffix = ReadBackupSuffix(root);
     if (run.BackupSuffix.empty()) run.BackupEnabled = false;
     if (!parking && !run.TestMode && !BackupSuffixIsUsable()) return parking;
     if (run.BackupEnabled && !run.TestMode && RootHasNoParent(run.RootFolderFullForm)) {
@@ -93,35 +94,35 @@ bool PrepareAndRunWalk(const std::u16string& folder, CommandLine::Direction allo
         return parking;
     }
     if (!run.TestMode)
-        PrintInfo((parking ? u"Parking " : u"Restoring ") +
+        PrintNote((parking ? u"Parking " : u"Restoring ") +
                   VisibleText(ShownRoot(run.RootFolderFullForm)) + u"\n");
     // A test run answers for names still to park; a parked tree has its names in the list.
     // Only a terminal is told: a script reads the digit, often with standard error merged.
     if (!parking && run.TestMode && ErrorOutputIsTerminal())
-        PrintInfo(
+        PrintNote(
             u"Fernwick: The folder holds a name list: its tree is parked, and the next run "
             u"restores it.\n");
-    if (!parking && !run.TestMode && ParkingMarkFound())
-        PrintInfo(
+    if (!parking && !run.TestMode && ParkingMarkFound(root))
+        PrintNote(
             u"Fernwick: The name list was left by a parking run that was cut short; this "
             u"run puts back the files it parked.\n");
     StartProgress(parking);
     ProcessFolder(context, parking);
     EndProgress();
     if (run.TestMode) return parking;
-    const size_t entriesLeft = parking ? 0 : CountListEntries();
-    const bool listStays = !parking && NameListExists();
+    const size_t entriesLeft = parking ? 0 : context.list.Count();
+    const bool listStays = !parking && context.list.Exists();
     if (run.Interrupted) {
         // The walk stopped between two files: the list and the mark stay as they are for the
         // next run, which restores what this one parked or goes on restoring.
-        CloseNameList();
+        context.list.Close();
     } else {
         // Removals blank their lines in place; the list left for a later run is written
         // compactly.
-        CompactNameList();
-        if (parking) ClearParkingMark();
+        context.list.Compact();
+        if (parking) ClearParkingMark(root);
     }
-    PrintInfo(parking ? ParkingSummary(run) + u"\n"
+    PrintNote(parking ? ParkingSummary(run) + u"\n"
                       : RestoringSummary(run, entriesLeft, listStays,
                                          run.RootFolderFullForm + u"_" + run.BackupSuffix) +
                             u"\n");
@@ -178,7 +179,6 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
         return 0;
     }
     run.TestMode = line.test ? 1 : 0;
-    SetQuiet(line.quiet);
     std::u16string folder = line.folderArgCount > 0 ? line.folder : GetProgramFolder();
     const int folderArgCount = line.folderArgCount;
     bool walked = false; // the command line and the folder were taken, and the walk ran
@@ -245,7 +245,7 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
 
     if (run.Interrupted) {
         // A parking run that made its name list leaves it, so the next run restores.
-        const bool undone = parking && FileExists(NameListPath());
+        const bool undone = parking && FileExists(NameListPath(run.RootFolderFullForm));
         PrintOutput(undone ? u"\nFernwick interrupted: the next run puts the parked files back, "
                              u"and the one after it parks the tree.\n"
                            : u"\nFernwick interrupted: run it again to finish.\n");

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "core/decimal_text.h"
-#include "core/run_state.h"
 #include "fs/file_io.h"
 #include "fs/file_ops.h"
 #include "fs/sys.h"
@@ -73,25 +72,24 @@ std::u16string ScratchRoot(const char* name, int64_t entries) {
 class ScratchList {
 public:
     ScratchList(const char* name, int64_t entries, bool keepHeld = false)
-        : root_(ScratchRoot(name, entries)) {
+        : root_(ScratchRoot(name, entries)), names_(root_) {
         ok_ = fw::MakeFolder(root_);
-        fw::Run() = fw::RunState();
-        fw::Run().RootFolder = root_;
-        ok_ = ok_ && fw::CreateNameList();
+        ok_ = ok_ && names_.Create();
         for (int64_t n = 1; ok_ && n <= entries; ++n)
-            ok_ = fw::AddListEntry(static_cast<int32_t>(n), RelativePathOf(n));
-        if (!keepHeld) fw::CloseNameList();
+            ok_ = names_.Add(static_cast<int32_t>(n), RelativePathOf(n));
+        if (!keepHeld) names_.Close();
     }
     ~ScratchList() {
-        fw::Run().RootFolder = root_;
-        fw::DeleteNameList();
+        names_.Delete();
         fw::RemoveFolder(root_);
     }
     bool Ok() const { return ok_; }
     const std::u16string& Root() const { return root_; }
+    fw::NameList& Names() { return names_; }
 
 private:
     std::u16string root_;
+    fw::NameList names_;
     bool ok_ = false;
 };
 
@@ -108,10 +106,10 @@ void AddEntry(benchmark::State& state) {
     int64_t next = entries;
     for (auto _ : state) {
         ++next;
-        if (!fw::AddListEntry(static_cast<int32_t>(next), RelativePathOf(next)))
+        if (!list.Names().Add(static_cast<int32_t>(next), RelativePathOf(next)))
             return state.SkipWithError("add failed");
     }
-    fw::CloseNameList();
+    list.Names().Close();
     ReportSize(state);
 }
 
@@ -120,16 +118,16 @@ void LookUpEntry(benchmark::State& state) {
     const int64_t entries = state.range(0);
     ScratchList list("lookup", entries);
     if (!list.Ok()) return state.SkipWithError("cannot prepare the list");
-    fw::GetListEntry(u"1"); // loads the list
+    list.Names().Get(u"1"); // loads the list
     uint64_t walk = 0;
     for (auto _ : state) {
         walk = (walk * 6364136223846793005u + 1442695040888963407u);
         const int64_t key = 1 + static_cast<int64_t>((walk >> 33) % static_cast<uint64_t>(entries));
-        std::u16string path = fw::GetListEntry(fw::DecimalText(key));
+        std::u16string path = list.Names().Get(fw::DecimalText(key));
         if (path.empty()) return state.SkipWithError("lookup found nothing");
         benchmark::DoNotOptimize(path);
     }
-    fw::CloseNameList();
+    list.Names().Close();
     ReportSize(state);
 }
 
@@ -138,15 +136,15 @@ void RemoveEntry(benchmark::State& state) {
     const int64_t entries = state.range(0);
     ScratchList list("remove", entries);
     if (!list.Ok()) return state.SkipWithError("cannot prepare the list");
-    fw::GetListEntry(u"1"); // loads the list
+    list.Names().Get(u"1"); // loads the list
     const int64_t stride = entries / kOperations;
     int64_t key = 1;
     for (auto _ : state) {
-        if (!fw::RemoveListEntry(fw::DecimalText(key)))
+        if (!list.Names().Remove(fw::DecimalText(key)))
             return state.SkipWithError("removal failed");
         key += stride;
     }
-    fw::CloseNameList();
+    list.Names().Close();
     ReportSize(state);
 }
 
@@ -159,9 +157,9 @@ void CompactList(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         for (int64_t key = 1; key <= entries; key += entries / kOperations)
-            fw::RemoveListEntry(fw::DecimalText(key));
+            list.Names().Remove(fw::DecimalText(key));
         state.ResumeTiming();
-        if (!fw::CompactNameList()) return state.SkipWithError("compaction failed");
+        if (!list.Names().Compact()) return state.SkipWithError("compaction failed");
     }
     ReportSize(state);
 }
@@ -173,21 +171,21 @@ void LoadList(benchmark::State& state) {
     ScratchList list("load", entries);
     if (!list.Ok()) return state.SkipWithError("cannot prepare the list");
     fw::FileStamp stamp;
-    fw::GetFileStamp(fw::NameListPath(), stamp);
+    fw::GetFileStamp(list.Names().Path(), stamp);
     uint64_t peak = 0, held = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        fw::CloseNameList();
+        list.Names().Close();
         const uint64_t before = g_heapInUse;
         g_heapPeak = g_heapInUse;
         state.ResumeTiming();
-        if (fw::GetListEntry(u"1").empty()) return state.SkipWithError("load found nothing");
+        if (list.Names().Get(u"1").empty()) return state.SkipWithError("load found nothing");
         state.PauseTiming();
         peak = g_heapPeak - before;
         held = g_heapInUse - before;
         state.ResumeTiming();
     }
-    fw::CloseNameList();
+    list.Names().Close();
     const double count = static_cast<double>(entries);
     state.counters["file_B_per_entry"] = static_cast<double>(stamp.size) / count;
     state.counters["peak_B_per_entry"] = static_cast<double>(peak) / count;

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "core/decimal_text.h"
-#include "core/run_state.h"
 #include "fs/program_location.h"
 #include "fs/utf8.h"
 #include "fuzz/strict_utf8.h"
@@ -33,7 +32,7 @@ const std::string& Folder() {
         if (mkdtemp(name) == nullptr) std::abort();
         // The list and its folder go when the fuzzer ends.
         std::atexit([] {
-            fw::DeleteNameList();
+            unlink((std::string(name) + "/~FileList~.txt").c_str());
             rmdir(name);
         });
         return std::string(name);
@@ -166,9 +165,9 @@ bool ReadListEntries(const std::string& path, const std::u16string& section, Ent
 }
 
 // What the program's copy of the list says.
-Entries ReadThroughProgram() {
+Entries ReadThroughProgram(fw::NameList& list) {
     Entries entries;
-    fw::VisitListEntries([&](const std::u16string& key, const std::u16string& value) {
+    list.Visit([&](const std::u16string& key, const std::u16string& value) {
         entries[Fold(key)] = value;
     });
     return entries;
@@ -194,35 +193,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (value.empty()) value = u"x";
     const std::string file(reinterpret_cast<const char*>(data) + at, size - at);
 
-    fw::Run() = fw::RunState();
-    fw::Run().RootFolder = fw::Utf8ToUtf16(Folder());
-    // A fresh start: the program lets go of the list that was there before.
-    fw::CloseNameList();
+    // A fresh start: the program's list is made for this input.
+    fw::NameList list(fw::Utf8ToUtf16(Folder()));
     WriteFile(ListPath(), file);
     const std::u16string section = fw::GetProgramBaseName();
 
     Entries before;
     if (!ReadListEntries(ListPath(), section, before)) return 0; // a form this reader skips
-    if (ReadThroughProgram() != before) __builtin_trap();        // read as the layout reads
+    if (ReadThroughProgram(list) != before) __builtin_trap();    // read as the layout reads
 
     const std::u16string key = fw::DecimalText(number);
     Entries expected = before;
     bool done = false;
     if (operation == 0) {
-        done = fw::AddListEntry(number, value);
+        done = list.Add(number, value);
         if (done) expected[key] = value.substr(0, kValueLimit);
     } else {
-        done = fw::RemoveListEntry(key);
+        done = list.Remove(key);
         if (done) expected.erase(key);
-        if (operation == 2 && !fw::CompactNameList()) __builtin_trap();
+        if (operation == 2 && !list.Compact()) __builtin_trap();
     }
     Entries after;
     // What the program writes is well-formed in its encoding.
     if (!ReadListEntries(ListPath(), section, after)) __builtin_trap();
-    if (ReadThroughProgram() != after) __builtin_trap(); // the copy says what the file holds
+    if (ReadThroughProgram(list) != after) __builtin_trap(); // the copy says what the file holds
     // A removal reported as done leaves no line of the key that a lookup would find.
     if (operation != 0 && done && after.count(key) != 0) __builtin_trap();
     if (after != expected) __builtin_trap(); // the change is there, and nothing else changed
-    fw::CloseNameList();
+    list.Close();
     return 0;
 }

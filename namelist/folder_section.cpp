@@ -2,7 +2,6 @@
 
 #include "fs/platform.h"
 #include "fs/program_location.h"
-#include "namelist/held_list.h"
 #include "namelist/profile_text.h"
 
 namespace fw {
@@ -149,30 +148,24 @@ bool ParseFolderRecord(const std::u16string& line, FolderRecord& record) {
     return true;
 }
 
-bool ReadFolderRecords(std::vector<ListedFolderRecord>& records) {
+bool ReadFolderRecords(NameList& list, std::vector<ListedFolderRecord>& records) {
     records.clear();
-    switch (UseHeldList()) {
-    case ListFile::State::Missing:
+    return list.OnCurrentList([&](ListFile& file) {
+        std::vector<ListFile::SectionLine> lines;
+        if (!file.ReadSectionLines(FolderSectionName(), lines)) return false;
+        records.reserve(lines.size());
+        for (ListFile::SectionLine& line : lines) {
+            ListedFolderRecord listed;
+            listed.offset = line.offset;
+            listed.readable = ParseFolderRecord(line.text, listed.record);
+            listed.text = std::move(line.text);
+            records.push_back(std::move(listed));
+        }
         return true;
-    case ListFile::State::Unreadable:
-        return false;
-    case ListFile::State::Ready:
-        break;
-    }
-    std::vector<ListFile::SectionLine> lines;
-    if (!HeldList().ReadSectionLines(FolderSectionName(), lines)) return false;
-    records.reserve(lines.size());
-    for (ListFile::SectionLine& line : lines) {
-        ListedFolderRecord listed;
-        listed.offset = line.offset;
-        listed.readable = ParseFolderRecord(line.text, listed.record);
-        listed.text = std::move(line.text);
-        records.push_back(std::move(listed));
-    }
-    return true;
+    });
 }
 
-bool MarkFolderRecordCreated(ListedFolderRecord& listed) {
+bool MarkFolderRecordCreated(NameList& list, ListedFolderRecord& listed) {
     if (listed.record.created) return true;
     const size_t state = StateAt(listed.text);
     if (!listed.readable || state == std::u16string::npos ||
@@ -182,28 +175,29 @@ bool MarkFolderRecordCreated(ListedFolderRecord& listed) {
     }
     std::u16string text = listed.text;
     text.replace(state, 7, kCreated);
-    if (UseHeldList() != ListFile::State::Ready ||
-        !HeldList().ReplaceLineInPlace(listed.offset, text))
+    if (list.Use() != ListFile::State::Ready ||
+        !list.File().ReplaceLineInPlace(listed.offset, text))
         return false;
     listed.text = std::move(text);
     listed.record.created = true;
     return true;
 }
 
-bool RemoveFolderRecord(const ListedFolderRecord& listed) {
-    return UseHeldList() == ListFile::State::Ready &&
-           HeldList().BlankSectionLine(listed.offset, FolderSectionName());
+bool RemoveFolderRecord(NameList& list, const ListedFolderRecord& listed) {
+    return list.Use() == ListFile::State::Ready &&
+           list.File().BlankSectionLine(listed.offset, FolderSectionName());
 }
 
-size_t CountFolderRecords() {
-    return UseHeldList() == ListFile::State::Ready
-               ? HeldList().CountSectionEntries(FolderSectionName())
+size_t CountFolderRecords(NameList& list) {
+    return list.Use() == ListFile::State::Ready
+               ? list.File().CountSectionEntries(FolderSectionName())
                : 0;
 }
 
-bool AppendFolderRecords(const std::string& utf16LeLines, size_t count) {
-    if (UseHeldList() != ListFile::State::Ready) return false;
-    return HeldList().AppendSection(FolderSectionName(), utf16LeLines, count) && HeldList().Flush();
+bool AppendFolderRecords(NameList& list, const std::string& utf16LeLines, size_t count) {
+    if (list.Use() != ListFile::State::Ready) return false;
+    return list.File().AppendSection(FolderSectionName(), utf16LeLines, count) &&
+           list.File().Flush();
 }
 
 } // namespace fw

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fs/folder_form.h"
+#include "namelist/name_list.h"
 
 namespace fw {
 
@@ -39,7 +40,7 @@ bool FormatFolderRecord(const FolderRecord& record, std::u16string& line);
 // False for a line that is no record as FormatFolderRecord writes them.
 bool ParseFolderRecord(const std::u16string& line, FolderRecord& record);
 
-// A record line of the held name list.
+// A record line of the name list.
 struct ListedFolderRecord {
     uint64_t offset = 0;
     std::u16string text;
@@ -49,19 +50,19 @@ struct ListedFolderRecord {
 
 // Every record line of the name list, in file order. False when the list
 // cannot be read; a missing list has none.
-bool ReadFolderRecords(std::vector<ListedFolderRecord>& records);
+bool ReadFolderRecords(NameList& list, std::vector<ListedFolderRecord>& records);
 
 // Changes the record's state to "created" in place.
-bool MarkFolderRecordCreated(ListedFolderRecord& listed);
+bool MarkFolderRecordCreated(NameList& list, ListedFolderRecord& listed);
 
 // Removes the record's line.
-bool RemoveFolderRecord(const ListedFolderRecord& listed);
+bool RemoveFolderRecord(NameList& list, const ListedFolderRecord& listed);
 
 // Records in the name list; 0 when it is missing or cannot be read.
-size_t CountFolderRecords();
+size_t CountFolderRecords(NameList& list);
 
 // Appends the folder section with these record lines (UTF-16LE, each ended by
 // CR LF) to the name list, which must exist, and waits until it is on the disk.
-bool AppendFolderRecords(const std::string& utf16LeLines, size_t count);
+bool AppendFolderRecords(NameList& list, const std::string& utf16LeLines, size_t count);
 
 } // namespace fw

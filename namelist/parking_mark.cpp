@@ -1,6 +1,5 @@
 #include "namelist/parking_mark.h"
 
-#include "core/run_state.h"
 #include "fs/attributes.h"
 #include "fs/file_io.h"
 #include "fs/platform.h"
@@ -18,25 +17,27 @@ const char kMarkText[] =
 
 } // namespace
 
-std::u16string ParkingMarkPath() { return Run().RootFolder + kPathSeparator + u"~Parking~.txt"; }
+std::u16string ParkingMarkPath(const std::u16string& rootFolder) {
+    return rootFolder + kPathSeparator + u"~Parking~.txt";
+}
 
-void MarkParkingUnderWay() {
+void MarkParkingUnderWay(const std::u16string& rootFolder) {
     ErrorCode saved = GetLastErrorCode();
     OpenFile mark;
-    if (CreateFileExclusive(ParkingMarkPath(), mark)) WriteFileAt(mark, 0, kMarkText);
+    if (CreateFileExclusive(ParkingMarkPath(rootFolder), mark)) WriteFileAt(mark, 0, kMarkText);
     SetLastErrorCode(saved);
 }
 
-bool ParkingMarkFound() {
+bool ParkingMarkFound(const std::u16string& rootFolder) {
     ErrorCode saved = GetLastErrorCode();
-    bool found = GetAttributes(ParkingMarkPath()) != kInvalidAttributes;
+    bool found = GetAttributes(ParkingMarkPath(rootFolder)) != kInvalidAttributes;
     SetLastErrorCode(saved);
     return found;
 }
 
-void ClearParkingMark() {
+void ClearParkingMark(const std::u16string& rootFolder) {
     ErrorCode saved = GetLastErrorCode();
-    if (ParkingMarkFound()) DeleteEntry(ParkingMarkPath());
+    if (ParkingMarkFound(rootFolder)) DeleteEntry(ParkingMarkPath(rootFolder));
     SetLastErrorCode(saved);
 }
 

@@ -8,16 +8,18 @@
 
 namespace fw {
 
-std::u16string ParkingMarkPath();
+// Each call takes the root folder in its full form, without trailing separators.
+
+std::u16string ParkingMarkPath(const std::u16string& rootFolder);
 
 // Writes the mark (created new: nothing standing at its name is written through); a mark
 // left by an earlier run stays. Failures are ignored: the mark only informs.
-void MarkParkingUnderWay();
+void MarkParkingUnderWay(const std::u16string& rootFolder);
 
 // True when the mark stands in the root folder.
-bool ParkingMarkFound();
+bool ParkingMarkFound(const std::u16string& rootFolder);
 
 // Deletes the mark, if any.
-void ClearParkingMark();
+void ClearParkingMark(const std::u16string& rootFolder);
 
 } // namespace fw

@@ -1,4 +1,3 @@
-#include "core/run_state.h"
 #include "fs/file_io.h"
 #include "fs/platform.h"
 #include "namelist/name_list.h"
@@ -7,14 +6,14 @@
 
 namespace fw {
 
-std::u16string UpdateSettingsPath() {
-    return Run().RootFolder + kPathSeparator + u"~SP-Update~.txt";
+std::u16string UpdateSettingsPath(const std::u16string& rootFolder) {
+    return rootFolder + kPathSeparator + u"~SP-Update~.txt";
 }
 
 // Read once per run, so it is parsed afresh each time and never cached.
-std::u16string ReadBackupSuffix() {
+std::u16string ReadBackupSuffix(const std::u16string& rootFolder) {
     std::string bytes;
-    if (!ReadFileBytes(UpdateSettingsPath(), bytes, nullptr)) return std::u16string();
+    if (!ReadFileBytes(UpdateSettingsPath(rootFolder), bytes, nullptr)) return std::u16string();
     ProfileDocument document = ParseProfileText(DecodeProfileBytes(bytes).text);
     return GetProfileString(document, u"update", u"backup");
 }

@@ -118,11 +118,11 @@ void RemoveNotedFolder(const RunRoot& root, const FolderRecord& record) {
 // Puts the records into the name list's folder section and on the disk, making
 // the list when no file made one; false, reported, when they are not there.
 bool RecordNotedFolders(ParkingRun& park, const std::string& bytes, uint32_t count) {
-    const bool createdHere = !NameListExists();
+    const bool createdHere = !park.run.list.Exists();
     if (!MakeNameListForParking(park)) return false;
-    if (AppendFolderRecords(bytes, count)) return true;
+    if (AppendFolderRecords(park.run.list, bytes, count)) return true;
     const ErrorCode error = GetLastErrorCode();
-    if (createdHere) DeleteNameList();
+    if (createdHere) park.run.list.Delete();
     SetLastErrorCode(error);
     ReportLastError(kErrorInvalidName, u"recording removed folders in the name list");
     return false;

@@ -30,7 +30,7 @@ bool QueueMove(ParkingRun& park, const HeldFolder& folder, const std::u16string&
         if (!DuplicateHeldFolder(folder, copy)) {
             // The file stays where it is; its number stays used.
             const ErrorCode code = GetLastErrorCode();
-            RemoveListEntry(DecimalText(number));
+            park.run.list.Remove(DecimalText(number));
             SetLastErrorCode(code);
             ReportError(code, DescribeStep(u"parking", path));
             return false;
@@ -73,12 +73,12 @@ ParkingRun::ParkingRun(RunContext& context) : run(context) {
 bool MakeNameListForParking(ParkingRun& park) {
     if (park.listTried) return !park.listFailed;
     park.listTried = true;
-    if (NameListExists()) return true;
-    MarkParkingUnderWay();
-    if (CreateNameList()) return true;
+    if (park.run.list.Exists()) return true;
+    MarkParkingUnderWay(park.run.root.fullForm);
+    if (park.run.list.Create()) return true;
     park.listFailed = true;
     const ErrorCode code = GetLastErrorCode();
-    ReportError(code, u"creating the name list " + PathForReport(NameListPath()));
+    ReportError(code, u"creating the name list " + PathForReport(park.run.list.Path()));
     Run().ExitStatus = IsDiskFullError(code) ? code : 2;
     return false;
 }
@@ -113,7 +113,7 @@ bool ParkFile(ParkingRun& park, const HeldFolder& folder, const std::u16string& 
     // the disk, so that a power cut can never keep a move and lose its entry.
     std::u16string listForm;
     ToListForm(relativePath, listForm);
-    if (!AddListEntry(number, listForm)) {
+    if (!park.run.list.Add(number, listForm)) {
         ReportLastError(kErrorInvalidName,
                         u"adding " + PathForReport(path) + u" to the name list as " +
                             PathForReport(root + kPathSeparator + u"~~~" + DecimalText(number)));
@@ -152,7 +152,7 @@ void ParkQueuedFile(ParkingRun& park, const QueuedMove& file, bool flushed, Erro
     }
     // A placeholder that could not be deleted (a folder) is reported as the move
     // met it. The number stays used.
-    RemoveListEntry(key);
+    park.run.list.Remove(key);
     const std::u16string placeholder = park.run.root.fullForm + kPathSeparator + u"~~~" + key;
     SetLastErrorCode(code);
     if (flushed)
@@ -170,7 +170,7 @@ void FlushParkedFiles(ParkingRun& park) {
     // One write and one flush cover the entries of the whole batch; without them no
     // file moves, and each file of the batch is named as one whose entry could not be
     // added.
-    const bool flushed = FlushNameList();
+    const bool flushed = park.run.list.Flush();
     const ErrorCode flushError = GetLastErrorCode();
     std::u16string placeholderName;
     for (const QueuedMove& file : batch.files)

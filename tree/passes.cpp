@@ -25,7 +25,7 @@ enum class Entries { All, FoldersOnly, FilesOnly };
 
 // One walk of the tree, for one of the two passes.
 struct Walk {
-    const RunRoot& root;
+    RunContext& run;
     ParkingRun* parking;     // set for the parking pass
     RestoringRun* restoring; // set for the restoring pass (neither: the root was not held)
     Entries which = Entries::All;
@@ -58,7 +58,7 @@ bool WalkSubfolder(const Walk& walk, const HeldFolder& parent, const FindEntry& 
                            u"entering " + PathForReport(entry.path));
         return false;
     }
-    return WalkFolder(Walk{walk.root, walk.parking, walk.restoring}, std::move(subfolder), false);
+    return WalkFolder(Walk{walk.run, walk.parking, walk.restoring}, std::move(subfolder), false);
 }
 
 // The end of a folder's walk. Parking notes the subfolders that are empty by now
@@ -67,7 +67,7 @@ bool WalkSubfolder(const Walk& walk, const HeldFolder& parent, const FindEntry& 
 bool TidyFolder(const Walk& walk, const HeldFolder& folder,
                 const std::vector<std::u16string>& emptiedSubfolders) {
     if (walk.parking == nullptr) {
-        DeleteRunFilesWhenListIsEmpty(walk.root);
+        DeleteRunFilesWhenListIsEmpty(walk.run);
         return true;
     }
     bool allNoted = true;
@@ -127,9 +127,9 @@ bool WalkRoot(const Walk& walk) {
     HeldFolder root;
     // The walk enumerates through a handle of its own; the held root stays for
     // the moves into it.
-    if (!OpenRootFolder(walk.root.held.Path(), root)) {
-        ReportUnreadFolder(walk, GetLastErrorCode(),
-                           u"listing " + PathForReport(walk.root.held.Path()));
+    const HeldFolder& held = walk.run.root.held;
+    if (!OpenRootFolder(held.Path(), root)) {
+        ReportUnreadFolder(walk, GetLastErrorCode(), u"listing " + PathForReport(held.Path()));
         return false;
     }
     return WalkFolder(walk, std::move(root), true);
@@ -139,8 +139,8 @@ bool WalkRoot(const Walk& walk) {
 // that cannot make it moves no file, and removes no folder and copies no
 // program, which both wait for the end of the walk.
 void ParkTree(ParkingRun& park) {
-    const RunRoot& root = park.run.root;
-    WalkRoot(Walk{root, &park, nullptr});
+    RunContext& run = park.run;
+    WalkRoot(Walk{run, &park, nullptr});
     FlushParkedFiles(park);
     if (park.listFailed) {
         ForgetNotedFolders(park.noted);
@@ -148,21 +148,21 @@ void ParkTree(ParkingRun& park) {
     }
     RemoveNotedFolders(park);
     // A list that records nothing is not left behind to make the next run restore.
-    if (ListIsEmpty()) DeleteNameList();
+    if (run.list.IsEmpty()) run.list.Delete();
     if (Run().Interrupted) return;
-    CopyProgramIntoRoot(root, park.copy);
-    ReportMissingProgramCopy(root, park.copy);
+    CopyProgramIntoRoot(run.root, park.copy);
+    ReportMissingProgramCopy(run.root, park.copy);
 }
 
 // The restoring walk: the root's subfolders before its files, so that a
 // placeholder elsewhere that reads as a number waits until the root's own are
 // known.
 void RestoreTree(RestoringRun& restoring) {
-    const RunRoot& root = restoring.run.root;
+    RunContext& run = restoring.run;
     if (!StartRestoringRun(restoring)) return;
-    MakeRecordedFolders(root);
-    WalkRoot(Walk{root, nullptr, &restoring, Entries::FoldersOnly});
-    WalkRoot(Walk{root, nullptr, &restoring, Entries::FilesOnly});
+    MakeRecordedFolders(run);
+    WalkRoot(Walk{run, nullptr, &restoring, Entries::FoldersOnly});
+    WalkRoot(Walk{run, nullptr, &restoring, Entries::FilesOnly});
     RestoreRootPlaceholders(restoring);
     // A walk cut short by an interrupt has not met every placeholder.
     if (!Run().Interrupted) FinishRestoringRun(restoring);
@@ -173,7 +173,7 @@ void RestoreTree(RestoringRun& restoring) {
 void ProcessFolder(RunContext& run, bool parking) {
     if (!HoldRoot(run.root)) {
         const std::u16string& root = run.root.fullForm;
-        ReportUnreadFolder(Walk{run.root, nullptr, nullptr}, GetLastErrorCode(),
+        ReportUnreadFolder(Walk{run, nullptr, nullptr}, GetLastErrorCode(),
                            u"opening the root folder " +
                                (root.empty() ? std::u16string(1, kPathSeparator) : root));
         return;
@@ -181,13 +181,13 @@ void ProcessFolder(RunContext& run, bool parking) {
     if (parking) {
         ParkingRun park(run);
         if (Run().TestMode)
-            WalkRoot(Walk{run.root, &park, nullptr});
+            WalkRoot(Walk{run, &park, nullptr});
         else
             ParkTree(park);
     } else {
         RestoringRun restoring(run);
         if (Run().TestMode)
-            WalkRoot(Walk{run.root, nullptr, &restoring});
+            WalkRoot(Walk{run, nullptr, &restoring});
         else
             RestoreTree(restoring);
     }

@@ -51,15 +51,15 @@ void ReportMissingProgramCopy(const RunRoot& root, ProgramCopy& copy) {
     ReportError(code, DescribeStep(u"copying the program to", ProgramCopyPath(root)));
 }
 
-void DeleteRunFilesWhenListIsEmpty(const RunRoot& root) {
-    if (!ListIsEmpty()) return;
+void DeleteRunFilesWhenListIsEmpty(RunContext& run) {
+    if (!run.list.IsEmpty()) return;
     // The name list goes last: a run cut short before it is again a restoring run
     // that finishes the tidy-up, never a parking run of the whole tree.
-    std::u16string copy = ProgramCopyPath(root);
+    std::u16string copy = ProgramCopyPath(run.root);
     if (!copy.empty() && !IsRunningProgramFile(copy)) ForceDelete(copy);
-    ForceDelete(UpdateSettingsPath());
-    ClearParkingMark();
-    DeleteNameList();
+    ForceDelete(UpdateSettingsPath(run.root.fullForm));
+    ClearParkingMark(run.root.fullForm);
+    run.list.Delete();
 }
 
 } // namespace fw

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "fs/platform.h"
+#include "tree/run_context.h"
 #include "tree/run_root.h"
 
 namespace fw {
@@ -24,6 +25,6 @@ void ReportMissingProgramCopy(const RunRoot& root, ProgramCopy& copy);
 
 // When the name list is empty: deletes it, the update settings and the
 // program's copy.
-void DeleteRunFilesWhenListIsEmpty(const RunRoot& root);
+void DeleteRunFilesWhenListIsEmpty(RunContext& run);
 
 } // namespace fw

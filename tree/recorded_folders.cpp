@@ -68,8 +68,8 @@ namespace {
 // Makes every recorded folder that is missing, parents first, marking its
 // record first. Each is reached from the root without passing a link. Failures
 // are reported only when report is set.
-void MakeMissingFolders(const HeldFolder& root, std::vector<ListedFolderRecord>& records,
-                        bool report) {
+void MakeMissingFolders(const HeldFolder& root, NameList& list,
+                        std::vector<ListedFolderRecord>& records, bool report) {
     for (size_t i : ByDepth(records, false)) {
         ListedFolderRecord& listed = records[i];
         if (!IsUsable(listed)) continue; // reported with the forms
@@ -82,7 +82,7 @@ void MakeMissingFolders(const HeldFolder& root, std::vector<ListedFolderRecord>&
             continue;
         }
         if (!IsMissingError(code)) continue; // a file in its place: reported with the forms
-        if (!MarkFolderRecordCreated(listed)) {
+        if (!MarkFolderRecordCreated(list, listed)) {
             if (report)
                 ReportFolderStep(kErrorInvalidName, u"marking the record of folder", listed);
             continue;
@@ -94,21 +94,21 @@ void MakeMissingFolders(const HeldFolder& root, std::vector<ListedFolderRecord>&
 
 } // namespace
 
-void MakeRecordedFolders(const RunRoot& root) {
+void MakeRecordedFolders(RunContext& run) {
     if (Run().TestMode) return;
     std::vector<ListedFolderRecord> records;
     // What fails here is tried again, and reported, at the end of the run; a file
     // that needs the folder reports its own failure.
-    if (ReadFolderRecords(records) && !records.empty())
-        MakeMissingFolders(root.held, records, false);
+    if (ReadFolderRecords(run.list, records) && !records.empty())
+        MakeMissingFolders(run.root.held, run.list, records, false);
 }
 
-void FinishRecordedFolders(const RunRoot& root) {
-    if (Run().TestMode || CountListEntries() != 0) return;
+void FinishRecordedFolders(RunContext& run) {
+    if (Run().TestMode || run.list.Count() != 0) return;
     std::vector<ListedFolderRecord> records;
-    if (!ReadFolderRecords(records) || records.empty()) return;
+    if (!ReadFolderRecords(run.list, records) || records.empty()) return;
     // Also what a file took the place of before the walk moved it home.
-    MakeMissingFolders(root.held, records, true);
+    MakeMissingFolders(run.root.held, run.list, records, true);
     for (size_t i : ByDepth(records, true)) {
         const ListedFolderRecord& listed = records[i];
         if (!IsUsable(listed)) {
@@ -116,7 +116,7 @@ void FinishRecordedFolders(const RunRoot& root) {
             continue;
         }
         HeldFolder folder;
-        if (!OpenFolderBelow(root.held, RelativeFolderOf(listed), false, folder)) {
+        if (!OpenFolderBelow(run.root.held, RelativeFolderOf(listed), false, folder)) {
             const ErrorCode code = GetLastErrorCode();
             if (IsMissingError(code)) continue; // reported as it was not made
             ReportFolderCode(IsThroughLinkError(code) ? kErrorInvalidName : kErrorAlreadyExists,
@@ -127,7 +127,7 @@ void FinishRecordedFolders(const RunRoot& root) {
             ReportFolderStep(kErrorAccessDenied, u"giving its recorded form to", listed);
             continue;
         }
-        if (!RemoveFolderRecord(listed))
+        if (!RemoveFolderRecord(run.list, listed))
             ReportFolderStep(kErrorInvalidName, u"removing the record of folder", listed);
     }
 }

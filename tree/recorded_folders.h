@@ -4,7 +4,7 @@
 // is left as it is.
 #pragma once
 
-#include "tree/run_root.h"
+#include "tree/run_context.h"
 
 namespace fw {
 
@@ -12,7 +12,7 @@ namespace fw {
 // before children, so that files go home into it. Each record is marked
 // "created" before its folder is made, so that a run cut short between the two
 // leaves a record that the next run still completes.
-void MakeRecordedFolders(const RunRoot& root);
+void MakeRecordedFolders(RunContext& run);
 
 // At the end of a restoring run, once no file entry is left: makes what is
 // still missing (a file may have stood in a folder's place before the walk took
@@ -21,6 +21,6 @@ void MakeRecordedFolders(const RunRoot& root);
 // whose folder stands is removed.
 // A record that is not a plain relative path, or whose place holds a file or a
 // link, is reported and kept.
-void FinishRecordedFolders(const RunRoot& root);
+void FinishRecordedFolders(RunContext& run);
 
 } // namespace fw

@@ -138,11 +138,11 @@ bool ReplaceTarget(const RunRoot& root, const HeldFolder& folder, const std::u16
 
 // Finds the targets that more than one entry names. A hash of each entry's path
 // first; only entries whose hash repeats are compared by their text.
-void FindRepeatedTargets(RestoreMemory& memory) {
+void FindRepeatedTargets(NameList& list, RestoreMemory& memory) {
     std::vector<uint64_t> hashes;
-    hashes.reserve(CountListEntries());
+    hashes.reserve(list.Count());
     std::u16string path;
-    VisitListEntries([&](const std::u16string&, const std::u16string& value) {
+    list.Visit([&](const std::u16string&, const std::u16string& value) {
         FromListForm(value, path);
         hashes.push_back(TargetTextHash(path));
     });
@@ -154,7 +154,7 @@ void FindRepeatedTargets(RestoreMemory& memory) {
     std::vector<uint64_t>().swap(hashes);
     if (repeated.empty()) return;
     std::vector<std::u16string> candidates;
-    VisitListEntries([&](const std::u16string&, const std::u16string& value) {
+    list.Visit([&](const std::u16string&, const std::u16string& value) {
         FromListForm(value, path);
         if (std::binary_search(repeated.begin(), repeated.end(), TargetTextHash(path)))
             candidates.push_back(path);
@@ -165,8 +165,8 @@ void FindRepeatedTargets(RestoreMemory& memory) {
 }
 
 // What the list holds that this run cannot take as its own is kept, and said.
-void ReportForeignListContent() {
-    const ForeignListContent foreign = FindForeignListContent();
+void ReportForeignListContent(NameList& list) {
+    const ForeignListContent foreign = list.FindForeignContent();
     if (foreign.lines == 0 && !foreign.undecodableEnd) return;
     RunState& run = Run();
     if (!foreign.sectionFound && !foreign.otherSection.empty()) {
@@ -248,7 +248,7 @@ void RestoreToTarget(RestoringRun& restoring, const MetPlaceholder& placeholder,
     restoring.memory.NotePlaceholderMet(placeholder.number);
     ++Run().FilesRestored;
     // A stale entry would keep the list from ever emptying; say so.
-    if (!RemoveListEntry(placeholder.key))
+    if (!restoring.run.list.Remove(placeholder.key))
         ReportLastError(kErrorInvalidName, u"removing entry " + placeholder.key + u" of " +
                                                PathForReport(target.path) + u" from the name list");
 }
@@ -278,7 +278,7 @@ bool TargetIsHome(const HeldFolder& root, const std::u16string& relativePath) {
 bool TargetOfEntry(RestoringRun& restoring, const MetPlaceholder& placeholder,
                    const std::u16string& entry, Target& target) {
     const auto step = [&] { return DescribeStep(u"restoring", placeholder.path); };
-    if (ListKeyRepeated(placeholder.key)) {
+    if (restoring.run.list.KeyRepeated(placeholder.key)) {
         KeepPlaceholder(restoring, placeholder, kErrorInvalidData,
                         step() + u": entry " + placeholder.key +
                             u" appears more than once in the name list");
@@ -306,7 +306,7 @@ bool TargetOfEntry(RestoringRun& restoring, const MetPlaceholder& placeholder,
 }
 
 void RestorePlaceholder(RestoringRun& restoring, const MetPlaceholder& placeholder) {
-    const std::u16string entry = GetListEntry(placeholder.key);
+    const std::u16string entry = restoring.run.list.Get(placeholder.key);
     if (entry.empty()) {
         // A parked file whose name the list does not give: it stays, and is named.
         if (placeholder.rootPlaceholder)
@@ -336,7 +336,7 @@ struct EntriesNotMet {
     std::vector<std::pair<ErrorCode, std::u16string>> kept;
 };
 
-void SettleEntryNotMet(const RestoringRun& restoring, const std::u16string& key,
+void SettleEntryNotMet(RestoringRun& restoring, const std::u16string& key,
                        const std::u16string& value, EntriesNotMet& found) {
     int32_t number;
     const bool numbered = ReadKeyNumber(key, number);
@@ -359,7 +359,7 @@ void SettleEntryNotMet(const RestoringRun& restoring, const std::u16string& key,
     }
     // Its placeholder is gone: the file is home when a regular file stands at its
     // place (a run cut short after moving it), else lost.
-    if (!ListKeyRepeated(key) && TargetIsHome(root, relativePath))
+    if (!restoring.run.list.KeyRepeated(key) && TargetIsHome(root, relativePath))
         found.home.push_back(key);
     else
         found.kept.emplace_back(kErrorFileNotFound, u"looking for ~~~" + key + u" to restore " +
@@ -411,15 +411,15 @@ bool BackupSuffixIsUsable() {
 
 bool StartRestoringRun(RestoringRun& restoring) {
     restoring.targets.Forget();
-    if (ReadNameList() == ListReading::Unreadable) {
+    NameList& list = restoring.run.list;
+    if (list.Read() == ListReading::Unreadable) {
         // Nothing is changed on a belief about a list that could not be read.
-        ReportLastError(kErrorAccessDenied,
-                        u"reading the name list " + PathForReport(NameListPath()));
+        ReportLastError(kErrorAccessDenied, u"reading the name list " + PathForReport(list.Path()));
         return false;
     }
-    ReportForeignListContent();
-    RemoveCompactionLeftover();
-    FindRepeatedTargets(restoring.memory);
+    ReportForeignListContent(list);
+    list.RemoveCompactionLeftover();
+    FindRepeatedTargets(list, restoring.memory);
     return true;
 }
 
@@ -455,7 +455,7 @@ void RestoreRootPlaceholders(RestoringRun& restoring) {
         NoteProgress();
         return true;
     });
-    DeleteRunFilesWhenListIsEmpty(root);
+    DeleteRunFilesWhenListIsEmpty(restoring.run);
 }
 
 void FinishRestoringRun(RestoringRun& restoring) {
@@ -465,17 +465,17 @@ void FinishRestoringRun(RestoringRun& restoring) {
     // is gone, and even then the root is asked once more.
     if (restoring.memory.EveryFolderEnumerated()) {
         EntriesNotMet found;
-        VisitListEntries([&](const std::u16string& key, const std::u16string& value) {
+        restoring.run.list.Visit([&](const std::u16string& key, const std::u16string& value) {
             SettleEntryNotMet(restoring, key, value, found);
         });
         for (const std::u16string& key : found.home)
-            if (!RemoveListEntry(key))
+            if (!restoring.run.list.Remove(key))
                 ReportLastError(kErrorInvalidName,
                                 u"removing entry " + key + u" from the name list");
         for (const auto& [code, step] : found.kept) ReportCode(code, step);
     }
-    FinishRecordedFolders(restoring.run.root);
-    DeleteRunFilesWhenListIsEmpty(restoring.run.root);
+    FinishRecordedFolders(restoring.run);
+    DeleteRunFilesWhenListIsEmpty(restoring.run);
 }
 
 } // namespace fw

@@ -1,9 +1,12 @@
 // What one run carries down its walk. The driver makes it once the root is settled and hands
 // it to the pass; each pass keeps its own state beside it (ParkingRun, RestoringRun), and
-// every step gets what it reads or changes as a parameter. Nothing in tree/ keeps state of
-// its own between calls.
+// every step gets what it reads or changes as a parameter. Nothing in tree/ or namelist/
+// keeps state of its own between calls.
 #pragma once
 
+#include <string>
+
+#include "namelist/name_list.h"
 #include "tree/run_root.h"
 
 namespace fw {
@@ -12,7 +15,11 @@ namespace fw {
 class ActionReport;
 
 struct RunContext {
+    explicit RunContext(const std::u16string& rootFullForm)
+        : root{rootFullForm, HeldFolder()}, list(rootFullForm) {}
+
     RunRoot root;
+    NameList list; // of the root; the run holds it open from its first use to its end
     // Null when nobody listens. Each kind of action is taken in one place: ParkQueuedFile
     // (a file into its placeholder), RemoveNotedFolder (an emptied folder), RestoreToTarget
     // (a placeholder home, ReplaceTarget when a file stood there) and KeepPlaceholder (a

@@ -146,15 +146,12 @@ TEST(FolderRecordLine, LinesThatAreNoRecordAreRefused) {
 // The folder section in a real name list, beside the program's own.
 class FolderSection : public fwtest::ScratchTest {
 protected:
-    void SetUp() override {
-        fw::Run() = fw::RunState();
-        CloseNameList();
-        fw::Run().RootFolder = scratch.Path();
-    }
+    void SetUp() override { fw::Run() = fw::RunState(); }
     void TearDown() override {
-        CloseNameList();
+        nameList.Close();
         fw::Run() = fw::RunState();
     }
+    fw::NameList nameList{scratch.Path()};
     std::string ListBytes() { return scratch.ReadBytes(u"~FileList~.txt"); }
     static std::u16string Header() { return u"[" + GetProgramBaseName() + u"]"; }
     static std::u16string FolderHeader() { return u"[" + GetProgramBaseName() + u" folders]"; }
@@ -174,13 +171,13 @@ protected:
 };
 
 TEST_F(FolderSection, FollowsTheProgramsSectionWhichKeepsEveryByte) {
-    ASSERT_TRUE(CreateNameList());
-    ASSERT_TRUE(AddListEntry(1, u"a\\\u00e9.txt"));
-    ASSERT_TRUE(AddListEntry(2, u"\" quoted \""));
-    ASSERT_TRUE(FlushNameList());
+    ASSERT_TRUE(nameList.Create());
+    ASSERT_TRUE(nameList.Add(1, u"a\\\u00e9.txt"));
+    ASSERT_TRUE(nameList.Add(2, u"\" quoted \""));
+    ASSERT_TRUE(nameList.Flush());
     const std::string before = ListBytes();
     ASSERT_TRUE(AppendFolderRecords(
-        RecordBytes({Posix(1, 0700, 0, 0, u"a"), Windows(2, 0x2, u" b\\\u00e9 ")}), 2));
+        nameList, RecordBytes({Posix(1, 0700, 0, 0, u"a"), Windows(2, 0x2, u" b\\\u00e9 ")}), 2));
     const std::string after = ListBytes();
     ASSERT_GT(after.size(), before.size());
     EXPECT_EQ(after.substr(0, before.size()), before);
@@ -188,53 +185,53 @@ TEST_F(FolderSection, FollowsTheProgramsSectionWhichKeepsEveryByte) {
               (std::vector<std::u16string>{FolderHeader(), u"1 removed posix 0700 0 0=a",
                                            u"2 removed windows H=\" b\\\u00e9 \""}));
     // The program's section reads as it did.
-    EXPECT_EQ(GetListEntry(u"2"), u"\" quoted \"");
-    EXPECT_EQ(CountListEntries(), 2u);
-    EXPECT_EQ(CountFolderRecords(), 2u);
+    EXPECT_EQ(nameList.Get(u"2"), u"\" quoted \"");
+    EXPECT_EQ(nameList.Count(), 2u);
+    EXPECT_EQ(CountFolderRecords(nameList), 2u);
 }
 
 TEST_F(FolderSection, ALastLineWithoutLineEndStaysWhole) {
     const std::string bytes = Utf16LeFile({Header(), u"1=a\\\u00e9.txt"});
     ASSERT_TRUE(scratch.AddFile(u"~FileList~.txt", bytes.substr(0, bytes.size() - 4)));
-    ASSERT_TRUE(AppendFolderRecords(RecordBytes({Posix(1, 0700, 0, 0, u"a")}), 1));
-    CloseNameList();
-    EXPECT_EQ(GetListEntry(u"1"), u"a\\\u00e9.txt");
+    ASSERT_TRUE(AppendFolderRecords(nameList, RecordBytes({Posix(1, 0700, 0, 0, u"a")}), 1));
+    nameList.Close();
+    EXPECT_EQ(nameList.Get(u"1"), u"a\\\u00e9.txt");
     std::vector<ListedFolderRecord> records;
-    ASSERT_TRUE(ReadFolderRecords(records));
+    ASSERT_TRUE(ReadFolderRecords(nameList, records));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_TRUE(SameRecord(records[0].record, Posix(1, 0700, 0, 0, u"a")));
 }
 
 TEST_F(FolderSection, RecordsAreMarkedAndRemovedInPlaceAndKeepTheListUntilTheLastGoes) {
-    ASSERT_TRUE(CreateNameList());
+    ASSERT_TRUE(nameList.Create());
     ASSERT_TRUE(AppendFolderRecords(
-        RecordBytes({Posix(1, 0700, 0, 0, u"a\\b"), Posix(2, 0755, 0, 0, u"a")}), 2));
-    CloseNameList(); // read from the disk, as a restoring run does
+        nameList, RecordBytes({Posix(1, 0700, 0, 0, u"a\\b"), Posix(2, 0755, 0, 0, u"a")}), 2));
+    nameList.Close(); // read from the disk, as a restoring run does
     std::vector<ListedFolderRecord> records;
-    ASSERT_TRUE(ReadFolderRecords(records));
+    ASSERT_TRUE(ReadFolderRecords(nameList, records));
     ASSERT_EQ(records.size(), 2u);
     ASSERT_TRUE(records[0].readable && records[1].readable);
     EXPECT_TRUE(SameRecord(records[0].record, Posix(1, 0700, 0, 0, u"a\\b")));
-    EXPECT_TRUE(ListIsEmpty() == false);
+    EXPECT_TRUE(nameList.IsEmpty() == false);
 
     const size_t size = ListBytes().size();
-    ASSERT_TRUE(MarkFolderRecordCreated(records[1]));
+    ASSERT_TRUE(MarkFolderRecordCreated(nameList, records[1]));
     EXPECT_EQ(ListBytes().size(), size);
-    CloseNameList();
-    ASSERT_TRUE(ReadFolderRecords(records));
+    nameList.Close();
+    ASSERT_TRUE(ReadFolderRecords(nameList, records));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_FALSE(records[0].record.created);
     EXPECT_TRUE(records[1].record.created);
     EXPECT_TRUE(SameRecord(records[1].record, Posix(2, 0755, 0, 0, u"a", true)));
 
-    ASSERT_TRUE(RemoveFolderRecord(records[0]));
-    EXPECT_EQ(CountFolderRecords(), 1u);
-    EXPECT_FALSE(ListIsEmpty());
-    ASSERT_TRUE(RemoveFolderRecord(records[1]));
-    EXPECT_EQ(CountFolderRecords(), 0u);
-    EXPECT_TRUE(ListIsEmpty());
+    ASSERT_TRUE(RemoveFolderRecord(nameList, records[0]));
+    EXPECT_EQ(CountFolderRecords(nameList), 1u);
+    EXPECT_FALSE(nameList.IsEmpty());
+    ASSERT_TRUE(RemoveFolderRecord(nameList, records[1]));
+    EXPECT_EQ(CountFolderRecords(nameList), 0u);
+    EXPECT_TRUE(nameList.IsEmpty());
     // Compaction drops the blanked records and keeps the rest.
-    ASSERT_TRUE(CompactNameList());
+    ASSERT_TRUE(nameList.Compact());
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), FolderHeader()}));
 }
 
@@ -245,7 +242,7 @@ TEST_F(FolderSection, ALineThatIsNoRecordIsListedUnreadableAndKeepsTheList) {
                      u"; a comment", u"[other]", u"2 removed posix 0755 0 0=c", FolderHeader(),
                      u"3 removed posix 0700 0 0=d"})));
     std::vector<ListedFolderRecord> records;
-    ASSERT_TRUE(ReadFolderRecords(records));
+    ASSERT_TRUE(ReadFolderRecords(nameList, records));
     // Comments and other sections are not records; a line of the section that reads
     // as none is kept for the run to report; the section's lines after another
     // section's are its own again.
@@ -254,9 +251,9 @@ TEST_F(FolderSection, ALineThatIsNoRecordIsListedUnreadableAndKeepsTheList) {
     EXPECT_FALSE(records[1].readable);
     EXPECT_EQ(records[1].text, u"something else=b");
     EXPECT_TRUE(SameRecord(records[2].record, Posix(3, 0700, 0, 0, u"d")));
-    EXPECT_EQ(CountFolderRecords(), 3u);
-    EXPECT_FALSE(ListIsEmpty());
-    EXPECT_FALSE(MarkFolderRecordCreated(records[1]));
+    EXPECT_EQ(CountFolderRecords(nameList), 3u);
+    EXPECT_FALSE(nameList.IsEmpty());
+    EXPECT_FALSE(MarkFolderRecordCreated(nameList, records[1]));
 }
 
 TEST_F(FolderSection, ASectionNameInAnyLetterCaseIsTheSame) {
@@ -266,16 +263,16 @@ TEST_F(FolderSection, ASectionNameInAnyLetterCaseIsTheSame) {
     ASSERT_TRUE(fwtest::ScratchTest::scratch.AddFile(
         u"~FileList~.txt", Utf16LeFile({Header(), upper, u"1 removed windows S=a"})));
     std::vector<ListedFolderRecord> records;
-    ASSERT_TRUE(ReadFolderRecords(records));
+    ASSERT_TRUE(ReadFolderRecords(nameList, records));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_TRUE(SameRecord(records[0].record, Windows(1, 0x4, u"a")));
 }
 
 TEST_F(FolderSection, AMissingListHasNoRecords) {
     std::vector<ListedFolderRecord> records;
-    EXPECT_TRUE(ReadFolderRecords(records));
+    EXPECT_TRUE(ReadFolderRecords(nameList, records));
     EXPECT_TRUE(records.empty());
-    EXPECT_EQ(CountFolderRecords(), 0u);
+    EXPECT_EQ(CountFolderRecords(nameList), 0u);
 }
 
 } // namespace

@@ -34,13 +34,12 @@ class NameListSafety : public fwtest::ScratchTest {
 protected:
     void SetUp() override {
         fw::Run() = fw::RunState();
-        CloseNameList();
         ASSERT_TRUE(scratch.AddFolder(u"root"));
-        fw::Run().RootFolder = scratch.PathOf(u"root");
     }
+    fw::NameList nameList{scratch.PathOf(u"root")};
     void TearDown() override {
         ClearInjectedFaults();
-        CloseNameList();
+        nameList.Close();
         fw::Run() = fw::RunState();
     }
 
@@ -71,52 +70,52 @@ TEST_F(NameListSafety, AWriteThatFailsPartWayLeavesTheListAsItWasWithTheWritesEr
     const std::vector<WriteCase> cases = {
         // An entry appended to a list the run created is written by the flush.
         {"appending to a list created by the run",
-         [] {
-             ASSERT_TRUE(CreateNameList());
-             ASSERT_TRUE(AddListEntry(1, u"\u00E9.txt"));
-             ASSERT_TRUE(FlushNameList());
+         [this] {
+             ASSERT_TRUE(nameList.Create());
+             ASSERT_TRUE(nameList.Add(1, u"\u00E9.txt"));
+             ASSERT_TRUE(nameList.Flush());
          },
-         [] { return AddListEntry(2, u"docs\\\u00FC.txt") && FlushNameList(); }, true},
+         [this] { return nameList.Add(2, u"docs\\\u00FC.txt") && nameList.Flush(); }, true},
         {"appending to a list read from the disk",
-         [] {
-             ASSERT_TRUE(CreateNameList());
-             ASSERT_TRUE(AddListEntry(1, u"\u00E9.txt"));
-             CloseNameList();
+         [this] {
+             ASSERT_TRUE(nameList.Create());
+             ASSERT_TRUE(nameList.Add(1, u"\u00E9.txt"));
+             nameList.Close();
          },
-         [] { return AddListEntry(2, u"docs\\\u00FC.txt"); }, true},
+         [this] { return nameList.Add(2, u"docs\\\u00FC.txt"); }, true},
         {"blanking an entry in place",
-         [] {
-             ASSERT_TRUE(CreateNameList());
-             ASSERT_TRUE(AddListEntry(1, u"\u00E9.txt"));
-             ASSERT_TRUE(AddListEntry(2, u"b.txt"));
-             ASSERT_TRUE(FlushNameList());
+         [this] {
+             ASSERT_TRUE(nameList.Create());
+             ASSERT_TRUE(nameList.Add(1, u"\u00E9.txt"));
+             ASSERT_TRUE(nameList.Add(2, u"b.txt"));
+             ASSERT_TRUE(nameList.Flush());
          },
-         [] { return RemoveListEntry(u"1"); }, true},
+         [this] { return nameList.Remove(u"1"); }, true},
         {"blanking an entry of a list read from the disk",
-         [] {
-             ASSERT_TRUE(CreateNameList());
-             ASSERT_TRUE(AddListEntry(1, u"\u00E9.txt"));
-             ASSERT_TRUE(AddListEntry(2, u"b.txt"));
-             CloseNameList();
+         [this] {
+             ASSERT_TRUE(nameList.Create());
+             ASSERT_TRUE(nameList.Add(1, u"\u00E9.txt"));
+             ASSERT_TRUE(nameList.Add(2, u"b.txt"));
+             nameList.Close();
          },
-         [] { return RemoveListEntry(u"2"); }, true},
+         [this] { return nameList.Remove(u"2"); }, true},
         {"overwriting a value of the same length",
-         [] {
-             ASSERT_TRUE(CreateNameList());
-             ASSERT_TRUE(AddListEntry(1, u"\u00E9.txt"));
-             ASSERT_TRUE(FlushNameList());
+         [this] {
+             ASSERT_TRUE(nameList.Create());
+             ASSERT_TRUE(nameList.Add(1, u"\u00E9.txt"));
+             ASSERT_TRUE(nameList.Flush());
          },
-         [] { return AddListEntry(1, u"\u00FC.txt"); }, true},
-        {"creating the list", [] {}, [] { return CreateNameList(); }, false},
+         [this] { return nameList.Add(1, u"\u00FC.txt"); }, true},
+        {"creating the list", [] {}, [this] { return nameList.Create(); }, false},
         {"creating the list with its first entry", [] {},
-         [] { return AddListEntry(1, u"\u00E9.txt") && FlushNameList(); }, false},
+         [this] { return nameList.Add(1, u"\u00E9.txt") && nameList.Flush(); }, false},
     };
     for (const WriteCase& c : cases) {
         for (uint64_t stored : {0, 1, 3, 7}) {
             for (bool cleanupFails : {false, true}) {
                 SCOPED_TRACE(std::string(c.what) + ", bytes stored " + std::to_string(stored) +
                              (cleanupFails ? ", the cut fails too" : ""));
-                ASSERT_TRUE(DeleteNameList());
+                ASSERT_TRUE(nameList.Delete());
                 ASSERT_NO_FATAL_FAILURE(c.prepare());
                 const std::string before = c.listExistsBefore ? ListBytes() : std::string();
                 InjectFault({SysCall::WriteFile, kDiskFull, kListName, 0, 1, stored});
@@ -130,7 +129,7 @@ TEST_F(NameListSafety, AWriteThatFailsPartWayLeavesTheListAsItWasWithTheWritesEr
                     EXPECT_EQ(ListBytes(), before);
                 } else {
                     EXPECT_FALSE(scratch.Exists(InRoot(kListName)));
-                    EXPECT_FALSE(NameListExists());
+                    EXPECT_FALSE(nameList.Exists());
                     if (std::string(c.what) == "creating the list") {
                         EXPECT_EQ(GetLastErrorCode(), kDiskFull) << "parking reports it";
                     }
@@ -138,7 +137,7 @@ TEST_F(NameListSafety, AWriteThatFailsPartWayLeavesTheListAsItWasWithTheWritesEr
                 // The change then goes through, in the list as the disk has it.
                 EXPECT_TRUE(c.change());
                 const std::string after = ListBytes();
-                CloseNameList();
+                nameList.Close();
                 EXPECT_EQ(ListBytes(), after);
             }
         }
@@ -155,31 +154,31 @@ TEST_F(NameListSafety, AFailedAppendIsCutBackAndFailsTheFlushTheFilesWaitFor) {
     };
     const Case cases[] = {
         {"written by the flush", [] {}},
-        {"written by a removal of an older entry", [] { EXPECT_FALSE(RemoveListEntry(u"1")); }},
-        {"written by a lookup", [] { EXPECT_EQ(GetListEntry(u"2"), u""); }},
+        {"written by a removal of an older entry", [this] { EXPECT_FALSE(nameList.Remove(u"1")); }},
+        {"written by a lookup", [this] { EXPECT_EQ(nameList.Get(u"2"), u""); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(DeleteNameList());
-        ASSERT_TRUE(CreateNameList());
-        ASSERT_TRUE(AddListEntry(1, u"a\u00E9"));
-        ASSERT_TRUE(FlushNameList());
-        ASSERT_TRUE(AddListEntry(2, u"b\u00E9"));
-        ASSERT_TRUE(AddListEntry(3, u"c\u00E9"));
+        ASSERT_TRUE(nameList.Delete());
+        ASSERT_TRUE(nameList.Create());
+        ASSERT_TRUE(nameList.Add(1, u"a\u00E9"));
+        ASSERT_TRUE(nameList.Flush());
+        ASSERT_TRUE(nameList.Add(2, u"b\u00E9"));
+        ASSERT_TRUE(nameList.Add(3, u"c\u00E9"));
         InjectFault({SysCall::WriteFile, kDiskFull, kListName, 0, 1, 5});
         c.writeOnTheWay();
         SetLastErrorCode(0);
-        EXPECT_FALSE(FlushNameList());
+        EXPECT_FALSE(nameList.Flush());
         EXPECT_EQ(GetLastErrorCode(), kDiskFull);
         ClearInjectedFaults();
         EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a\u00E9"}));
-        ASSERT_TRUE(AddListEntry(4, u"d\u00E9"));
-        EXPECT_TRUE(FlushNameList());
+        ASSERT_TRUE(nameList.Add(4, u"d\u00E9"));
+        EXPECT_TRUE(nameList.Flush());
         EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a\u00E9", u"4=d\u00E9"}));
-        CloseNameList();
-        EXPECT_EQ(GetListEntry(u"4"), u"d\u00E9");
-        EXPECT_EQ(GetListEntry(u"2"), u"");
-        CloseNameList();
+        nameList.Close();
+        EXPECT_EQ(nameList.Get(u"4"), u"d\u00E9");
+        EXPECT_EQ(nameList.Get(u"2"), u"");
+        nameList.Close();
     }
 }
 
@@ -196,20 +195,20 @@ TEST_F(NameListSafety, ACompactionThatFailsLeavesTheListAndNoTemporaryFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(CreateNameList());
-        ASSERT_TRUE(AddListEntry(1, u"a"));
-        ASSERT_TRUE(AddListEntry(2, u"b"));
-        ASSERT_TRUE(RemoveListEntry(u"1"));
+        ASSERT_TRUE(nameList.Create());
+        ASSERT_TRUE(nameList.Add(1, u"a"));
+        ASSERT_TRUE(nameList.Add(2, u"b"));
+        ASSERT_TRUE(nameList.Remove(u"1"));
         const std::string blanked = ListBytes();
         InjectFault(c.fault);
         SetLastErrorCode(0);
-        EXPECT_FALSE(CompactNameList());
+        EXPECT_FALSE(nameList.Compact());
         EXPECT_EQ(GetLastErrorCode(), kDiskFull);
         ClearInjectedFaults();
         EXPECT_EQ(ListBytes(), blanked);
         EXPECT_FALSE(scratch.Exists(InRoot(kTempName)));
-        EXPECT_EQ(GetListEntry(u"2"), u"b");
-        EXPECT_TRUE(CompactNameList());
+        EXPECT_EQ(nameList.Get(u"2"), u"b");
+        EXPECT_TRUE(nameList.Compact());
         EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"2=b"}));
     }
 }
@@ -217,29 +216,29 @@ TEST_F(NameListSafety, ACompactionThatFailsLeavesTheListAndNoTemporaryFile) {
 TEST_F(NameListSafety, ALeftoverTemporaryFileIsClearedAndNeverWrittenThrough) {
     // Left by a compaction that was cut short.
     ASSERT_TRUE(scratch.AddFile(InRoot(kTempName), Utf16LeFile({Header(), u"1=half"})));
-    RemoveCompactionLeftover();
+    nameList.RemoveCompactionLeftover();
     EXPECT_FALSE(scratch.Exists(InRoot(kTempName)));
-    RemoveCompactionLeftover(); // nothing there: nothing done
+    nameList.RemoveCompactionLeftover(); // nothing there: nothing done
 
     // Still there when a compaction starts: replaced, not written into.
     ASSERT_TRUE(scratch.AddFile(InRoot(kTempName), "leftover"));
     ASSERT_TRUE(SetAttributes(scratch.PathOf(InRoot(kTempName)), kAttrReadOnly));
-    ASSERT_TRUE(CreateNameList());
-    ASSERT_TRUE(AddListEntry(1, u"a"));
-    ASSERT_TRUE(AddListEntry(2, u"b"));
-    ASSERT_TRUE(RemoveListEntry(u"2"));
-    EXPECT_TRUE(CompactNameList());
+    ASSERT_TRUE(nameList.Create());
+    ASSERT_TRUE(nameList.Add(1, u"a"));
+    ASSERT_TRUE(nameList.Add(2, u"b"));
+    ASSERT_TRUE(nameList.Remove(u"2"));
+    EXPECT_TRUE(nameList.Compact());
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a"}));
     EXPECT_FALSE(scratch.Exists(InRoot(kTempName)));
 }
 
 TEST_F(NameListSafety, ALinkAtTheTemporaryNameIsRemovedNotWrittenThrough) {
     if (!PlantLink(kTempName, "outside")) GTEST_SKIP() << "no symbolic links here";
-    ASSERT_TRUE(CreateNameList());
-    ASSERT_TRUE(AddListEntry(1, u"a"));
-    ASSERT_TRUE(AddListEntry(2, u"b"));
-    ASSERT_TRUE(RemoveListEntry(u"1"));
-    EXPECT_TRUE(CompactNameList());
+    ASSERT_TRUE(nameList.Create());
+    ASSERT_TRUE(nameList.Add(1, u"a"));
+    ASSERT_TRUE(nameList.Add(2, u"b"));
+    ASSERT_TRUE(nameList.Remove(u"1"));
+    EXPECT_TRUE(nameList.Compact());
     EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"2=b"}));
     EXPECT_EQ(GetAttributes(scratch.PathOf(InRoot(kListName))) & kAttrReparsePoint, 0u)
@@ -250,18 +249,18 @@ TEST_F(NameListSafety, ALinkAtTheTemporaryNameIsRemovedNotWrittenThrough) {
 TEST_F(NameListSafety, ALinkAtTheListsNameIsNeitherReadNorWrittenThrough) {
     const std::string outside = Utf16LeFile({Header(), u"1=outside"});
     if (!PlantLink(kListName, outside)) GTEST_SKIP() << "no symbolic links here";
-    EXPECT_FALSE(NameListExists());
-    EXPECT_FALSE(AddListEntry(2, u"b"));
-    EXPECT_FALSE(RemoveListEntry(u"1"));
-    EXPECT_FALSE(ListIsEmpty()) << "a list that cannot be read is not known to be empty";
-    EXPECT_EQ(GetListEntry(u"1"), u"");
-    EXPECT_FALSE(CompactNameList());
+    EXPECT_FALSE(nameList.Exists());
+    EXPECT_FALSE(nameList.Add(2, u"b"));
+    EXPECT_FALSE(nameList.Remove(u"1"));
+    EXPECT_FALSE(nameList.IsEmpty()) << "a list that cannot be read is not known to be empty";
+    EXPECT_EQ(nameList.Get(u"1"), u"");
+    EXPECT_FALSE(nameList.Compact());
     EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), outside);
 
     // A fresh list takes the link's place.
-    ASSERT_TRUE(CreateNameList());
-    ASSERT_TRUE(AddListEntry(1, u"\u00E9"));
-    ASSERT_TRUE(FlushNameList());
+    ASSERT_TRUE(nameList.Create());
+    ASSERT_TRUE(nameList.Add(1, u"\u00E9"));
+    ASSERT_TRUE(nameList.Flush());
     EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), outside);
     EXPECT_EQ(GetAttributes(scratch.PathOf(InRoot(kListName))) & kAttrReparsePoint, 0u);
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=\u00E9"}));
@@ -269,30 +268,30 @@ TEST_F(NameListSafety, ALinkAtTheListsNameIsNeitherReadNorWrittenThrough) {
 
 TEST_F(NameListSafety, CompactionKeepsTheListsAttributes) {
     if (!kPathsHaveDrives) GTEST_SKIP() << "file attributes are a Windows matter";
-    ASSERT_TRUE(CreateNameList());
-    ASSERT_TRUE(AddListEntry(1, u"a"));
-    ASSERT_TRUE(AddListEntry(2, u"b"));
-    ASSERT_TRUE(RemoveListEntry(u"1"));
-    CloseNameList();
+    ASSERT_TRUE(nameList.Create());
+    ASSERT_TRUE(nameList.Add(1, u"a"));
+    ASSERT_TRUE(nameList.Add(2, u"b"));
+    ASSERT_TRUE(nameList.Remove(u"1"));
+    nameList.Close();
     const std::u16string path = scratch.PathOf(InRoot(kListName));
     ASSERT_TRUE(SetAttributes(path, kAttrReadOnly | kAttrHidden));
     const uint32_t before = GetAttributes(path);
-    EXPECT_EQ(GetListEntry(u"2"), u"b");
-    EXPECT_TRUE(CompactNameList()) << "error " << GetLastErrorCode();
+    EXPECT_EQ(nameList.Get(u"2"), u"b");
+    EXPECT_TRUE(nameList.Compact()) << "error " << GetLastErrorCode();
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"2=b"}));
     EXPECT_EQ(GetAttributes(path), before);
     SetAttributes(path, kAttrNormal);
 }
 
 TEST_F(NameListSafety, DeletingTheListLetsItGoFirst) {
-    ASSERT_TRUE(CreateNameList());
-    ASSERT_TRUE(AddListEntry(1, u"a"));
-    ASSERT_TRUE(RemoveListEntry(u"1"));
-    EXPECT_TRUE(DeleteNameList());
+    ASSERT_TRUE(nameList.Create());
+    ASSERT_TRUE(nameList.Add(1, u"a"));
+    ASSERT_TRUE(nameList.Remove(u"1"));
+    EXPECT_TRUE(nameList.Delete());
     EXPECT_FALSE(scratch.Exists(InRoot(kListName)));
-    EXPECT_TRUE(CompactNameList()) << "nothing to write";
+    EXPECT_TRUE(nameList.Compact()) << "nothing to write";
     EXPECT_FALSE(scratch.Exists(InRoot(kListName)));
-    EXPECT_TRUE(DeleteNameList()) << "no list left is what was asked for";
+    EXPECT_TRUE(nameList.Delete()) << "no list left is what was asked for";
 }
 
 } // namespace

@@ -29,15 +29,12 @@ std::string WithoutLastLineEnd(const std::string& utf16LeBytes) {
 
 // Each test works on a name list in a scratch folder of its own, which is the
 // root folder.
-class NameList : public fwtest::ScratchTest {
+class NameListFile : public fwtest::ScratchTest {
 protected:
-    void SetUp() override {
-        fw::Run() = fw::RunState();
-        CloseNameList();
-        fw::Run().RootFolder = scratch.Path();
-    }
+    void SetUp() override { fw::Run() = fw::RunState(); }
+    fw::NameList nameList{scratch.Path()};
     void TearDown() override {
-        CloseNameList();
+        nameList.Close();
         fw::Run() = fw::RunState();
     }
 
@@ -66,63 +63,63 @@ protected:
     }
 };
 
-TEST_F(NameList, FreshListIsExactlyTheMarkAndTheHeaderLine) {
-    CreateNameList();
+TEST_F(NameListFile, FreshListIsExactlyTheMarkAndTheHeaderLine) {
+    nameList.Create();
     const std::string expected("\xFF\xFE[\0f\0e\0r\0n\0w\0i\0c\0k\0_\0t\0e\0s\0t\0s\0]\0\r\0\n\0",
                                38);
     EXPECT_EQ(ListBytes(), expected) << "the section is the test program's base name";
-    EXPECT_TRUE(ListIsEmpty());
+    EXPECT_TRUE(nameList.IsEmpty());
 }
 
-TEST_F(NameList, CreatingReplacesAnOldReadOnlyList) {
+TEST_F(NameListFile, CreatingReplacesAnOldReadOnlyList) {
     ASSERT_TRUE(scratch.AddFile(kListName, Utf16LeFile({Header(), u"1=old"})));
     ASSERT_TRUE(SetAttributes(ListPath(), kAttrReadOnly));
-    EXPECT_EQ(GetListEntry(u"1"), u"old");
-    CreateNameList();
+    EXPECT_EQ(nameList.Get(u"1"), u"old");
+    nameList.Create();
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header()}));
-    EXPECT_EQ(GetListEntry(u"1"), u"");
+    EXPECT_EQ(nameList.Get(u"1"), u"");
 }
 
-TEST_F(NameList, EntriesAreAddedAsLinesOfTheProgramsSection) {
-    CreateNameList();
-    EXPECT_TRUE(AddListEntry(1, u"docs\\R\u00E9sum\u00E9.txt"));
-    EXPECT_TRUE(AddListEntry(2, u"\u00D1and\u00FA\\notes.txt"));
-    ASSERT_TRUE(FlushNameList()); // appended entries reach the file with the flush
+TEST_F(NameListFile, EntriesAreAddedAsLinesOfTheProgramsSection) {
+    nameList.Create();
+    EXPECT_TRUE(nameList.Add(1, u"docs\\R\u00E9sum\u00E9.txt"));
+    EXPECT_TRUE(nameList.Add(2, u"\u00D1and\u00FA\\notes.txt"));
+    ASSERT_TRUE(nameList.Flush()); // appended entries reach the file with the flush
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=docs\\R\u00E9sum\u00E9.txt",
                                         u"2=\u00D1and\u00FA\\notes.txt"}));
-    EXPECT_EQ(GetListEntry(u"1"), u"docs\\R\u00E9sum\u00E9.txt");
-    EXPECT_EQ(GetListEntry(u"2"), u"\u00D1and\u00FA\\notes.txt");
-    EXPECT_EQ(GetListEntry(u"3"), u"");
-    EXPECT_FALSE(ListIsEmpty());
+    EXPECT_EQ(nameList.Get(u"1"), u"docs\\R\u00E9sum\u00E9.txt");
+    EXPECT_EQ(nameList.Get(u"2"), u"\u00D1and\u00FA\\notes.txt");
+    EXPECT_EQ(nameList.Get(u"3"), u"");
+    EXPECT_FALSE(nameList.IsEmpty());
 }
 
-TEST_F(NameList, OddPathsRoundTripThroughTheFile) {
-    CreateNameList();
+TEST_F(NameListFile, OddPathsRoundTripThroughTheFile) {
+    nameList.Create();
     const auto& values = fwtest::OddProfileValues();
     for (size_t i = 0; i < values.size(); ++i)
-        ASSERT_TRUE(AddListEntry(static_cast<int32_t>(i + 1), values[i])) << Printable(values[i]);
+        ASSERT_TRUE(nameList.Add(static_cast<int32_t>(i + 1), values[i])) << Printable(values[i]);
     for (size_t i = 0; i < values.size(); ++i) {
         const std::u16string key = DecimalText(i + 1);
-        EXPECT_EQ(GetListEntry(key), values[i]) << Printable(values[i]);
+        EXPECT_EQ(nameList.Get(key), values[i]) << Printable(values[i]);
         EXPECT_EQ(ReadFromDisk(key), values[i]) << Printable(values[i]);
     }
 }
 
-TEST_F(NameList, SectionOfAnotherProgramGivesNoEntryAndKeepsTheListFromBeingEmpty) {
+TEST_F(NameListFile, SectionOfAnotherProgramGivesNoEntryAndKeepsTheListFromBeingEmpty) {
     const std::string bytes = Utf16LeFile({u"[OtherTool]", u"1=a.txt", u"2=b.txt"});
     ASSERT_TRUE(scratch.AddFile(kListName, bytes));
-    EXPECT_EQ(GetListEntry(u"1"), u"");
-    EXPECT_EQ(GetListEntry(u"2"), u"");
-    EXPECT_FALSE(ListIsEmpty());
-    const ForeignListContent foreign = FindForeignListContent();
+    EXPECT_EQ(nameList.Get(u"1"), u"");
+    EXPECT_EQ(nameList.Get(u"2"), u"");
+    EXPECT_FALSE(nameList.IsEmpty());
+    const ForeignListContent foreign = nameList.FindForeignContent();
     EXPECT_EQ(foreign.lines, 2u);
     EXPECT_EQ(foreign.otherSection, u"OtherTool");
     EXPECT_FALSE(foreign.sectionFound);
-    EXPECT_TRUE(RemoveListEntry(u"1"));
+    EXPECT_TRUE(nameList.Remove(u"1"));
     EXPECT_EQ(ListBytes(), bytes);
 }
 
-TEST_F(NameList, WhatTheRunCannotReadAsItsOwnKeepsTheListFromBeingEmpty) {
+TEST_F(NameListFile, WhatTheRunCannotReadAsItsOwnKeepsTheListFromBeingEmpty) {
     struct Case {
         const char* what;
         std::string bytes;
@@ -142,47 +139,47 @@ TEST_F(NameList, WhatTheRunCannotReadAsItsOwnKeepsTheListFromBeingEmpty) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(scratch.AddFile(kListName, c.bytes)) << c.what;
-        CloseNameList();
-        const ForeignListContent foreign = FindForeignListContent();
+        nameList.Close();
+        const ForeignListContent foreign = nameList.FindForeignContent();
         EXPECT_EQ(foreign.lines, c.foreignLines) << c.what;
         EXPECT_EQ(foreign.undecodableEnd, c.undecodable) << c.what;
-        EXPECT_EQ(ListIsEmpty(), c.foreignLines == 0 && !c.undecodable) << c.what;
+        EXPECT_EQ(nameList.IsEmpty(), c.foreignLines == 0 && !c.undecodable) << c.what;
     }
-    CloseNameList();
+    nameList.Close();
 }
 
-TEST_F(NameList, ARepeatedKeyIsKnown) {
+TEST_F(NameListFile, ARepeatedKeyIsKnown) {
     ASSERT_TRUE(scratch.AddFile(kListName, Utf16LeFile({Header(), u"1=a\\\u00e91.txt", u"2=x",
                                                         u"1=b\\\u00e92.txt"})));
-    EXPECT_TRUE(ListKeyRepeated(u"1"));
-    EXPECT_FALSE(ListKeyRepeated(u"2"));
-    EXPECT_FALSE(ListKeyRepeated(u"3"));
-    EXPECT_TRUE(RemoveListEntry(u"1"));
-    EXPECT_FALSE(ListKeyRepeated(u"1"));
+    EXPECT_TRUE(nameList.KeyRepeated(u"1"));
+    EXPECT_FALSE(nameList.KeyRepeated(u"2"));
+    EXPECT_FALSE(nameList.KeyRepeated(u"3"));
+    EXPECT_TRUE(nameList.Remove(u"1"));
+    EXPECT_FALSE(nameList.KeyRepeated(u"1"));
 }
 
-TEST_F(NameList, SectionNameMatchesInAnyLetterCase) {
+TEST_F(NameListFile, SectionNameMatchesInAnyLetterCase) {
     std::u16string header = Header();
     for (char16_t& c : header)
         if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
     ASSERT_TRUE(scratch.AddFile(kListName, Utf16LeFile({header, u"1=a.txt"})));
-    EXPECT_EQ(GetListEntry(u"1"), u"a.txt");
-    EXPECT_FALSE(ListIsEmpty());
+    EXPECT_EQ(nameList.Get(u"1"), u"a.txt");
+    EXPECT_FALSE(nameList.IsEmpty());
 }
 
-TEST_F(NameList, MissingListIsEmptyAndIsNotCreatedByReads) {
-    EXPECT_TRUE(ListIsEmpty());
-    EXPECT_EQ(GetListEntry(u"1"), u"");
-    EXPECT_TRUE(RemoveListEntry(u"1"));
-    EXPECT_TRUE(CompactNameList());
+TEST_F(NameListFile, MissingListIsEmptyAndIsNotCreatedByReads) {
+    EXPECT_TRUE(nameList.IsEmpty());
+    EXPECT_EQ(nameList.Get(u"1"), u"");
+    EXPECT_TRUE(nameList.Remove(u"1"));
+    EXPECT_TRUE(nameList.Compact());
     EXPECT_FALSE(scratch.Exists(kListName));
 }
 
-TEST_F(NameList, VisitingYieldsEveryEntryOfTheSectionOnceInFileOrder) {
+TEST_F(NameListFile, VisitingYieldsEveryEntryOfTheSectionOnceInFileOrder) {
     using Entries = std::vector<std::pair<std::u16string, std::u16string>>;
-    auto visited = []() {
+    auto visited = [this]() {
         Entries entries;
-        VisitListEntries([&](const std::u16string& key, const std::u16string& value) {
+        nameList.Visit([&](const std::u16string& key, const std::u16string& value) {
             entries.emplace_back(key, value);
         });
         return entries;
@@ -200,10 +197,10 @@ TEST_F(NameList, VisitingYieldsEveryEntryOfTheSectionOnceInFileOrder) {
                               {u"2", longValue.substr(0, kMaxProfileValueLength)},
                               {u"bare", u""}};
     EXPECT_EQ(visited(), expected);
-    for (const auto& entry : expected) EXPECT_EQ(GetListEntry(entry.first), entry.second);
+    for (const auto& entry : expected) EXPECT_EQ(nameList.Get(entry.first), entry.second);
 
-    ASSERT_TRUE(RemoveListEntry(u"3"));
-    ASSERT_TRUE(AddListEntry(5, u"added"));
+    ASSERT_TRUE(nameList.Remove(u"3"));
+    ASSERT_TRUE(nameList.Add(5, u"added"));
     const Entries afterChanges = {{u"7", u" quoted "},
                                   {u"2", longValue.substr(0, kMaxProfileValueLength)},
                                   {u"bare", u""},
@@ -211,176 +208,176 @@ TEST_F(NameList, VisitingYieldsEveryEntryOfTheSectionOnceInFileOrder) {
     EXPECT_EQ(visited(), afterChanges);
 }
 
-TEST_F(NameList, RemovalBlanksTheLineInPlace) {
-    CreateNameList();
-    ASSERT_TRUE(AddListEntry(1, u"a"));
-    ASSERT_TRUE(AddListEntry(2, u"\u00E9\\b.txt"));
-    ASSERT_TRUE(AddListEntry(3, u"c"));
+TEST_F(NameListFile, RemovalBlanksTheLineInPlace) {
+    nameList.Create();
+    ASSERT_TRUE(nameList.Add(1, u"a"));
+    ASSERT_TRUE(nameList.Add(2, u"\u00E9\\b.txt"));
+    ASSERT_TRUE(nameList.Add(3, u"c"));
     const FileStamp before = Stamp();
-    EXPECT_TRUE(RemoveListEntry(u"2"));
+    EXPECT_TRUE(nameList.Remove(u"2"));
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a", u"         ", u"3=c"}));
     EXPECT_EQ(Stamp().index, before.index);
-    EXPECT_EQ(GetListEntry(u"2"), u"");
+    EXPECT_EQ(nameList.Get(u"2"), u"");
     EXPECT_EQ(ReadFromDisk(u"2"), u"");
     EXPECT_EQ(ReadFromDisk(u"3"), u"c");
-    EXPECT_TRUE(RemoveListEntry(u"2")) << "removing a missing key changes nothing";
-    EXPECT_FALSE(ListIsEmpty());
-    EXPECT_TRUE(RemoveListEntry(u"1"));
-    EXPECT_TRUE(RemoveListEntry(u"3"));
-    EXPECT_TRUE(ListIsEmpty());
+    EXPECT_TRUE(nameList.Remove(u"2")) << "removing a missing key changes nothing";
+    EXPECT_FALSE(nameList.IsEmpty());
+    EXPECT_TRUE(nameList.Remove(u"1"));
+    EXPECT_TRUE(nameList.Remove(u"3"));
+    EXPECT_TRUE(nameList.IsEmpty());
     EXPECT_TRUE(scratch.Exists(kListName));
 }
 
-TEST_F(NameList, CompactingLeavesExactlyTheRemainingEntries) {
-    CreateNameList();
+TEST_F(NameListFile, CompactingLeavesExactlyTheRemainingEntries) {
+    nameList.Create();
     auto valueOf = [](int32_t n) { return u"folder\u00E9\\file" + std::u16string(n, u'x'); };
-    for (int32_t n = 1; n <= 10; ++n) ASSERT_TRUE(AddListEntry(n, valueOf(n)));
-    for (int32_t n : {1, 4, 7, 10}) EXPECT_TRUE(RemoveListEntry(DecimalText(n)));
+    for (int32_t n = 1; n <= 10; ++n) ASSERT_TRUE(nameList.Add(n, valueOf(n)));
+    for (int32_t n : {1, 4, 7, 10}) EXPECT_TRUE(nameList.Remove(DecimalText(n)));
     std::vector<std::u16string> lines = {Header()};
     for (int32_t n : {2, 3, 5, 6, 8, 9}) lines.push_back(DecimalText(n) + u"=" + valueOf(n));
-    EXPECT_TRUE(CompactNameList());
+    EXPECT_TRUE(nameList.Compact());
     EXPECT_EQ(ListBytes(), Utf16LeFile(lines));
     EXPECT_FALSE(scratch.Exists(std::u16string(kListName) + u".new"));
-    EXPECT_EQ(GetListEntry(u"5"), u"folder\u00E9\\filexxxxx");
+    EXPECT_EQ(nameList.Get(u"5"), u"folder\u00E9\\filexxxxx");
 
     // The list in memory matches the rewritten file: later changes land in the
     // right place.
-    EXPECT_TRUE(RemoveListEntry(u"2"));
-    EXPECT_TRUE(AddListEntry(11, u"eleven"));
+    EXPECT_TRUE(nameList.Remove(u"2"));
+    EXPECT_TRUE(nameList.Add(11, u"eleven"));
     lines.erase(lines.begin() + 1);
     lines.push_back(u"11=eleven");
-    EXPECT_TRUE(CompactNameList());
+    EXPECT_TRUE(nameList.Compact());
     EXPECT_EQ(ListBytes(), Utf16LeFile(lines));
 }
 
-TEST_F(NameList, CompactingAListWithoutBlankLinesWritesNothing) {
-    CreateNameList();
-    ASSERT_TRUE(AddListEntry(1, u"a"));
-    ASSERT_TRUE(FlushNameList());
+TEST_F(NameListFile, CompactingAListWithoutBlankLinesWritesNothing) {
+    nameList.Create();
+    ASSERT_TRUE(nameList.Add(1, u"a"));
+    ASSERT_TRUE(nameList.Flush());
     const FileStamp before = Stamp();
-    EXPECT_TRUE(CompactNameList());
+    EXPECT_TRUE(nameList.Compact());
     EXPECT_EQ(Stamp(), before);
 }
 
-TEST_F(NameList, ABlankedListLeftByACrashIsReadAndCompacted) {
+TEST_F(NameListFile, ABlankedListLeftByACrashIsReadAndCompacted) {
     ASSERT_TRUE(scratch.AddFile(kListName,
                                 Utf16LeFile({Header(), u"   ", u"2=b", u"      ", u"4=d", u""})));
-    EXPECT_EQ(GetListEntry(u"2"), u"b");
-    EXPECT_EQ(GetListEntry(u"4"), u"d");
-    EXPECT_TRUE(CompactNameList());
+    EXPECT_EQ(nameList.Get(u"2"), u"b");
+    EXPECT_EQ(nameList.Get(u"4"), u"d");
+    EXPECT_TRUE(nameList.Compact());
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"2=b", u"4=d"}));
 }
 
-TEST_F(NameList, AListLetGoIsReadAnewWithAnotherWritersChanges) {
+TEST_F(NameListFile, AListLetGoIsReadAnewWithAnotherWritersChanges) {
     ASSERT_TRUE(scratch.AddFile(kListName, Utf16LeFile({Header(), u"1=a"})));
-    EXPECT_EQ(GetListEntry(u"1"), u"a");
+    EXPECT_EQ(nameList.Get(u"1"), u"a");
 
     // Appended, so only the size differs.
-    CloseNameList();
+    nameList.Close();
     std::string more = Utf16LeFile({u"2=b"}).substr(2);
     ASSERT_TRUE(fwtest::AppendFileBytes(ListPath(), more));
-    EXPECT_EQ(GetListEntry(u"2"), u"b");
+    EXPECT_EQ(nameList.Get(u"2"), u"b");
 
     // Replaced by a file of the same size.
-    CloseNameList();
+    nameList.Close();
     WriteListElsewhere(Utf16LeFile({Header(), u"1=x", u"2=y"}));
-    EXPECT_EQ(GetListEntry(u"1"), u"x");
-    EXPECT_EQ(GetListEntry(u"2"), u"y");
+    EXPECT_EQ(nameList.Get(u"1"), u"x");
+    EXPECT_EQ(nameList.Get(u"2"), u"y");
 
     // Our next change goes into the file as it is now.
-    EXPECT_TRUE(AddListEntry(3, u"z"));
-    EXPECT_TRUE(RemoveListEntry(u"1"));
+    EXPECT_TRUE(nameList.Add(3, u"z"));
+    EXPECT_TRUE(nameList.Remove(u"1"));
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"   ", u"2=y", u"3=z"}));
 
     // Deleted.
-    CloseNameList();
+    nameList.Close();
     ASSERT_TRUE(DeleteEntry(ListPath()));
-    EXPECT_EQ(GetListEntry(u"2"), u"");
-    EXPECT_TRUE(ListIsEmpty());
+    EXPECT_EQ(nameList.Get(u"2"), u"");
+    EXPECT_TRUE(nameList.IsEmpty());
 }
 
-TEST_F(NameList, AnUnchangedListIsNotReadAgain) {
-    CreateNameList();
-    ASSERT_TRUE(AddListEntry(1, u"a"));
-    ASSERT_TRUE(AddListEntry(2, u"b"));
-    EXPECT_EQ(GetListEntry(u"1"), u"a");
+TEST_F(NameListFile, AnUnchangedListIsNotReadAgain) {
+    nameList.Create();
+    ASSERT_TRUE(nameList.Add(1, u"a"));
+    ASSERT_TRUE(nameList.Add(2, u"b"));
+    EXPECT_EQ(nameList.Get(u"1"), u"a");
     InjectFault({SysCall::ReadFile, kErrorAccessDenied, kListName});
     InjectFault({SysCall::OpenFile, kErrorAccessDenied, kListName});
 
     // Every answer comes from what was last read or written, including after our
     // own writes.
-    EXPECT_EQ(GetListEntry(u"2"), u"b");
-    EXPECT_TRUE(AddListEntry(3, u"c"));
-    EXPECT_EQ(GetListEntry(u"3"), u"c");
-    EXPECT_TRUE(RemoveListEntry(u"1"));
-    EXPECT_EQ(GetListEntry(u"1"), u"");
-    EXPECT_FALSE(ListIsEmpty());
+    EXPECT_EQ(nameList.Get(u"2"), u"b");
+    EXPECT_TRUE(nameList.Add(3, u"c"));
+    EXPECT_EQ(nameList.Get(u"3"), u"c");
+    EXPECT_TRUE(nameList.Remove(u"1"));
+    EXPECT_EQ(nameList.Get(u"1"), u"");
+    EXPECT_FALSE(nameList.IsEmpty());
     ClearInjectedFaults();
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"   ", u"2=b", u"3=c"}));
 }
 
-TEST_F(NameList, AListThatCannotBeReadIsNotEmpty) {
+TEST_F(NameListFile, AListThatCannotBeReadIsNotEmpty) {
     ASSERT_TRUE(scratch.AddFile(kListName, Utf16LeFile({Header(), u"1=a"})));
     InjectFault({SysCall::ReadFile, kErrorAccessDenied, kListName});
-    EXPECT_FALSE(ListIsEmpty()) << "the tidy-up must not delete a list it could not read";
-    EXPECT_EQ(GetListEntry(u"1"), u"");
-    EXPECT_FALSE(AddListEntry(2, u"b"));
-    EXPECT_FALSE(RemoveListEntry(u"1"));
-    EXPECT_FALSE(CompactNameList());
+    EXPECT_FALSE(nameList.IsEmpty()) << "the tidy-up must not delete a list it could not read";
+    EXPECT_EQ(nameList.Get(u"1"), u"");
+    EXPECT_FALSE(nameList.Add(2, u"b"));
+    EXPECT_FALSE(nameList.Remove(u"1"));
+    EXPECT_FALSE(nameList.Compact());
     ClearInjectedFaults();
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a"}));
-    EXPECT_EQ(GetListEntry(u"1"), u"a");
+    EXPECT_EQ(nameList.Get(u"1"), u"a");
 }
 
-TEST_F(NameList, FailedWritesAreReported) {
-    CreateNameList();
-    ASSERT_TRUE(AddListEntry(1, u"a"));
-    ASSERT_TRUE(FlushNameList());
+TEST_F(NameListFile, FailedWritesAreReported) {
+    nameList.Create();
+    ASSERT_TRUE(nameList.Add(1, u"a"));
+    ASSERT_TRUE(nameList.Flush());
     InjectFault({SysCall::WriteFile, kErrorAccessDenied, kListName});
-    EXPECT_FALSE(AddListEntry(2, u"b") && FlushNameList());
-    EXPECT_FALSE(RemoveListEntry(u"1"));
-    EXPECT_FALSE(AddListEntry(1, u"a much longer value")) << "the rewrite fails as well";
+    EXPECT_FALSE(nameList.Add(2, u"b") && nameList.Flush());
+    EXPECT_FALSE(nameList.Remove(u"1"));
+    EXPECT_FALSE(nameList.Add(1, u"a much longer value")) << "the rewrite fails as well";
     ClearInjectedFaults();
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a"}));
-    EXPECT_EQ(GetListEntry(u"1"), u"a");
-    EXPECT_EQ(GetListEntry(u"2"), u"");
-    EXPECT_TRUE(AddListEntry(2, u"b"));
+    EXPECT_EQ(nameList.Get(u"1"), u"a");
+    EXPECT_EQ(nameList.Get(u"2"), u"");
+    EXPECT_TRUE(nameList.Add(2, u"b"));
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a", u"2=b"}));
 }
 
-TEST_F(NameList, AFailedCompactionKeepsTheListAsItWas) {
-    CreateNameList();
-    ASSERT_TRUE(AddListEntry(1, u"a"));
-    ASSERT_TRUE(AddListEntry(2, u"b"));
-    ASSERT_TRUE(RemoveListEntry(u"1"));
+TEST_F(NameListFile, AFailedCompactionKeepsTheListAsItWas) {
+    nameList.Create();
+    ASSERT_TRUE(nameList.Add(1, u"a"));
+    ASSERT_TRUE(nameList.Add(2, u"b"));
+    ASSERT_TRUE(nameList.Remove(u"1"));
     const std::string blanked = ListBytes();
     InjectFault({SysCall::ReplaceFile, kErrorAccessDenied, kListName});
-    EXPECT_FALSE(CompactNameList());
+    EXPECT_FALSE(nameList.Compact());
     ClearInjectedFaults();
     EXPECT_EQ(ListBytes(), blanked);
     EXPECT_FALSE(scratch.Exists(std::u16string(kListName) + u".new"));
-    EXPECT_EQ(GetListEntry(u"2"), u"b");
-    EXPECT_TRUE(CompactNameList());
+    EXPECT_EQ(nameList.Get(u"2"), u"b");
+    EXPECT_TRUE(nameList.Compact());
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"2=b"}));
 }
 
-TEST_F(NameList, WritingAnExistingKeyReplacesItsValue) {
-    CreateNameList();
-    ASSERT_TRUE(AddListEntry(1, u"aaa"));
-    ASSERT_TRUE(AddListEntry(2, u"b"));
-    ASSERT_TRUE(FlushNameList());
+TEST_F(NameListFile, WritingAnExistingKeyReplacesItsValue) {
+    nameList.Create();
+    ASSERT_TRUE(nameList.Add(1, u"aaa"));
+    ASSERT_TRUE(nameList.Add(2, u"b"));
+    ASSERT_TRUE(nameList.Flush());
     const FileStamp before = Stamp();
-    EXPECT_TRUE(AddListEntry(1, u"xyz"));
+    EXPECT_TRUE(nameList.Add(1, u"xyz"));
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=xyz", u"2=b"}));
     EXPECT_EQ(Stamp().size, before.size);
-    EXPECT_TRUE(AddListEntry(1, u" longer value"));
+    EXPECT_TRUE(nameList.Add(1, u" longer value"));
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=\" longer value\"", u"2=b"}));
-    EXPECT_EQ(GetListEntry(u"1"), u" longer value");
-    EXPECT_TRUE(AddListEntry(3, u"c"));
+    EXPECT_EQ(nameList.Get(u"1"), u" longer value");
+    EXPECT_TRUE(nameList.Add(3, u"c"));
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=\" longer value\"", u"2=b", u"3=c"}));
 }
 
-TEST_F(NameList, NewEntriesGoIntoTheProgramsSection) {
+TEST_F(NameListFile, NewEntriesGoIntoTheProgramsSection) {
     const std::u16string h = Header();
     struct Case {
         const char* what;
@@ -401,26 +398,26 @@ TEST_F(NameList, NewEntriesGoIntoTheProgramsSection) {
     };
     for (const Case& c : cases) {
         fwtest::ScratchFolder root;
-        fw::Run().RootFolder = root.Path();
+        fw::NameList nameList(root.Path());
         if (c.exists) {
             ASSERT_TRUE(root.AddFile(kListName, c.before)) << c.what;
         }
-        EXPECT_TRUE(AddListEntry(5, u"e") && FlushNameList()) << c.what;
+        EXPECT_TRUE(nameList.Add(5, u"e") && nameList.Flush()) << c.what;
         EXPECT_EQ(root.ReadBytes(kListName), c.after) << c.what;
-        EXPECT_EQ(GetListEntry(u"5"), u"e") << c.what;
+        EXPECT_EQ(nameList.Get(u"5"), u"e") << c.what;
         EXPECT_FALSE(root.Exists(std::u16string(kListName) + u".new")) << c.what;
-        CloseNameList(); // before its folder goes
+        nameList.Close(); // before its folder goes
     }
 }
 
-TEST_F(NameList, ValuesWithLineBreaksAreNotWritten) {
-    CreateNameList();
-    EXPECT_FALSE(AddListEntry(1, u"a\r\n2=b"));
-    EXPECT_FALSE(AddListEntry(1, u"a\nb"));
+TEST_F(NameListFile, ValuesWithLineBreaksAreNotWritten) {
+    nameList.Create();
+    EXPECT_FALSE(nameList.Add(1, u"a\r\n2=b"));
+    EXPECT_FALSE(nameList.Add(1, u"a\nb"));
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header()}));
 }
 
-TEST_F(NameList, ListsInOtherEncodingsKeepThem) {
+TEST_F(NameListFile, ListsInOtherEncodingsKeepThem) {
     const std::string h = Printable(Header());
     struct Case {
         const char* what;
@@ -437,20 +434,20 @@ TEST_F(NameList, ListsInOtherEncodingsKeepThem) {
     };
     for (const Case& c : cases) {
         fwtest::ScratchFolder root;
-        fw::Run().RootFolder = root.Path();
+        fw::NameList nameList(root.Path());
         ASSERT_TRUE(root.AddFile(kListName, c.before));
-        EXPECT_EQ(GetListEntry(u"2"), u"\u00FC\u00FC") << c.what;
-        EXPECT_TRUE(RemoveListEntry(u"2")) << c.what;
-        EXPECT_TRUE(AddListEntry(3, u"\u20AC")) << c.what;
+        EXPECT_EQ(nameList.Get(u"2"), u"\u00FC\u00FC") << c.what;
+        EXPECT_TRUE(nameList.Remove(u"2")) << c.what;
+        EXPECT_TRUE(nameList.Add(3, u"\u20AC")) << c.what;
         const std::string after = root.ReadBytes(kListName);
         EXPECT_EQ(after, c.after) << c.what;
-        EXPECT_EQ(GetListEntry(u"1"), u"\u00E9") << c.what;
+        EXPECT_EQ(nameList.Get(u"1"), u"\u00E9") << c.what;
         EXPECT_EQ(ReadFrom(after, u"3"), u"\u20AC") << c.what;
-        CloseNameList(); // before its folder goes
+        nameList.Close(); // before its folder goes
     }
 }
 
-TEST_F(NameList, AListThatCannotHoldAPathBecomesUtf16) {
+TEST_F(NameListFile, AListThatCannotHoldAPathBecomesUtf16) {
     const std::string h = Printable(Header());
     struct Case {
         const char* what;
@@ -463,17 +460,17 @@ TEST_F(NameList, AListThatCannotHoldAPathBecomesUtf16) {
     };
     for (const Case& c : cases) {
         fwtest::ScratchFolder root;
-        fw::Run().RootFolder = root.Path();
+        fw::NameList nameList(root.Path());
         ASSERT_TRUE(root.AddFile(kListName, c.before));
-        EXPECT_TRUE(AddListEntry(2, c.path)) << c.what;
+        EXPECT_TRUE(nameList.Add(2, c.path)) << c.what;
         EXPECT_EQ(root.ReadBytes(kListName), Utf16LeFile({Header(), u"1=\u00E9", u"2=" + c.path}))
             << c.what;
-        EXPECT_EQ(GetListEntry(u"2"), c.path) << c.what;
-        CloseNameList(); // before its folder goes
+        EXPECT_EQ(nameList.Get(u"2"), c.path) << c.what;
+        nameList.Close(); // before its folder goes
     }
 }
 
-TEST_F(NameList, ABigEndianListStaysBigEndian) {
+TEST_F(NameListFile, ABigEndianListStaysBigEndian) {
     std::u16string text = Header() + u"\r\n1=\u00E9\r\n";
     std::string bytes = "\xFE\xFF";
     for (char16_t c : text) {
@@ -481,12 +478,12 @@ TEST_F(NameList, ABigEndianListStaysBigEndian) {
         bytes += static_cast<char>(c & 0xFF);
     }
     ASSERT_TRUE(scratch.AddFile(kListName, bytes));
-    EXPECT_TRUE(AddListEntry(2, u"b"));
+    EXPECT_TRUE(nameList.Add(2, u"b"));
     EXPECT_EQ(ListBytes(), bytes + std::string("\0"
                                                "2\0=\0b\0\r\0\n",
                                                10));
-    EXPECT_TRUE(RemoveListEntry(u"1"));
-    EXPECT_EQ(GetListEntry(u"2"), u"b");
+    EXPECT_TRUE(nameList.Remove(u"1"));
+    EXPECT_EQ(nameList.Get(u"2"), u"b");
     EXPECT_EQ(ReadFromDisk(u"1"), u"");
 }
 

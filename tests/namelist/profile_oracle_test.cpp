@@ -28,11 +28,10 @@ protected:
         if (!PlatformProfileAvailable())
             GTEST_SKIP() << "this platform has no private-profile functions to compare with";
         fw::Run() = fw::RunState();
-        CloseNameList();
-        fw::Run().RootFolder = scratch.Path();
     }
+    fw::NameList nameList{scratch.Path()};
     void TearDown() override {
-        CloseNameList();
+        nameList.Close();
         fw::Run() = fw::RunState();
     }
 
@@ -54,10 +53,10 @@ protected:
     void ExpectPlatformReadsTheListAsWeDo(const std::vector<std::u16string>& keys) {
         const std::u16string section = GetProgramBaseName();
         for (const std::u16string& key : keys) {
-            EXPECT_EQ(PlatformString(section, key, NameListPath()), GetListEntry(key))
+            EXPECT_EQ(PlatformString(section, key, nameList.Path()), nameList.Get(key))
                 << "key " << Printable(key);
         }
-        EXPECT_EQ(PlatformSectionIsEmpty(section, NameListPath()), ListIsEmpty());
+        EXPECT_EQ(PlatformSectionIsEmpty(section, nameList.Path()), nameList.IsEmpty());
     }
 };
 
@@ -74,35 +73,35 @@ TEST_F(ProfileOracle, ReadsTheRuleTextsAsOurReaderDoes) {
 }
 
 TEST_F(ProfileOracle, ReadsEveryListWeWrite) {
-    CreateNameList();
+    nameList.Create();
     const auto& values = fwtest::OddProfileValues();
     std::vector<std::u16string> keys;
     for (size_t i = 0; i < values.size(); ++i) {
-        ASSERT_TRUE(AddListEntry(static_cast<int32_t>(i + 1), values[i]));
-        ASSERT_TRUE(FlushNameList()); // appended entries reach the file with the flush
+        ASSERT_TRUE(nameList.Add(static_cast<int32_t>(i + 1), values[i]));
+        ASSERT_TRUE(nameList.Flush()); // appended entries reach the file with the flush
         keys.push_back(DecimalText(i + 1));
-        EXPECT_EQ(PlatformString(GetProgramBaseName(), keys.back(), NameListPath()), values[i])
+        EXPECT_EQ(PlatformString(GetProgramBaseName(), keys.back(), nameList.Path()), values[i])
             << Printable(values[i]);
     }
     ExpectPlatformReadsTheListAsWeDo(keys);
 
     // Blanked lines, then the compacted list, then a list with every entry
     // removed.
-    for (size_t i = 0; i < keys.size(); i += 2) ASSERT_TRUE(RemoveListEntry(keys[i]));
+    for (size_t i = 0; i < keys.size(); i += 2) ASSERT_TRUE(nameList.Remove(keys[i]));
     ExpectPlatformReadsTheListAsWeDo(keys);
-    ASSERT_TRUE(CompactNameList());
+    ASSERT_TRUE(nameList.Compact());
     ExpectPlatformReadsTheListAsWeDo(keys);
-    for (size_t i = 1; i < keys.size(); i += 2) ASSERT_TRUE(RemoveListEntry(keys[i]));
+    for (size_t i = 1; i < keys.size(); i += 2) ASSERT_TRUE(nameList.Remove(keys[i]));
     ExpectPlatformReadsTheListAsWeDo(keys);
-    EXPECT_TRUE(ListIsEmpty());
+    EXPECT_TRUE(nameList.IsEmpty());
 }
 
 TEST_F(ProfileOracle, AQuotedValueOfTheFullLength) {
-    CreateNameList();
+    nameList.Create();
     const std::u16string value = u" " + std::u16string(258, u'x');
-    ASSERT_TRUE(AddListEntry(1, value));
-    EXPECT_EQ(GetListEntry(u"1"), value);
-    std::u16string platform = PlatformString(GetProgramBaseName(), u"1", NameListPath());
+    ASSERT_TRUE(nameList.Add(1, value));
+    EXPECT_EQ(nameList.Get(u"1"), value);
+    std::u16string platform = PlatformString(GetProgramBaseName(), u"1", nameList.Path());
     if (fwtest::RunningUnderWine()) {
         // Wine drops the last character of a quoted value that fills the buffer
         // exactly.
@@ -116,37 +115,37 @@ TEST_F(ProfileOracle, OurReaderReadsWhatThePlatformWrites) {
     const std::u16string section = GetProgramBaseName();
     const auto& values = fwtest::OddProfileValues();
     std::vector<std::u16string> keys;
-    ASSERT_TRUE(fwtest::WriteNewFile(NameListPath(), Utf16LeFileBytes(u"")));
+    ASSERT_TRUE(fwtest::WriteNewFile(nameList.Path(), Utf16LeFileBytes(u"")));
     for (size_t i = 0; i < values.size(); ++i) {
         keys.push_back(DecimalText(i + 1));
-        ASSERT_TRUE(PlatformWriteProfileString(section, keys.back(), &values[i], NameListPath()));
+        ASSERT_TRUE(PlatformWriteProfileString(section, keys.back(), &values[i], nameList.Path()));
     }
-    CloseNameList(); // another writer: the list is read anew
+    nameList.Close(); // another writer: the list is read anew
     ExpectPlatformReadsTheListAsWeDo(keys);
 
     // Our changes to the platform's file, and the platform's to ours.
-    ASSERT_TRUE(RemoveListEntry(keys[0]));
-    ASSERT_TRUE(AddListEntry(1000, u"\u00E9\\added by us.txt"));
-    ASSERT_TRUE(PlatformWriteProfileString(section, keys[1], nullptr, NameListPath()));
+    ASSERT_TRUE(nameList.Remove(keys[0]));
+    ASSERT_TRUE(nameList.Add(1000, u"\u00E9\\added by us.txt"));
+    ASSERT_TRUE(PlatformWriteProfileString(section, keys[1], nullptr, nameList.Path()));
     const std::u16string added = u"\u00FC\\added by the platform.txt";
-    ASSERT_TRUE(PlatformWriteProfileString(section, u"1001", &added, NameListPath()));
+    ASSERT_TRUE(PlatformWriteProfileString(section, u"1001", &added, nameList.Path()));
     keys.push_back(u"1000");
     keys.push_back(u"1001");
-    CloseNameList();
+    nameList.Close();
     ExpectPlatformReadsTheListAsWeDo(keys);
-    EXPECT_EQ(GetListEntry(u"1001"), added);
+    EXPECT_EQ(nameList.Get(u"1001"), added);
     EXPECT_EQ(DecodeProfileBytes(scratch.ReadBytes(u"~FileList~.txt")).encoding,
               ProfileEncoding::Utf16Le);
 }
 
 TEST_F(ProfileOracle, OurReaderReadsAnAnsiFileThePlatformCreated) {
-    const std::u16string path = UpdateSettingsPath();
+    const std::u16string path = UpdateSettingsPath(scratch.Path());
     const std::u16string suffix = u"alt \u00E9t\u00E9";
     ASSERT_TRUE(PlatformWriteProfileString(u"update", u"backup", &suffix, path));
     EXPECT_EQ(DecodeProfileBytes(scratch.ReadBytes(u"~SP-Update~.txt")).encoding,
               ProfileEncoding::Windows1252);
-    EXPECT_EQ(ReadBackupSuffix(), PlatformString(u"update", u"backup", path));
-    EXPECT_EQ(ReadBackupSuffix(), suffix);
+    EXPECT_EQ(ReadBackupSuffix(scratch.Path()), PlatformString(u"update", u"backup", path));
+    EXPECT_EQ(ReadBackupSuffix(scratch.Path()), suffix);
 }
 
 } // namespace

@@ -10,14 +10,11 @@ namespace {
 
 class NameListUpdateSettings : public fwtest::ScratchTest {
 protected:
-    void SetUp() override {
-        fw::Run() = fw::RunState();
-        fw::Run().RootFolder = scratch.Path();
-    }
-    void TearDown() override { fw::Run() = fw::RunState(); }
 };
 
-TEST_F(NameListUpdateSettings, MissingFileGivesNoSuffix) { EXPECT_EQ(ReadBackupSuffix(), u""); }
+TEST_F(NameListUpdateSettings, MissingFileGivesNoSuffix) {
+    EXPECT_EQ(ReadBackupSuffix(scratch.Path()), u"");
+}
 
 TEST_F(NameListUpdateSettings, SuffixIsReadInEveryEncoding) {
     struct Case {
@@ -43,7 +40,7 @@ TEST_F(NameListUpdateSettings, SuffixIsReadInEveryEncoding) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(scratch.AddFile(u"~SP-Update~.txt", c.bytes));
-        EXPECT_EQ(ReadBackupSuffix(), c.suffix) << c.what;
+        EXPECT_EQ(ReadBackupSuffix(scratch.Path()), c.suffix) << c.what;
     }
 }
 
