@@ -72,44 +72,41 @@ bool RefusesDirection(CommandLine::Direction allowed, bool parking) {
     return true;
 }
 
-// Settles RunState for the walk and runs it over the validated folder, unless the root's name
-// list chooses a run the command line does not allow. Returns whether the run parks (else it
-// restores); walked tells whether the walk ran.
-bool PrepareAndRunWalk(const std::u16string& folder, CommandLine::Direction allowed, bool& walked) {
+// Settles whether the restoring run keeps backups; false, said, when the run cannot go on
+// with what the update settings ask.
+bool SettleBackups(bool parking, const std::u16string& root) {
     RunState& run = Run();
-    run.RootFolder = folder;
-    run.RootFolderFullForm = FullFormOfRoot(folder);
-    const std::u16string& root = run.RootFolderFullForm;
-    RunContext context(root);
-    bool parking = !FileExists(context.list.Path());
-    walked = !RefusesDirection(allowed, parking);
-    if (!walked) return parking;
     run.BackupEnabled = parking ? false : FileExists(UpdateSettingsPath(root));
     run.BackupSuffix = ReadBackupSuffix(root);
     if (run.BackupSuffix.empty()) run.BackupEnabled = false;
-    if (!parking && !run.TestMode && !BackupSuffixIsUsable()) return parking;
-    if (run.BackupEnabled && !run.TestMode && RootHasNoParent(run.RootFolderFullForm)) {
+    if (!parking && !run.TestMode && !BackupSuffixIsUsable()) return false;
+    if (run.BackupEnabled && !run.TestMode && RootHasNoParent(root)) {
         PrintOutput(u"Fernwick: The backup tree cannot be made beside a drive's root folder.\n");
         run.ExitStatus = kErrorInvalidName;
-        return parking;
+        return false;
     }
-    if (!run.TestMode)
-        PrintNote((parking ? u"Parking " : u"Restoring ") +
-                  VisibleText(ShownRoot(run.RootFolderFullForm)) + u"\n");
+    return true;
+}
+
+// What a user learns of a parked tree before its walk.
+void NoteParkedTree(const std::u16string& root) {
+    const RunState& run = Run();
     // A test run answers for names still to park; a parked tree has its names in the list.
     // Only a terminal is told: a script reads the digit, often with standard error merged.
-    if (!parking && run.TestMode && ErrorOutputIsTerminal())
+    if (run.TestMode && ErrorOutputIsTerminal())
         PrintNote(
             u"Fernwick: The folder holds a name list: its tree is parked, and the next run "
             u"restores it.\n");
-    if (!parking && !run.TestMode && ParkingMarkFound(root))
+    if (!run.TestMode && ParkingMarkFound(root))
         PrintNote(
             u"Fernwick: The name list was left by a parking run that was cut short; this "
             u"run puts back the files it parked.\n");
-    StartProgress(parking);
-    ProcessFolder(context, parking);
-    EndProgress();
-    if (run.TestMode) return parking;
+}
+
+// After the walk of a run that may change the tree: the list is let go as the next run
+// needs it, and the summary says what the run did.
+void FinishRun(RunContext& context, bool parking) {
+    const RunState& run = Run();
     const size_t entriesLeft = parking ? 0 : context.list.Count();
     const bool listStays = !parking && context.list.Exists();
     if (run.Interrupted) {
@@ -120,12 +117,34 @@ bool PrepareAndRunWalk(const std::u16string& folder, CommandLine::Direction allo
         // Removals blank their lines in place; the list left for a later run is written
         // compactly.
         context.list.Compact();
-        if (parking) ClearParkingMark(root);
+        if (parking) ClearParkingMark(context.root.fullForm);
     }
     PrintNote(parking ? ParkingSummary(run) + u"\n"
                       : RestoringSummary(run, entriesLeft, listStays,
-                                         run.RootFolderFullForm + u"_" + run.BackupSuffix) +
+                                         context.root.fullForm + u"_" + run.BackupSuffix) +
                             u"\n");
+}
+
+// Settles the run over the validated folder and runs its pass, unless the root's name list
+// chooses a run the command line does not allow. Returns whether the run parks (else it
+// restores); walked tells whether the walk ran.
+bool PrepareAndRunWalk(const std::u16string& folder, CommandLine::Direction allowed, bool& walked) {
+    RunState& run = Run();
+    run.RootFolder = folder;
+    run.RootFolderFullForm = FullFormOfRoot(folder);
+    RunContext context(run.RootFolderFullForm);
+    const bool parking = !FileExists(context.list.Path());
+    walked = !RefusesDirection(allowed, parking);
+    if (!walked) return parking;
+    if (!SettleBackups(parking, context.root.fullForm)) return parking;
+    if (!run.TestMode)
+        PrintNote((parking ? u"Parking " : u"Restoring ") +
+                  VisibleText(ShownRoot(context.root.fullForm)) + u"\n");
+    if (!parking) NoteParkedTree(context.root.fullForm);
+    StartProgress(parking);
+    ProcessFolder(context, parking);
+    EndProgress();
+    if (!run.TestMode) FinishRun(context, parking);
     return parking;
 }
 
@@ -133,6 +152,110 @@ bool PrepareAndRunWalk(const std::u16string& folder, CommandLine::Direction allo
 // run stops this one; where the platform cannot lock at all the run goes on as before.
 bool RootFolderInUse(const std::u16string& folder) {
     return !TakeRunLock(folder) && GetLastErrorCode() == kErrorSharingViolation;
+}
+
+// Says what of the command line cannot be run; true when it can.
+bool CommandLineAccepted(const CommandLine& line, const std::u16string& programName) {
+    RunState& run = Run();
+    if (!line.wrongSwitch.empty()) {
+        PrintOutput(u"Fernwick: Wrong command line switch '" + VisibleText(line.wrongSwitch) +
+                    u"'.\n");
+        PrintNote(HelpHint(programName));
+        run.ExitStatus = 4;
+    }
+    if (line.folderArgCount > 1) {
+        PrintOutput(u"Fernwick: Too many command line arguments.\n");
+        PrintNote(HelpHint(programName));
+        run.ExitStatus = 6;
+    }
+    return run.ExitStatus == 0;
+}
+
+// The root folder a folder argument, or the program's own folder, names: a drive's current
+// folder settled to its full form, a link to a folder followed. False, said, when no folder
+// stands there.
+bool SettleRootFolder(std::u16string& folder) {
+    folder = RootFolderOfArgument(folder);
+    // The root is settled once, in its full form, before anything is derived from it.
+    std::u16string fullForm;
+    if (NamesADrivesCurrentFolder(folder)) {
+        if (!GetFullPathForm(folder, fullForm)) {
+            PrintOutput(u"Fernwick: Argument must be an existent directory.\n");
+            PrintNote(u"  '" + VisibleText(folder) +
+                      u"' names a place below its drive's current folder, which cannot be "
+                      u"found: name the folder with its full path.\n");
+            Run().ExitStatus = 2;
+            return false;
+        }
+        folder = RootFolderOfArgument(fullForm);
+    }
+    std::u16string linkTarget;
+    if (!RootFolderExists(folder) && ResolveFolderLink(folder, linkTarget) &&
+        DirectoryExists(linkTarget))
+        folder = linkTarget;
+    if (RootFolderExists(folder)) return true;
+    PrintOutput(u"Fernwick: Argument must be an existent directory.\n");
+    PrintNote(
+        u"  '" + VisibleText(folder) + u"' " +
+        (GetAttributes(folder) == kInvalidAttributes ? u"does not exist" : u"is not a folder") +
+        u".\n");
+    Run().ExitStatus = 2;
+    return false;
+}
+
+// Started without a folder from where installed programs live: that folder is no user's
+// tree, and working on it would be a trap.
+void RefuseInstalledProgramsFolder(const std::u16string& folder,
+                                   const std::u16string& programName) {
+    PrintOutput(u"Fernwick: No folder given, and the program's own folder '" + VisibleText(folder) +
+                u"' holds installed programs: name the folder to work on.\n");
+    PrintNote(u"\n" + UsageText(programName));
+    Run().ExitStatus = 2;
+}
+
+// What became of a run on its folder.
+struct FolderRun {
+    bool walked = false;  // the folder was taken, and the walk ran
+    bool parking = false; // the run parked (else it restored)
+};
+
+// Runs what the command line asks on its settled root folder, unless another run holds it.
+FolderRun RunOnFolder(const std::u16string& folder, const CommandLine& line) {
+    RunState& run = Run();
+    if (!run.TestMode && RootFolderInUse(folder)) {
+        PrintOutput(u"Fernwick: Folder is in use by another run.\n");
+        PrintNote(u"  another run of the program holds the lock on '" + VisibleText(folder) +
+                  u"'; nothing was changed. Run it again when that run has finished.\n");
+        run.ExitStatus = kErrorSharingViolation;
+        return FolderRun();
+    }
+    if (!run.TestMode) PrintOutput(u"\nFernwick started.\n");
+    FolderRun done;
+    if (line.forget.empty())
+        done.parking = PrepareAndRunWalk(folder, line.direction, done.walked);
+    else
+        ForgetListEntry(folder, line.forget);
+    return done;
+}
+
+// The run's last line: the digit of a test run that walked its folder, or how the run ended.
+void PrintOutcome(const FolderRun& done) {
+    RunState& run = Run();
+    if (run.Interrupted) {
+        // A parking run that made its name list leaves it, so the next run restores.
+        const bool undone = done.parking && FileExists(NameListPath(run.RootFolderFullForm));
+        PrintOutput(undone ? u"\nFernwick interrupted: the next run puts the parked files back, "
+                             u"and the one after it parks the tree.\n"
+                           : u"\nFernwick interrupted: run it again to finish.\n");
+        run.ExitStatus = InterruptExitStatus();
+    } else if (run.TestMode && done.walked)
+        // A terminal gets a line end; a caller reading a pipe or file gets the bare digit.
+        PrintOutput(std::u16string(run.LocalizedNameFound ? u"1" : u"0") +
+                    (OutputIsTerminal() ? u"\n" : u""));
+    else if (run.ExitStatus == 0)
+        PrintOutput(u"\nFernwick finished successfully.\n");
+    else
+        PrintOutput(u"\nFernwick finished with code " + DecimalText(run.ExitStatus) + u".\n");
 }
 
 } // namespace
@@ -180,84 +303,15 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
     }
     run.TestMode = line.test ? 1 : 0;
     std::u16string folder = line.folderArgCount > 0 ? line.folder : GetProgramFolder();
-    const int folderArgCount = line.folderArgCount;
-    bool walked = false; // the command line and the folder were taken, and the walk ran
-    bool parking = false;
-    if (!line.wrongSwitch.empty()) {
-        PrintOutput(u"Fernwick: Wrong command line switch '" + VisibleText(line.wrongSwitch) +
-                    u"'.\n");
-        PrintNote(HelpHint(programName));
-        run.ExitStatus = 4;
-    }
-
-    if (folderArgCount > 1) {
-        PrintOutput(u"Fernwick: Too many command line arguments.\n");
-        PrintNote(HelpHint(programName));
-        run.ExitStatus = 6;
-    } else if (run.ExitStatus == 0 && folderArgCount == 0 && IsInstalledProgramsFolder(folder)) {
-        // Started without a folder from where installed programs live: that folder is no
-        // user's tree, and working on it would be a trap.
-        PrintOutput(u"Fernwick: No folder given, and the program's own folder '" +
-                    VisibleText(folder) +
-                    u"' holds installed programs: name the folder to "
-                    u"work on.\n");
-        PrintNote(u"\n" + UsageText(programName));
-        run.ExitStatus = 2;
-    } else if (run.ExitStatus == 0) {
-        folder = RootFolderOfArgument(folder);
-        // The root is settled once, in its full form, before anything is derived from it.
-        std::u16string fullForm;
-        const bool unsettled = NamesADrivesCurrentFolder(folder) &&
-                               !GetFullPathForm(folder, fullForm);
-        if (NamesADrivesCurrentFolder(folder) && !unsettled)
-            folder = RootFolderOfArgument(fullForm);
-        std::u16string linkTarget;
-        if (!unsettled && !RootFolderExists(folder) && ResolveFolderLink(folder, linkTarget) &&
-            DirectoryExists(linkTarget))
-            folder = linkTarget;
-        if (unsettled) {
-            PrintOutput(u"Fernwick: Argument must be an existent directory.\n");
-            PrintNote(u"  '" + VisibleText(folder) +
-                      u"' names a place below its drive's current folder, which cannot be "
-                      u"found: name the folder with its full path.\n");
-            run.ExitStatus = 2;
-        } else if (!RootFolderExists(folder)) {
-            PrintOutput(u"Fernwick: Argument must be an existent directory.\n");
-            PrintNote(u"  '" + VisibleText(folder) + u"' " +
-                      (GetAttributes(folder) == kInvalidAttributes ? u"does not exist"
-                                                                   : u"is not a folder") +
-                      u".\n");
-            run.ExitStatus = 2;
-        } else if (!run.TestMode && RootFolderInUse(folder)) {
-            PrintOutput(u"Fernwick: Folder is in use by another run.\n");
-            PrintNote(u"  another run of the program holds the lock on '" + VisibleText(folder) +
-                      u"'; nothing was changed. Run it again when that run has finished.\n");
-            run.ExitStatus = kErrorSharingViolation;
-        } else {
-            if (!run.TestMode) PrintOutput(u"\nFernwick started.\n");
-            if (line.forget.empty())
-                parking = PrepareAndRunWalk(folder, line.direction, walked);
-            else
-                ForgetListEntry(folder, line.forget);
-        }
+    FolderRun done;
+    if (CommandLineAccepted(line, programName)) {
+        if (line.folderArgCount == 0 && IsInstalledProgramsFolder(folder))
+            RefuseInstalledProgramsFolder(folder, programName);
+        else if (SettleRootFolder(folder))
+            done = RunOnFolder(folder, line);
     }
     ReleaseRunLock();
-
-    if (run.Interrupted) {
-        // A parking run that made its name list leaves it, so the next run restores.
-        const bool undone = parking && FileExists(NameListPath(run.RootFolderFullForm));
-        PrintOutput(undone ? u"\nFernwick interrupted: the next run puts the parked files back, "
-                             u"and the one after it parks the tree.\n"
-                           : u"\nFernwick interrupted: run it again to finish.\n");
-        run.ExitStatus = InterruptExitStatus();
-    } else if (run.TestMode && walked)
-        // A terminal gets a line end; a caller reading a pipe or file gets the bare digit.
-        PrintOutput(std::u16string(run.LocalizedNameFound ? u"1" : u"0") +
-                    (OutputIsTerminal() ? u"\n" : u""));
-    else if (run.ExitStatus == 0)
-        PrintOutput(u"\nFernwick finished successfully.\n");
-    else
-        PrintOutput(u"\nFernwick finished with code " + DecimalText(run.ExitStatus) + u".\n");
+    PrintOutcome(done);
     return run.ExitStatus;
 }
 
