@@ -15,16 +15,18 @@ const char kMarkText[] =
     "whole tree. The next run puts back every file the name list ~FileList~.txt names;\r\n"
     "run the program once more after that to park the whole tree.\r\n";
 
+const char16_t kMarkName[] = u"~Parking~.txt";
+
 } // namespace
 
 std::u16string ParkingMarkPath(const std::u16string& rootFolder) {
-    return rootFolder + kPathSeparator + u"~Parking~.txt";
+    return rootFolder + kPathSeparator + kMarkName;
 }
 
-void MarkParkingUnderWay(const std::u16string& rootFolder) {
+void MarkParkingUnderWay(const HeldFolder& root) {
     ErrorCode saved = GetLastErrorCode();
     OpenFile mark;
-    if (CreateFileExclusive(ParkingMarkPath(rootFolder), mark)) WriteFileAt(mark, 0, kMarkText);
+    if (CreateFileIn(root, kMarkName, mark)) WriteFileAt(mark, 0, kMarkText);
     SetLastErrorCode(saved);
 }
 

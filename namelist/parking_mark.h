@@ -6,15 +6,17 @@
 
 #include <string>
 
+#include "fs/held_folder.h"
+
 namespace fw {
 
-// Each call takes the root folder in its full form, without trailing separators.
+// Writes the mark into the held root (created new: nothing standing at its name is written
+// through); a mark left by an earlier run stays. Failures are ignored: the mark only informs.
+void MarkParkingUnderWay(const HeldFolder& root);
+
+// The calls below take the root folder in its full form, without trailing separators.
 
 std::u16string ParkingMarkPath(const std::u16string& rootFolder);
-
-// Writes the mark (created new: nothing standing at its name is written through); a mark
-// left by an earlier run stays. Failures are ignored: the mark only informs.
-void MarkParkingUnderWay(const std::u16string& rootFolder);
 
 // True when the mark stands in the root folder.
 bool ParkingMarkFound(const std::u16string& rootFolder);

@@ -74,7 +74,7 @@ bool MakeNameListForParking(ParkingRun& park) {
     if (park.listTried) return !park.listFailed;
     park.listTried = true;
     if (park.run.list.Exists()) return true;
-    MarkParkingUnderWay(park.run.root.fullForm);
+    MarkParkingUnderWay(park.run.root.held);
     if (park.run.list.Create()) return true;
     park.listFailed = true;
     const ErrorCode code = GetLastErrorCode();

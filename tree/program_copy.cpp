@@ -4,7 +4,7 @@
 
 #include "core/ascii_case.h"
 #include "core/error_report.h"
-#include "fs/file_ops.h"
+#include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/program_location.h"
 #include "fs/sys.h"
@@ -15,10 +15,13 @@ namespace fw {
 
 namespace {
 
-// The copy's place in the root, or empty when the program lives in the root
-// folder itself.
+// True when the program lives in the root folder itself: then it makes no copy.
+bool ProgramLivesInRoot(const RunRoot& root) {
+    return EqualsIgnoringAsciiCase(root.fullForm, GetProgramFolder());
+}
+
+// The copy's place, for messages.
 std::u16string ProgramCopyPath(const RunRoot& root) {
-    if (EqualsIgnoringAsciiCase(root.fullForm, GetProgramFolder())) return std::u16string();
     return root.fullForm + kPathSeparator + GetProgramFileName();
 }
 
@@ -26,9 +29,9 @@ std::u16string ProgramCopyPath(const RunRoot& root) {
 // is the running program file, which must be neither truncated nor deleted. A
 // link standing there is not the program file: it is replaced or deleted
 // itself.
-bool IsRunningProgramFile(const std::u16string& path) {
+bool IsRunningProgramFile(const RunRoot& root, const std::u16string& name) {
     FileIdentity program, other;
-    return GetFileIdentity(GetProgramPath(), program) && GetEntryIdentity(path, other) &&
+    return GetFileIdentity(GetProgramPath(), program) && EntryIdentityIn(root.held, name, other) &&
            program.SameAs(other);
 }
 
@@ -36,10 +39,10 @@ bool IsRunningProgramFile(const std::u16string& path) {
 
 void CopyProgramIntoRoot(const RunRoot& root, ProgramCopy& copy) {
     if (copy.made) return;
-    std::u16string target = ProgramCopyPath(root);
-    if (target.empty() || IsRunningProgramFile(target)) return;
+    const std::u16string name = GetProgramFileName();
+    if (ProgramLivesInRoot(root) || IsRunningProgramFile(root, name)) return;
     // Every copy would write the same file again; one that succeeded is enough.
-    copy.made = CopyEntry(GetProgramPath(), target, false);
+    copy.made = CopyFileInto(GetProgramPath(), root.held, name);
     copy.lastError = copy.made ? 0 : GetLastErrorCode();
 }
 
@@ -55,10 +58,12 @@ void DeleteRunFilesWhenListIsEmpty(RunContext& run) {
     if (!run.list.IsEmpty()) return;
     // The name list goes last: a run cut short before it is again a restoring run
     // that finishes the tidy-up, never a parking run of the whole tree.
-    std::u16string copy = ProgramCopyPath(run.root);
-    if (!copy.empty() && !IsRunningProgramFile(copy)) ForceDelete(copy);
-    ForceDelete(UpdateSettingsPath(run.root.fullForm));
-    ClearParkingMark(run.root.fullForm);
+    const RunRoot& root = run.root;
+    const std::u16string name = GetProgramFileName();
+    if (!ProgramLivesInRoot(root) && !IsRunningProgramFile(root, name))
+        DeleteEntryIn(root.held, name);
+    DeleteEntryIn(root.held, u"~SP-Update~.txt");
+    ClearParkingMark(root.fullForm);
     run.list.Delete();
 }
 
