@@ -94,11 +94,11 @@ void NoteParkedTree(const std::u16string& root) {
     // A test run answers for names still to park; a parked tree has its names in the list.
     // Only a terminal is told: a script reads the digit, often with standard error merged.
     if (run.TestMode && ErrorOutputIsTerminal())
-        PrintNote(
+        PrintInfo(
             u"Fernwick: The folder holds a name list: its tree is parked, and the next run "
             u"restores it.\n");
     if (!run.TestMode && ParkingMarkFound(root))
-        PrintNote(
+        PrintInfo(
             u"Fernwick: The name list was left by a parking run that was cut short; this "
             u"run puts back the files it parked.\n");
 }
@@ -119,7 +119,7 @@ void FinishRun(RunContext& context, bool parking) {
         context.list.Compact();
         if (parking) ClearParkingMark(context.root.fullForm);
     }
-    PrintNote(parking ? ParkingSummary(run) + u"\n"
+    PrintInfo(parking ? ParkingSummary(run) + u"\n"
                       : RestoringSummary(run, entriesLeft, listStays,
                                          context.root.fullForm + u"_" + run.BackupSuffix) +
                             u"\n");
@@ -138,7 +138,7 @@ bool PrepareAndRunWalk(const std::u16string& folder, CommandLine::Direction allo
     if (!walked) return parking;
     if (!SettleBackups(parking, context.root.fullForm)) return parking;
     if (!run.TestMode)
-        PrintNote((parking ? u"Parking " : u"Restoring ") +
+        PrintInfo((parking ? u"Parking " : u"Restoring ") +
                   VisibleText(ShownRoot(context.root.fullForm)) + u"\n");
     if (!parking) NoteParkedTree(context.root.fullForm);
     StartProgress(parking);
@@ -302,6 +302,7 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
         return 0;
     }
     run.TestMode = line.test ? 1 : 0;
+    SetQuiet(line.quiet);
     std::u16string folder = line.folderArgCount > 0 ? line.folder : GetProgramFolder();
     FolderRun done;
     if (CommandLineAccepted(line, programName)) {
