@@ -73,7 +73,7 @@ class ScratchList {
 public:
     ScratchList(const char* name, int64_t entries, bool keepHeld = false)
         : root_(ScratchRoot(name, entries)), names_(root_) {
-        ok_ = fw::MakeFolder(root_);
+        ok_ = fw::MakeTestFolder(root_);
         ok_ = ok_ && names_.Create();
         for (int64_t n = 1; ok_ && n <= entries; ++n)
             ok_ = names_.Add(static_cast<int32_t>(n), RelativePathOf(n));
@@ -81,7 +81,7 @@ public:
     }
     ~ScratchList() {
         names_.Delete();
-        fw::RemoveFolder(root_);
+        fw::RemoveEmptyTestFolder(root_);
     }
     bool Ok() const { return ok_; }
     const std::u16string& Root() const { return root_; }

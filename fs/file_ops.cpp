@@ -18,26 +18,4 @@ bool ForceDelete(const std::u16string& path) {
     return DeleteEntry(path);
 }
 
-bool CreateFolderTree(const std::u16string& path) {
-    std::u16string folder = WithoutTrailingSeparators(path);
-    bool retried = false;
-    for (;;) {
-        // Creating first and asking only when that meets an entry costs one call
-        // for a missing folder, and sees folders beyond the status query's length
-        // limit.
-        if (MakeFolder(folder)) return true;
-        ErrorCode error = GetLastErrorCode();
-        if (error == kErrorAlreadyExists) {
-            if (IsRealFolder(GetAttributes(folder))) return true;
-            SetLastErrorCode(error);
-            return false;
-        }
-        if (retried || error != kErrorPathNotFound) return false;
-        size_t separator = folder.find_last_of(kPathSeparator);
-        if (separator == std::u16string::npos) return false;
-        if (!CreateFolderTree(folder.substr(0, separator))) return false;
-        retried = true;
-    }
-}
-
 } // namespace fw

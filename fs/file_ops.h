@@ -13,9 +13,4 @@ bool MakeWritable(const std::u16string& path);
 // false result.
 bool ForceDelete(const std::u16string& path);
 
-// Creates the folder and every missing folder above it, top down; an existing
-// folder is success, a link or file standing there is not. On failure the
-// platform's last error is that of the failing creation.
-bool CreateFolderTree(const std::u16string& path);
-
 } // namespace fw

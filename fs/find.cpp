@@ -1,13 +1,10 @@
 #include "fs/find.h"
 
 #include "fs/platform.h"
-#include "fs/sys.h"
 
 namespace fw {
 
 namespace {
-// The class library's finder refuses patterns (and their full forms) above this length.
-constexpr size_t kMaxPatternLength = 259;
 
 void KeepFirstEntry(FolderFind& find, void* handle, FindEntry& first) {
     find.handle = handle;
@@ -19,21 +16,6 @@ void KeepFirstEntry(FolderFind& find, void* handle, FindEntry& first) {
 } // namespace
 
 FolderFind::~FolderFind() { CloseFolderFind(*this); }
-
-bool StartFolderFind(FolderFind& find, const std::u16string& folder) {
-    CloseFolderFind(find);
-    std::u16string pattern = folder + kPathSeparator + u"*.*";
-    if (pattern.size() > kMaxPatternLength) return false;
-    std::u16string fullPattern;
-    if (!GetFullPathForm(pattern, fullPattern) || fullPattern.size() > kMaxPatternLength)
-        return false;
-    FindEntry first;
-    void* handle = nullptr;
-    if (!FindFirst(pattern, handle, first)) return false;
-    find.folderFullForm = fullPattern.substr(0, fullPattern.find_last_of(kPathSeparator) + 1);
-    KeepFirstEntry(find, handle, first);
-    return true;
-}
 
 bool StartFolderFindIn(FolderFind& find, HeldFolder&& folder) {
     CloseFolderFind(find);

@@ -31,10 +31,6 @@ struct FolderFind {
     ~FolderFind();
 };
 
-// Starts enumerating folder + separator + "*.*". Fails when that pattern or its full form is
-// longer than 259 code units, or when the folder cannot be opened.
-bool StartFolderFind(FolderFind& find, const std::u16string& folder);
-
 // Starts enumerating a held folder, which the enumeration keeps (find.folder) until it is
 // closed: entries are acted on relative to it. No length limit applies.
 bool StartFolderFindIn(FolderFind& find, HeldFolder&& folder);
@@ -50,7 +46,7 @@ inline bool IsDotOrDotDot(const std::u16string& name) { return name == u"." || n
 // The error a search leaves at its normal end (ERROR_NO_MORE_FILES; ENODATA on POSIX).
 extern const ErrorCode kErrorNoMoreFiles;
 
-// Raw platform search, used by the functions above; pattern ends in "*.*". At the end of the
+// Raw platform search, used by the functions above; pattern ends in "*.*" or "*". At the end of the
 // folder FindNext fails with kErrorNoMoreFiles; any other error cut the listing short.
 bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry);
 bool FindFirstIn(HeldFolder& folder, void*& handle, FindEntry& entry);

@@ -31,19 +31,14 @@ constexpr uint32_t kKeptFolderAttributes = 0x1 | 0x2 | 0x4 | 0x2000;
 // The kind of form this platform reads and applies.
 extern const FolderForm::Kind kNativeFolderFormKind;
 
-// The form of the folder at path; a link there is refused (not followed).
-bool ReadFolderForm(const std::u16string& path, FolderForm& form);
-
-// Gives the folder at path the form; a link there is refused (not followed). On
-// POSIX the owner and group are set first, and only where they differ; a change
-// the run is not allowed to make (EPERM) is left out without failing. A form of
-// the other platform's kind has nothing this platform can apply: true, and the
-// folder is left as it is.
-bool ApplyFolderForm(const std::u16string& path, const FolderForm& form);
-
-// The same for a folder the run holds: read and given through its handle, so
-// no link on its way can redirect them.
+// The form of a folder the run holds, read through its handle, so no link on its way can
+// redirect it.
 bool ReadHeldFolderForm(const HeldFolder& folder, FolderForm& form);
+
+// Gives a folder the run holds the form, through its handle. On POSIX the owner and group
+// are set first, and only where they differ; a change the run is not allowed to make (EPERM)
+// is left out without failing. A form of the other platform's kind has nothing this platform
+// can apply: true, and the folder is left as it is.
 bool ApplyHeldFolderForm(const HeldFolder& folder, const FolderForm& form);
 
 } // namespace fw

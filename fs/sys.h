@@ -17,34 +17,12 @@ uint32_t GetAttributes(const std::u16string& path);
 // SetFileAttributesW; on POSIX only the read-only bit has an effect.
 bool SetAttributes(const std::u16string& path, uint32_t attributes);
 
-// MoveFileW: never replaces an existing target; a file moved to another file
-// system is copied with its permissions and times, then the source is removed.
-bool MoveEntry(const std::u16string& from, const std::u16string& to);
-
-// MoveFileExW with MOVEFILE_REPLACE_EXISTING: the file or link at the target is
-// replaced in one step, so a failed move leaves it untouched. A folder at the
-// target is refused. On Windows a read-only attribute of the target is cleared
-// first and put back on failure.
-bool ReplaceEntry(const std::u16string& from, const std::u16string& to);
-
 // CopyFileW: copies contents, permissions and modification time. With
 // failIfExists an existing target is an error; without it, a file or link
 // standing at the target is replaced, never written through. A copy that fails
 // part-way leaves no target behind. Copying a file onto itself fails and leaves
 // it intact.
 bool CopyEntry(const std::u16string& from, const std::u16string& to, bool failIfExists);
-
-// CopyFileExW with COPY_FILE_COPY_SYMLINK and COPY_FILE_FAIL_IF_EXISTS: a link
-// is copied as the link, never as what it points to; an existing target is an
-// error and is never written through. A copy that fails part-way leaves no
-// target behind.
-bool CopyEntryAsIs(const std::u16string& from, const std::u16string& to);
-
-// CreateDirectoryW with default security.
-bool MakeFolder(const std::u16string& path);
-
-// RemoveDirectoryW: removes an empty folder only.
-bool RemoveFolder(const std::u16string& path);
 
 // DeleteFileW: removes a file (or symbolic link), never a folder.
 bool DeleteEntry(const std::u16string& path);

@@ -1,5 +1,5 @@
-// POSIX folder forms: permission bits, owner and group, read and set through a
-// descriptor opened without following a link.
+// POSIX folder forms: permission bits, owner and group, read and set through the held
+// folder's descriptor.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,21 +13,6 @@
 namespace fw {
 
 const FolderForm::Kind kNativeFolderFormKind = FolderForm::Kind::Posix;
-
-namespace {
-
-// The folder itself, never what a link at its name points to (ELOOP, ENOTDIR).
-int OpenFolderNoFollow(const std::u16string& path) {
-    return open(NativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-void CloseKeepingErrno(int fd) {
-    const int saved = errno;
-    close(fd);
-    errno = saved;
-}
-
-} // namespace
 
 namespace {
 
@@ -61,25 +46,6 @@ bool ApplyFormToFd(int fd, const FolderForm& form) {
 }
 
 } // namespace
-
-bool ReadFolderForm(const std::u16string& path, FolderForm& form) {
-    if (CallRefused(SysCall::GetAttributes, path)) return false;
-    const int fd = OpenFolderNoFollow(path);
-    if (fd < 0) return false;
-    const bool ok = ReadFormOfFd(fd, form);
-    CloseKeepingErrno(fd);
-    return ok;
-}
-
-bool ApplyFolderForm(const std::u16string& path, const FolderForm& form) {
-    if (form.kind != FolderForm::Kind::Posix) return true;
-    if (CallRefused(SysCall::SetAttributes, path)) return false;
-    const int fd = OpenFolderNoFollow(path);
-    if (fd < 0) return false;
-    const bool ok = ApplyFormToFd(fd, form);
-    CloseKeepingErrno(fd);
-    return ok;
-}
 
 bool ReadHeldFolderForm(const HeldFolder& folder, FolderForm& form) {
     if (CallRefused(SysCall::GetAttributes, folder.Path())) return false;

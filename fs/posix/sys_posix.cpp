@@ -5,12 +5,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -29,69 +27,6 @@
 namespace fw {
 
 namespace {
-
-// A symbolic link copied as the link itself; an existing target is an error.
-bool CopyLink(const std::string& from, const std::string& to) {
-    std::vector<char> target(PATH_MAX + 1);
-    ssize_t length = readlink(from.c_str(), target.data(), PATH_MAX);
-    if (length < 0) return false;
-    target[static_cast<size_t>(length)] = '\0';
-    return symlink(target.data(), to.c_str()) == 0;
-}
-
-// MoveFileW across file systems: files are copied and the source removed;
-// folders are not.
-bool MoveAcrossFileSystems(const std::string& from, const std::string& to) {
-    struct stat sourceStat;
-    if (lstat(from.c_str(), &sourceStat) != 0) return false;
-    if (S_ISLNK(sourceStat.st_mode)) {
-        if (!CopyLink(from, to)) return false;
-    } else if (S_ISREG(sourceStat.st_mode)) {
-        int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-        if (source < 0) return false;
-        bool copied = CopyOpenFileAt(source, sourceStat, AT_FDCWD, to);
-        ErrnoKeeper keep;
-        close(source);
-        if (!copied) return false;
-    } else {
-        errno = EXDEV;
-        return false;
-    }
-    if (unlink(from.c_str()) != 0) {
-        ErrnoKeeper keep;
-        unlink(to.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
-#if defined(SYS_renameat2)
-    if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /* NOREPLACE */) ==
-        0)
-        return true;
-    if (errno != ENOSYS && errno != EINVAL) return false;
-#endif
-    // Without an atomic no-replace rename: a hard link fails on an existing
-    // target.
-    struct stat sourceStat;
-    if (lstat(from.c_str(), &sourceStat) != 0) return false;
-    if (!S_ISDIR(sourceStat.st_mode)) {
-        if (link(from.c_str(), to.c_str()) == 0) {
-            if (unlink(from.c_str()) == 0) return true;
-            ErrnoKeeper keep;
-            unlink(to.c_str());
-            return false;
-        }
-        if (errno == EEXIST || errno == EXDEV || errno == ENOENT) return false;
-    }
-    struct stat targetStat;
-    if (lstat(to.c_str(), &targetStat) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return rename(from.c_str(), to.c_str()) == 0;
-}
 
 // An absolute path without empty, "." or ".." parts is its own full form; the
 // walk's paths all are, and probing them should not cost a rebuild.
@@ -131,47 +66,9 @@ bool SetAttributes(const std::u16string& path, uint32_t attributes) {
     return chmod(native.c_str(), mode) == 0;
 }
 
-bool MoveEntry(const std::u16string& from, const std::u16string& to) {
-    if (CallRefused(SysCall::MoveEntry, from, to)) return false;
-    // Kept from call to call: every parked and restored file is moved here.
-    static thread_local std::string source, target;
-    Utf16ToUtf8(from, source);
-    Utf16ToUtf8(to, target);
-    if (RenameWithoutReplacing(source, target)) return true;
-    if (errno != EXDEV) return false;
-    struct stat targetStat;
-    if (lstat(target.c_str(), &targetStat) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return MoveAcrossFileSystems(source, target);
-}
-
-bool ReplaceEntry(const std::u16string& from, const std::u16string& to) {
-    if (CallRefused(SysCall::MoveEntry, from, to)) return false;
-    // rename() refuses a folder target by itself (EISDIR, or ENOTEMPTY for a
-    // folder source).
-    return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
-}
-
 bool CopyEntry(const std::u16string& from, const std::u16string& to, bool failIfExists) {
     if (CallRefused(SysCall::CopyEntry, to, from)) return false;
     return CopyFileAt(NativePath(from), AT_FDCWD, NativePath(to), !failIfExists);
-}
-
-bool CopyEntryAsIs(const std::u16string& from, const std::u16string& to) {
-    if (CallRefused(SysCall::CopyEntry, to, from)) return false;
-    return CopyAsIsAt(AT_FDCWD, NativePath(from), AT_FDCWD, NativePath(to));
-}
-
-bool MakeFolder(const std::u16string& path) {
-    if (CallRefused(SysCall::MakeFolder, path)) return false;
-    return mkdir(NativePath(path).c_str(), 0777) == 0;
-}
-
-bool RemoveFolder(const std::u16string& path) {
-    if (CallRefused(SysCall::RemoveFolder, path)) return false;
-    return rmdir(NativePath(path).c_str()) == 0;
 }
 
 bool DeleteEntry(const std::u16string& path) {

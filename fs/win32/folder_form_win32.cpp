@@ -22,8 +22,9 @@ bool RefuseUnlessRealFolder(uint32_t attributes) {
 
 } // namespace
 
-bool ReadFolderForm(const std::u16string& path, FolderForm& form) {
-    const uint32_t attributes = GetAttributes(path);
+// The folder is held without delete sharing: its path can only reach it.
+bool ReadHeldFolderForm(const HeldFolder& folder, FolderForm& form) {
+    const uint32_t attributes = GetAttributes(folder.Path());
     if (!RefuseUnlessRealFolder(attributes)) return false;
     form = FolderForm();
     form.kind = FolderForm::Kind::Windows;
@@ -31,9 +32,9 @@ bool ReadFolderForm(const std::u16string& path, FolderForm& form) {
     return true;
 }
 
-bool ApplyFolderForm(const std::u16string& path, const FolderForm& form) {
+bool ApplyHeldFolderForm(const HeldFolder& folder, const FolderForm& form) {
     if (form.kind != FolderForm::Kind::Windows) return true;
-    const uint32_t attributes = GetAttributes(path);
+    const uint32_t attributes = GetAttributes(folder.Path());
     if (!RefuseUnlessRealFolder(attributes)) return false;
     // The folder keeps what else it has (archive, compressed); the kept bits become the
     // recorded ones.
@@ -43,16 +44,7 @@ bool ApplyFolderForm(const std::u16string& path, const FolderForm& form) {
                       (form.attributes & kKeptFolderAttributes);
     if (wanted == (attributes & settable)) return true;
     if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
-    return SetAttributes(path, wanted);
-}
-
-// The folder is held without delete sharing: its path can only reach it.
-bool ReadHeldFolderForm(const HeldFolder& folder, FolderForm& form) {
-    return ReadFolderForm(folder.Path(), form);
-}
-
-bool ApplyHeldFolderForm(const HeldFolder& folder, const FolderForm& form) {
-    return ApplyFolderForm(folder.Path(), form);
+    return SetAttributes(folder.Path(), wanted);
 }
 
 } // namespace fw

@@ -170,18 +170,27 @@ bool MoveEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromNa
 
 bool ReplaceEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                          const HeldFolder& toFolder, const std::u16string& toName) {
-    // The folders are held: their paths can only reach them.
-    return ReplaceEntry(fromFolder.PathOf(fromName), toFolder.PathOf(toName));
-}
-
-bool CopyEntryAsIsBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
-                          const HeldFolder& toFolder, const std::u16string& toName) {
-    return CopyEntryAsIs(fromFolder.PathOf(fromName), toFolder.PathOf(toName));
-}
-
-bool CopyFileInto(const std::u16string& sourcePath, const HeldFolder& folder,
-                  const std::u16string& name) {
-    return CopyEntry(sourcePath, folder.PathOf(name), false);
+    const std::u16string from = fromFolder.PathOf(fromName), to = toFolder.PathOf(toName);
+    return RetryingSharingFailures(from, [&] {
+        if (CallRefused(SysCall::MoveEntry, from, to)) return false;
+        DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(to)));
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            ::SetLastError(ERROR_ALREADY_EXISTS);
+            return false;
+        }
+        // MoveFileExW refuses to replace a read-only file.
+        bool cleared = attributes != INVALID_FILE_ATTRIBUTES &&
+                       (attributes & FILE_ATTRIBUTE_READONLY) &&
+                       ::SetFileAttributesW(Wide(CallPathOf(to)),
+                                            attributes & ~FILE_ATTRIBUTE_READONLY);
+        if (::MoveFileExW(Wide(CallPathOf(from)), Wide(CallPathOf(to)), MOVEFILE_REPLACE_EXISTING))
+            return true;
+        DWORD error = ::GetLastError();
+        if (cleared) ::SetFileAttributesW(Wide(CallPathOf(to)), attributes);
+        ::SetLastError(error);
+        return false;
+    });
 }
 
 bool DeleteEntryIn(const HeldFolder& folder, const std::u16string& name) {
@@ -193,7 +202,9 @@ bool DeleteEntryIn(const HeldFolder& folder, const std::u16string& name) {
 }
 
 bool RemoveSubfolderIn(const HeldFolder& folder, const std::u16string& name) {
-    return RemoveFolder(folder.PathOf(name));
+    const std::u16string path = folder.PathOf(name);
+    if (CallRefused(SysCall::RemoveFolder, path)) return false;
+    return ::RemoveDirectoryW(Wide(CallPathOf(path))) != FALSE;
 }
 
 bool ListedNameOf(const HeldFolder& folder, const std::u16string& name, std::u16string& listed) {

@@ -3,6 +3,7 @@
 // cut at U+0000, names an entry the call would otherwise act on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "fs/attributes.h"
@@ -53,19 +54,26 @@ const GateCase kCases[] = {
      [](const ScratchFolder& s, const Tails& t) {
          return SetAttributes(s.PathOf(u"a.txt") + t.first, kAttrReadOnly);
      }},
-    {"MoveEntry", 2,
+    {"MoveEntryBetween", 2,
      [](const ScratchFolder& s, const Tails& t) {
-         return MoveEntry(s.PathOf(u"a.txt") + t.first, s.PathOf(u"b.txt") + t.second);
+         HeldFolder root;
+         return OpenRootFolder(s.Path(), root) &&
+                MoveEntryBetween(root, u"a.txt" + t.first, root, u"b.txt" + t.second);
      }},
     {"CopyEntry", 2,
      [](const ScratchFolder& s, const Tails& t) {
          return CopyEntry(s.PathOf(u"a.txt") + t.first, s.PathOf(u"b.txt") + t.second, true);
      }},
-    {"MakeFolder", 1,
-     [](const ScratchFolder& s, const Tails& t) { return MakeFolder(s.PathOf(u"new") + t.first); }},
-    {"RemoveFolder", 1,
+    {"OpenFolderBelow making folders", 1,
      [](const ScratchFolder& s, const Tails& t) {
-         return RemoveFolder(s.PathOf(u"empty") + t.first);
+         HeldFolder root, made;
+         return OpenRootFolder(s.Path(), root) &&
+                OpenFolderBelow(root, u"new" + t.first, true, made);
+     }},
+    {"RemoveSubfolderIn", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         HeldFolder root;
+         return OpenRootFolder(s.Path(), root) && RemoveSubfolderIn(root, u"empty" + t.first);
      }},
     {"DeleteEntry", 1,
      [](const ScratchFolder& s, const Tails& t) {
@@ -156,7 +164,7 @@ protected:
     }
     void StartAfresh() {
         ASSERT_TRUE(fwtest::RemoveTree(scratch.Path()));
-        ASSERT_TRUE(MakeFolder(scratch.Path()));
+        ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::path(scratch.Path())));
         ASSERT_NO_FATAL_FAILURE(AddStartingTree());
     }
 };
@@ -200,7 +208,9 @@ TEST_F(CallGate, APathWithoutAnExactNativeFormIsRefused) {
     EXPECT_EQ(GetLastErrorCode(), kErrorInvalidName);
     OpenFile created;
     EXPECT_FALSE(CreateFileExclusive(scratch.PathOf(escapes), created));
-    EXPECT_FALSE(MoveEntry(scratch.PathOf(u"\u00e9"), scratch.PathOf(escapes)));
+    HeldFolder root;
+    ASSERT_TRUE(OpenRootFolder(scratch.Path(), root));
+    EXPECT_FALSE(MoveEntryBetween(root, u"\u00e9", root, escapes));
     EXPECT_EQ(GetLastErrorCode(), kErrorInvalidName);
     EXPECT_EQ(scratch.ListTree(), Tree{u"\u00e9"});
     EXPECT_EQ(scratch.ReadBytes(u"\u00e9"), "home");

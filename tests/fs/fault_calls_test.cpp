@@ -3,6 +3,7 @@
 // faults are cleared.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "fs/attributes.h"
@@ -49,16 +50,10 @@ const FaultCase kCases[] = {
      }},
     {"SetAttributes", SysCall::SetAttributes,
      [](const ScratchFolder& s) { return SetAttributes(s.PathOf(u"a.txt"), kAttrNormal); }},
-    {"MoveEntry", SysCall::MoveEntry,
-     [](const ScratchFolder& s) { return MoveEntry(s.PathOf(u"a.txt"), s.PathOf(u"b.txt")); }},
     {"CopyEntry", SysCall::CopyEntry,
      [](const ScratchFolder& s) {
          return CopyEntry(s.PathOf(u"a.txt"), s.PathOf(u"b.txt"), true);
      }},
-    {"MakeFolder", SysCall::MakeFolder,
-     [](const ScratchFolder& s) { return MakeFolder(s.PathOf(u"new")); }},
-    {"RemoveFolder", SysCall::RemoveFolder,
-     [](const ScratchFolder& s) { return RemoveFolder(s.PathOf(u"empty")); }},
     {"DeleteEntry", SysCall::DeleteEntry,
      [](const ScratchFolder& s) { return DeleteEntry(s.PathOf(u"a.txt")); }},
     {"GetFullPathForm", SysCall::GetFullPathForm,
@@ -117,6 +112,23 @@ const FaultCase kCases[] = {
      [](const ScratchFolder& s) {
          HeldFolder root;
          return OpenRootFolder(s.Path(), root) && MoveEntryBetween(root, u"a.txt", root, u"b.txt");
+     }},
+    {"ReplaceEntryBetween", SysCall::MoveEntry,
+     [](const ScratchFolder& s) {
+         HeldFolder root;
+         return OpenRootFolder(s.Path(), root) &&
+                ReplaceEntryBetween(root, u"a.txt", root, u"b.txt");
+     }},
+    {"CopyEntryAsIsBetween", SysCall::CopyEntry,
+     [](const ScratchFolder& s) {
+         HeldFolder root;
+         return OpenRootFolder(s.Path(), root) &&
+                CopyEntryAsIsBetween(root, u"a.txt", root, u"b.txt");
+     }},
+    {"RemoveSubfolderIn", SysCall::RemoveFolder,
+     [](const ScratchFolder& s) {
+         HeldFolder root;
+         return OpenRootFolder(s.Path(), root) && RemoveSubfolderIn(root, u"empty");
      }},
     {"OpenFolderBelow making folders", SysCall::MakeFolder,
      [](const ScratchFolder& s) {
@@ -209,7 +221,7 @@ TEST_F(FaultInjection, EveryCallFailsWithTheChosenCodeAndChangesNothing) {
         EXPECT_TRUE(c.run(scratch)) << "error " << GetLastErrorCode();
 
         ASSERT_TRUE(fwtest::RemoveTree(scratch.Path()));
-        ASSERT_TRUE(MakeFolder(scratch.Path()));
+        ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::path(scratch.Path())));
     }
 }
 
@@ -234,11 +246,14 @@ TEST_F(FaultInjection, APathFilterPicksTheFailingEntry) {
 }
 
 TEST_F(FaultInjection, SkipLetsCallsThroughAndTimesLimitsTheFailures) {
+    HeldFolder root, made;
+    ASSERT_TRUE(OpenRootFolder(scratch.Path(), root));
     InjectFault({SysCall::MakeFolder, kInjected, u"", /*skip=*/1, /*times=*/1});
-    EXPECT_TRUE(MakeFolder(scratch.PathOf(u"first")));
-    EXPECT_FALSE(MakeFolder(scratch.PathOf(u"second")));
+    EXPECT_TRUE(OpenFolderBelow(root, u"first", true, made));
+    EXPECT_FALSE(OpenFolderBelow(root, u"second", true, made));
     EXPECT_EQ(GetLastErrorCode(), kInjected);
-    EXPECT_TRUE(MakeFolder(scratch.PathOf(u"third")));
+    EXPECT_TRUE(OpenFolderBelow(root, u"third", true, made));
+    made.Close();
     EXPECT_EQ(scratch.ListTree(), (Tree{u"first/", u"third/"}));
 }
 

@@ -4,6 +4,7 @@
 #include "fs/attributes.h"
 #include "fs/fault_injection.h"
 #include "fs/file_ops.h"
+#include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/probes.h"
 #include "fs/sys.h"
@@ -105,39 +106,24 @@ TEST_F(FileOps, ForceDeleteReportsAFailedRemovalAsFalse) {
     EXPECT_TRUE(scratch.Exists(u"kept.txt"));
 }
 
-TEST_F(FileOps, CreateFolderTreeCreatesEveryMissingLevel) {
-    ASSERT_TRUE(scratch.AddFolder(u"a"));
-    auto before = scratch.ListTree();
-    EXPECT_TRUE(fw::CreateFolderTree(scratch.PathOf(u"a")));
-    EXPECT_TRUE(fw::CreateFolderTree(scratch.PathOf(u"a") + u"\\/"));
-    EXPECT_EQ(scratch.ListTree(), before);
-
-    EXPECT_TRUE(
-        fw::CreateFolderTree(scratch.PathOf(u"a/b/c/d") + std::u16string(1, fw::kPathSeparator)));
-    EXPECT_TRUE(scratch.IsFolder(u"a/b/c/d"));
-}
-
-TEST_F(FileOps, CreateFolderTreeUnderAFileFailsWithThePlatformsError) {
-    ASSERT_TRUE(scratch.AddFile(u"file", "f"));
-    fw::SetLastErrorCode(0);
-    EXPECT_FALSE(fw::CreateFolderTree(scratch.PathOf(u"file/sub/deeper")));
-    EXPECT_NE(fw::GetLastErrorCode(), 0);
-    EXPECT_TRUE(scratch.ReadBytes(u"file") == "f");
-}
-
-TEST_F(FileOps, CreateFolderTreeKeepsTheErrorOfTheFailingLevel) {
+TEST_F(FileOps, MakingFoldersBelowKeepsTheErrorOfTheFailingLevel) {
+    fw::HeldFolder root, made;
+    ASSERT_TRUE(fw::OpenRootFolder(scratch.Path(), root));
+    const std::u16string way = std::u16string(u"top") + fw::kPathSeparator + u"middle" +
+                               fw::kPathSeparator + u"bottom";
     // The top missing level fails; nothing below it is tried, and its error is what remains.
     fw::InjectFault({fw::SysCall::MakeFolder, fw::kErrorAccessDenied, u"top", 0, -1});
-    EXPECT_FALSE(fw::CreateFolderTree(scratch.PathOf(u"top/middle/bottom")));
+    EXPECT_FALSE(fw::OpenFolderBelow(root, way, true, made));
     EXPECT_EQ(fw::GetLastErrorCode(), fw::kErrorAccessDenied);
     EXPECT_FALSE(scratch.Exists(u"top"));
 
-    // A level that fails only after its parent was made is tried exactly once more.
+    // A level that fails after its parents were made leaves them, and its own error.
     fw::ClearInjectedFaults();
     fw::InjectFault({fw::SysCall::MakeFolder, fw::kErrorPathNotFound, u"bottom", 0, -1});
-    EXPECT_FALSE(fw::CreateFolderTree(scratch.PathOf(u"top/middle/bottom")));
+    EXPECT_FALSE(fw::OpenFolderBelow(root, way, true, made));
     EXPECT_EQ(fw::GetLastErrorCode(), fw::kErrorPathNotFound);
     EXPECT_TRUE(scratch.IsFolder(u"top/middle"));
+    EXPECT_FALSE(scratch.Exists(u"top/middle/bottom"));
 }
 
 } // namespace

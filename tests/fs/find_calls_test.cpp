@@ -17,6 +17,7 @@ namespace {
 
 using fwtest::Printable;
 using Tree = std::set<std::u16string>;
+using fwtest::ScratchFolder;
 
 // Every entry the raw search yields, by name, with the number of times it was yielded.
 struct RawListing {
@@ -97,28 +98,46 @@ TEST_F(FindCalls, AMissingFolderCannotBeSearched) {
     EXPECT_EQ(GetLastErrorCode(), kErrorPathNotFound);
 }
 
-TEST_F(FindCalls, FolderFindGivesFullPathsUnderTheFullFormOfTheFolder) {
+TEST_F(FindCalls, FolderFindGivesEachEntryUnderTheHeldFoldersPath) {
     ASSERT_TRUE(scratch.AddFile(u"a.txt", "a"));
     ASSERT_TRUE(scratch.AddFolder(u"sub"));
-    std::u16string fullForm;
-    ASSERT_TRUE(GetFullPathForm(scratch.Path(), fullForm));
-    // The folder is named through "sub" and ".."; the paths carry its resolved form.
-    const std::u16string spelled = scratch.PathOf(u"sub") + kPathSeparator + u"..";
+    // Held with a trailing separator too (as a drive's root is): no second one is put in.
+    for (const std::u16string& given : {scratch.Path(), scratch.Path() + kPathSeparator}) {
+        SCOPED_TRACE(Printable(given));
+        HeldFolder root;
+        ASSERT_TRUE(OpenRootFolder(given, root));
+        FolderFind find;
+        ASSERT_TRUE(StartFolderFindIn(find, std::move(root)));
+        std::map<std::u16string, std::u16string> paths;
+        FindEntry entry;
+        while (NextFolderEntry(find, entry)) paths[entry.name] = entry.path;
+        EXPECT_EQ(find.error, 0);
+        CloseFolderFind(find);
 
-    FolderFind find;
-    ASSERT_TRUE(StartFolderFind(find, spelled));
-    std::map<std::u16string, std::u16string> paths;
-    FindEntry entry;
-    while (NextFolderEntry(find, entry)) paths[entry.name] = entry.path;
-    CloseFolderFind(find);
+        const std::u16string folder = scratch.Path() + kPathSeparator;
+        const std::map<std::u16string, std::u16string> expected = {
+            {u".", folder + u"."},
+            {u"..", folder + u".."},
+            {u"a.txt", folder + u"a.txt"},
+            {u"sub", folder + u"sub"},
+        };
+        EXPECT_EQ(paths, expected);
+    }
+}
 
-    const std::map<std::u16string, std::u16string> expected = {
-        {u".", fullForm + kPathSeparator + u"."},
-        {u"..", fullForm + kPathSeparator + u".."},
-        {u"a.txt", fullForm + kPathSeparator + u"a.txt"},
-        {u"sub", fullForm + kPathSeparator + u"sub"},
-    };
-    EXPECT_EQ(paths, expected);
+// Moves an entry of the scratch folder, named with '/' between its parts, into the scratch
+// folder itself under a plain name, as parking does.
+bool MoveIntoTop(const ScratchFolder& scratch, const std::u16string& from,
+                 const std::u16string& to) {
+    HeldFolder root, folder;
+    const size_t last = from.find_last_of(u'/');
+    if (!OpenRootFolder(scratch.Path(), root)) return false;
+    if (last == std::u16string::npos) return MoveEntryBetween(root, from, root, to);
+    std::u16string way = from.substr(0, last);
+    for (char16_t& unit : way)
+        if (unit == u'/') unit = kPathSeparator;
+    return OpenFolderBelow(root, way, false, folder) &&
+           MoveEntryBetween(folder, from.substr(last + 1), root, to);
 }
 
 // Names as the walk and the name list see them: exact UTF-16 code units, surrogate pairs
@@ -140,7 +159,7 @@ TEST_F(FindCalls, NonAsciiNamesRoundTrip) {
         Tree listed = scratch.ListTree();
         EXPECT_EQ(listed.count(created), 1u);
 
-        ASSERT_TRUE(MoveEntry(scratch.PathOf(created), scratch.PathOf(c.movedTo)));
+        ASSERT_TRUE(MoveIntoTop(scratch, created, c.movedTo));
         listed = scratch.ListTree();
         EXPECT_EQ(listed.count(c.movedTo), 1u);
         EXPECT_EQ(listed.count(created), 0u);
@@ -164,7 +183,7 @@ TEST_F(FindCalls, UnpairedSurrogateInANameRoundTrips) {
                      << GetLastErrorCode();
     ASSERT_TRUE(created) << "error " << GetLastErrorCode();
     EXPECT_EQ(scratch.ListTree(), Tree{lone});
-    ASSERT_TRUE(MoveEntry(scratch.PathOf(lone), scratch.PathOf(moved)));
+    ASSERT_TRUE(MoveIntoTop(scratch, lone, moved));
     EXPECT_EQ(scratch.ListTree(), Tree{moved});
     EXPECT_EQ(scratch.ReadBytes(moved), "s");
 }

@@ -7,6 +7,7 @@
 
 #include "fs/attributes.h"
 #include "fs/file_io.h"
+#include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
 #include "tests/support/process.h"
@@ -19,25 +20,27 @@ namespace {
 using fwtest::Printable;
 using Tree = std::set<std::u16string>;
 
-class MoveEntryCall : public fwtest::ScratchTest {};
+// The program's moves: between held folders, never replacing what stands at the target.
+class MoveEntryCall : public fwtest::ScratchTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(OpenRootFolder(scratch.Path(), root)); }
+    HeldFolder root;
+};
 
-TEST_F(MoveEntryCall, MovesAFileWithItsBytes) {
+TEST_F(MoveEntryCall, MovesAFileWithItsBytesAndIdentity) {
     ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
     ASSERT_TRUE(scratch.AddFolder(u"sub"));
+    HeldFolder sub;
+    ASSERT_TRUE(OpenSubfolder(root, u"sub", sub));
+    FileIdentity before, after;
+    ASSERT_TRUE(EntryIdentityIn(root, u"a.txt", before));
 
-    ASSERT_TRUE(MoveEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt")));
+    ASSERT_TRUE(MoveEntryBetween(root, u"a.txt", root, u"b.txt"));
     EXPECT_EQ(scratch.ListTree(), (Tree{u"b.txt", u"sub/"}));
-    ASSERT_TRUE(MoveEntry(scratch.PathOf(u"b.txt"), scratch.PathOf(u"sub/c.txt")));
+    ASSERT_TRUE(MoveEntryBetween(root, u"b.txt", sub, u"c.txt"));
     EXPECT_EQ(scratch.ListTree(), (Tree{u"sub/", u"sub/c.txt"}));
     EXPECT_EQ(scratch.ReadBytes(u"sub/c.txt"), "alpha");
-}
-
-TEST_F(MoveEntryCall, KeepsTheIdentityOfTheFile) {
-    ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
-    FileIdentity before, after;
-    ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"a.txt"), before));
-    ASSERT_TRUE(MoveEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt")));
-    ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"b.txt"), after));
+    ASSERT_TRUE(EntryIdentityIn(sub, u"c.txt", after));
     EXPECT_TRUE(before.SameAs(after));
 }
 
@@ -53,7 +56,6 @@ TEST_F(MoveEntryCall, FailsWithoutChangingAnything) {
         {"target file exists", u"a.txt", u"b.txt", kErrorAlreadyExists},
         {"target folder exists", u"a.txt", u"sub", kErrorAlreadyExists},
         {"source missing", u"missing.txt", u"c.txt", kErrorFileNotFound},
-        {"target folder missing", u"a.txt", u"nowhere/a.txt", kErrorPathNotFound},
     };
     ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
     ASSERT_TRUE(scratch.AddFile(u"b.txt", "beta"));
@@ -62,7 +64,7 @@ TEST_F(MoveEntryCall, FailsWithoutChangingAnything) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetLastErrorCode(0);
-        EXPECT_FALSE(MoveEntry(scratch.PathOf(c.from), scratch.PathOf(c.to)));
+        EXPECT_FALSE(MoveEntryBetween(root, c.from, root, c.to));
         EXPECT_EQ(GetLastErrorCode(), c.error);
         EXPECT_EQ(scratch.ListTree(), before);
         EXPECT_EQ(scratch.ReadBytes(u"a.txt"), "alpha");
@@ -76,7 +78,7 @@ TEST_F(MoveEntryCall, RenamesWhenOnlyTheLetterCaseChanges) {
                         "letter case and "
                         "leaves the name unchanged";
     ASSERT_TRUE(scratch.AddFile(u"name.txt", "n"));
-    ASSERT_TRUE(MoveEntry(scratch.PathOf(u"name.txt"), scratch.PathOf(u"NAME.txt")));
+    ASSERT_TRUE(MoveEntryBetween(root, u"name.txt", root, u"NAME.txt"));
     EXPECT_EQ(scratch.ListTree(), (Tree{u"NAME.txt"}));
 }
 
@@ -173,15 +175,22 @@ TEST_F(CopyEntryCall, ALinkAtTheTargetIsReplacedNeverWrittenThrough) {
     }
 }
 
-class CopyEntryAsIsCall : public fwtest::ScratchTest {};
+class CopyEntryAsIsCall : public fwtest::ScratchTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(OpenRootFolder(scratch.Path(), root)); }
+    bool CopyAsIs(const char16_t* from, const char16_t* to) {
+        return CopyEntryAsIsBetween(root, from, root, to);
+    }
+    HeldFolder root;
+};
 
 TEST_F(CopyEntryAsIsCall, CopiesAFileAndNeverAnExistingTarget) {
     ASSERT_TRUE(scratch.AddFile(u"a.txt", std::string("al\0pha", 6)));
-    ASSERT_TRUE(CopyEntryAsIs(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt")));
+    ASSERT_TRUE(CopyAsIs(u"a.txt", u"b.txt"));
     EXPECT_EQ(scratch.ReadBytes(u"b.txt"), std::string("al\0pha", 6));
     ASSERT_TRUE(scratch.AddFile(u"c.txt", "older"));
     SetLastErrorCode(0);
-    EXPECT_FALSE(CopyEntryAsIs(scratch.PathOf(u"a.txt"), scratch.PathOf(u"c.txt")));
+    EXPECT_FALSE(CopyAsIs(u"a.txt", u"c.txt"));
     EXPECT_NE(GetLastErrorCode(), 0);
     EXPECT_EQ(scratch.ReadBytes(u"c.txt"), "older");
 }
@@ -191,9 +200,8 @@ TEST_F(CopyEntryAsIsCall, ALinkIsCopiedAsTheLink) {
     CREATE_LINK_OR_SKIP(u"outside.txt", u"link.txt");
     ASSERT_TRUE(
         CreateSymbolicLink(scratch.PathOf(u"nowhere.txt"), scratch.PathOf(u"dangling.txt"), false));
-    ASSERT_TRUE(CopyEntryAsIs(scratch.PathOf(u"link.txt"), scratch.PathOf(u"link-copy.txt")));
-    ASSERT_TRUE(
-        CopyEntryAsIs(scratch.PathOf(u"dangling.txt"), scratch.PathOf(u"dangling-copy.txt")));
+    ASSERT_TRUE(CopyAsIs(u"link.txt", u"link-copy.txt"));
+    ASSERT_TRUE(CopyAsIs(u"dangling.txt", u"dangling-copy.txt"));
     EXPECT_TRUE(IsLink(scratch.PathOf(u"link-copy.txt")));
     EXPECT_TRUE(IsLink(scratch.PathOf(u"dangling-copy.txt")));
     FileIdentity outside, copy;
@@ -203,13 +211,17 @@ TEST_F(CopyEntryAsIsCall, ALinkIsCopiedAsTheLink) {
     // An existing link at the target is an existing target: nothing is written
     // through it.
     ASSERT_TRUE(scratch.AddFile(u"a.txt", "new"));
-    EXPECT_FALSE(CopyEntryAsIs(scratch.PathOf(u"a.txt"), scratch.PathOf(u"link.txt")));
-    EXPECT_FALSE(CopyEntryAsIs(scratch.PathOf(u"a.txt"), scratch.PathOf(u"dangling.txt")));
+    EXPECT_FALSE(CopyAsIs(u"a.txt", u"link.txt"));
+    EXPECT_FALSE(CopyAsIs(u"a.txt", u"dangling.txt"));
     EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
     EXPECT_FALSE(scratch.Exists(u"nowhere.txt"));
 }
 
-class ReplaceEntryCall : public fwtest::ScratchTest {};
+class ReplaceEntryCall : public fwtest::ScratchTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(OpenRootFolder(scratch.Path(), root)); }
+    HeldFolder root;
+};
 
 TEST_F(ReplaceEntryCall, ReplacesAFileOrLinkInOneStep) {
     ASSERT_TRUE(scratch.AddFile(u"new.txt", "new"));
@@ -218,7 +230,7 @@ TEST_F(ReplaceEntryCall, ReplacesAFileOrLinkInOneStep) {
     ASSERT_TRUE(SetAttributes(old, GetAttributes(old) | kAttrReadOnly));
     FileIdentity before, after;
     ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"new.txt"), before));
-    ASSERT_TRUE(ReplaceEntry(scratch.PathOf(u"new.txt"), old));
+    ASSERT_TRUE(ReplaceEntryBetween(root, u"new.txt", root, u"old.txt"));
     ASSERT_TRUE(GetFileIdentity(old, after));
     EXPECT_TRUE(before.SameAs(after));
     EXPECT_EQ(scratch.ListTree(), (Tree{u"old.txt"}));
@@ -226,7 +238,7 @@ TEST_F(ReplaceEntryCall, ReplacesAFileOrLinkInOneStep) {
 
     ASSERT_TRUE(scratch.AddFile(u"outside.txt", "outside"));
     CREATE_LINK_OR_SKIP(u"outside.txt", u"link.txt");
-    ASSERT_TRUE(ReplaceEntry(old, scratch.PathOf(u"link.txt")));
+    ASSERT_TRUE(ReplaceEntryBetween(root, u"old.txt", root, u"link.txt"));
     EXPECT_FALSE(IsLink(scratch.PathOf(u"link.txt")));
     EXPECT_EQ(scratch.ReadBytes(u"link.txt"), "new");
     EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
@@ -241,56 +253,80 @@ TEST_F(ReplaceEntryCall, AFailedReplacementChangesNothing) {
         const char16_t* from;
         const char16_t* to;
     } cases[] = {
-        {u"new.txt", u"folder"},          // a folder is never replaced
-        {u"missing.txt", u"old.txt"},     // nothing to move: the old file stays
-        {u"new.txt", u"nowhere/old.txt"}, // no folder to move into
+        {u"new.txt", u"folder"},      // a folder is never replaced
+        {u"missing.txt", u"old.txt"}, // nothing to move: the old file stays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Printable(c.from) + " -> " + Printable(c.to));
         SetLastErrorCode(0);
-        EXPECT_FALSE(ReplaceEntry(scratch.PathOf(c.from), scratch.PathOf(c.to)));
+        EXPECT_FALSE(ReplaceEntryBetween(root, c.from, root, c.to));
         EXPECT_NE(GetLastErrorCode(), 0);
         EXPECT_EQ(scratch.ListTree(), before);
     }
     EXPECT_EQ(scratch.ReadBytes(u"old.txt"), "old");
 }
 
-class FolderCalls : public fwtest::ScratchTest {};
+class FolderCalls : public fwtest::ScratchTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(OpenRootFolder(scratch.Path(), root)); }
+    HeldFolder root;
+};
 
-TEST_F(FolderCalls, MakeFolderCreatesOneLevel) {
-    ASSERT_TRUE(MakeFolder(scratch.PathOf(u"sub")));
-    EXPECT_TRUE(scratch.IsFolder(u"sub"));
+// Restoring makes the folders of a target part by part, top down, and holds the last.
+TEST_F(FolderCalls, OpenFolderBelowMakesEveryMissingLevel) {
+    ASSERT_TRUE(scratch.AddFolder(u"a"));
+    HeldFolder folder;
+    size_t createdFrom = 0;
+    ASSERT_TRUE(OpenFolderBelow(root, u"a", true, folder, &createdFrom));
+    EXPECT_EQ(createdFrom, std::u16string::npos);
+    const std::u16string deep = std::u16string(u"a") + kPathSeparator + u"b" + kPathSeparator +
+                                u"c" + kPathSeparator + u"d";
+    ASSERT_TRUE(OpenFolderBelow(root, deep, true, folder, &createdFrom));
+    EXPECT_EQ(createdFrom, 2u) << "the first folder made is b, after \"a\" and its separator";
+    EXPECT_EQ(folder.Path(), root.PathOf(deep));
+    OpenFile file;
+    ASSERT_TRUE(CreateFileIn(folder, u"inside.txt", file));
+    file.Close();
+    EXPECT_EQ(scratch.ListTree(),
+              (Tree{u"a/", u"a/b/", u"a/b/c/", u"a/b/c/d/", u"a/b/c/d/inside.txt"}));
+}
 
+TEST_F(FolderCalls, OpenFolderBelowMakesNothingWhereItCannot) {
     struct Case {
         const char* what;
         const char16_t* path;
-        ErrorCode error;
+        bool create;
     } cases[] = {
-        {"folder exists", u"sub", kErrorAlreadyExists},
-        {"a file has the name", u"file.txt", kErrorAlreadyExists},
-        {"parent missing", u"missing/sub", kErrorPathNotFound},
+        {"a file stands on the way", u"file.txt/sub", true},
+        {"a file has the name", u"file.txt", true},
+        {"a missing folder is not made unless asked", u"missing/sub", false},
     };
     ASSERT_TRUE(scratch.AddFile(u"file.txt", "f"));
     const Tree before = scratch.ListTree();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        std::u16string path = c.path;
+        for (char16_t& unit : path)
+            if (unit == u'/') unit = kPathSeparator;
+        HeldFolder folder;
         SetLastErrorCode(0);
-        EXPECT_FALSE(MakeFolder(scratch.PathOf(c.path)));
-        EXPECT_EQ(GetLastErrorCode(), c.error);
+        EXPECT_FALSE(OpenFolderBelow(root, path, c.create, folder));
+        EXPECT_NE(GetLastErrorCode(), 0);
+        EXPECT_FALSE(folder.IsOpen());
         EXPECT_EQ(scratch.ListTree(), before);
     }
 }
 
-TEST_F(FolderCalls, RemoveFolderRemovesOnlyAnEmptyFolder) {
+TEST_F(FolderCalls, RemoveSubfolderInRemovesOnlyAnEmptyFolder) {
     ASSERT_TRUE(scratch.AddFolder(u"empty"));
     ASSERT_TRUE(scratch.AddFile(u"full/keep.txt", "k"));
     ASSERT_TRUE(scratch.AddFile(u"file.txt", "f"));
 
-    EXPECT_TRUE(RemoveFolder(scratch.PathOf(u"empty")));
-    for (const char16_t* path : {u"full", u"file.txt", u"missing"}) {
-        SCOPED_TRACE(Printable(path));
+    EXPECT_TRUE(RemoveSubfolderIn(root, u"empty"));
+    for (const char16_t* name : {u"full", u"file.txt", u"missing"}) {
+        SCOPED_TRACE(Printable(name));
         SetLastErrorCode(0);
-        EXPECT_FALSE(RemoveFolder(scratch.PathOf(path)));
+        EXPECT_FALSE(RemoveSubfolderIn(root, name));
         EXPECT_NE(GetLastErrorCode(), 0);
     }
     EXPECT_EQ(scratch.ListTree(), (Tree{u"file.txt", u"full/", u"full/keep.txt"}));

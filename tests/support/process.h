@@ -67,6 +67,13 @@ bool SetPermissions(const std::u16string& path, unsigned mode);
 // True when the process may read and write files whatever their permissions (root).
 bool RunsWithFileAccessOverride();
 
+// A test's own folder calls on paths, for setting up and clearing away trees: the program
+// makes and removes folders only below folders it holds. Each leaves the platform's error.
+bool MakeTestFolder(const std::u16string& path);
+bool RemoveEmptyTestFolder(const std::u16string& path);
+// Renames an entry; what stands at the target is not replaced where the platform refuses to.
+bool MoveTestEntry(const std::u16string& from, const std::u16string& to);
+
 // A unique number for this process, for scratch names.
 unsigned long GetProcessNumber();
 

@@ -62,7 +62,7 @@ bool RemoveTree(const std::u16string& path) {
         fw::SetAttributes(path, attributes & ~fw::kAttrReadOnly);
     if (!IsRealFolder(attributes)) {
         // A link to a folder is removed as a folder on Windows and as a file on POSIX.
-        return (attributes & fw::kAttrDirectory) != 0 ? fw::RemoveFolder(path)
+        return (attributes & fw::kAttrDirectory) != 0 ? fw::RemoveEmptyTestFolder(path)
                                                       : fw::DeleteEntry(path);
     }
     std::vector<fw::FindEntry> entries;
@@ -70,7 +70,7 @@ bool RemoveTree(const std::u16string& path) {
     bool removed = true;
     for (const fw::FindEntry& entry : entries)
         removed = RemoveTree(Join(path, entry.name)) && removed;
-    return fw::RemoveFolder(path) && removed;
+    return fw::RemoveEmptyTestFolder(path) && removed;
 }
 
 ScratchFolder::ScratchFolder() {
@@ -79,7 +79,7 @@ ScratchFolder::ScratchFolder() {
     std::u16string prefix = Join(temp, u"fw-" + fw::DecimalText(fw::GetProcessNumber()) + u"-");
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::u16string candidate = prefix + fw::DecimalText(++counter);
-        if (fw::MakeFolder(candidate)) {
+        if (fw::MakeTestFolder(candidate)) {
             path_ = candidate;
             return;
         }
@@ -120,7 +120,7 @@ bool ScratchFolder::AddFolder(const std::u16string& relative) {
         end = relative.find(u'/', end + 1);
         std::u16string part = relative.substr(0, end);
         if (part.empty() || part.back() == u'/' || IsFolder(part)) continue;
-        if (!fw::MakeFolder(LongPathOf(part))) {
+        if (!fw::MakeTestFolder(LongPathOf(part))) {
             ADD_FAILURE() << "cannot create folder " << Printable(PathOf(part)) << " (error "
                           << fw::GetLastErrorCode() << ")";
             return false;

@@ -21,6 +21,7 @@
 #include "fs/utf8.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/name_list_reader.h"
+#include "tests/support/process.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fwtest {
@@ -242,7 +243,8 @@ TEST_F(PassFaults, AFolderTheWalkCannotEnumerateDropsNoEntry) {
     ASSERT_EQ(RunInProcess(), 0);
     // The placeholder may sit in the folder the walk could not see, so its entry
     // stays.
-    ASSERT_TRUE(fw::MoveEntry(scratch.PathOf(u"root/~~~1"), scratch.PathOf(u"root/sealed/~~~1")));
+    ASSERT_TRUE(
+        fw::MoveTestEntry(scratch.PathOf(u"root/~~~1"), scratch.PathOf(u"root/sealed/~~~1")));
     fw::InjectFault({fw::SysCall::FindFirst, fw::kErrorAccessDenied, u"sealed", 0, -1});
     EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
     EXPECT_NE(output.find(u"  listing sealed"), std::u16string::npos) << fwtest::Printable(output);

@@ -98,8 +98,8 @@ TEST_F(FolderRecords, EveryStateARunCutShortLeavesIsCompleted) {
         // A folder made on the way without a record of its own is made plainly.
         EXPECT_EQ(LookOf(u"root/\u00e9"), plain);
         EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
-        ASSERT_TRUE(fw::RemoveFolder(scratch.PathOf(u"root/\u00e9/inner")));
-        ASSERT_TRUE(fw::RemoveFolder(scratch.PathOf(u"root/\u00e9")));
+        ASSERT_TRUE(fw::RemoveEmptyTestFolder(scratch.PathOf(u"root/\u00e9/inner")));
+        ASSERT_TRUE(fw::RemoveEmptyTestFolder(scratch.PathOf(u"root/\u00e9")));
     }
 }
 
@@ -152,7 +152,7 @@ TEST_F(FolderRecords, FormsWaitUntilEveryFileIsHome) {
     ASSERT_EQ(RecordLines().size(), 1u);
     EXPECT_EQ(RecordLines()[0].substr(0, 10), u"1 created ");
 
-    ASSERT_TRUE(fw::MoveEntry(scratch.PathOf(u"away"), scratch.PathOf(u"root/~~~1")));
+    ASSERT_TRUE(fw::MoveTestEntry(scratch.PathOf(u"away"), scratch.PathOf(u"root/~~~1")));
     EXPECT_EQ(RunInProcess(), 0) << Printable(output);
     EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9/f.txt"), "parked");
     EXPECT_EQ(LookOf(u"root/\u00e9"), FormLook());
@@ -198,9 +198,9 @@ TEST_F(FolderRecords, AFolderParkingCannotRecordStays) {
         EXPECT_EQ(scratch.ReadBytes(u"root/a/b/\u00e9.txt"), "e");
         EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
         ASSERT_TRUE(fw::DeleteEntry(scratch.PathOf(u"root/a/b/\u00e9.txt")));
-        ASSERT_TRUE(fw::RemoveFolder(scratch.PathOf(u"root/a/b")));
-        ASSERT_TRUE(fw::RemoveFolder(scratch.PathOf(u"root/a")));
-        ASSERT_TRUE(fw::RemoveFolder(scratch.PathOf(u"root/empty")));
+        ASSERT_TRUE(fw::RemoveEmptyTestFolder(scratch.PathOf(u"root/a/b")));
+        ASSERT_TRUE(fw::RemoveEmptyTestFolder(scratch.PathOf(u"root/a")));
+        ASSERT_TRUE(fw::RemoveEmptyTestFolder(scratch.PathOf(u"root/empty")));
     }
 }
 

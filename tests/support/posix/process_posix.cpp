@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "fs/posix/posix_path.h"
@@ -124,6 +125,18 @@ bool CreateSymbolicLink(const std::u16string& target, const std::u16string& link
 
 bool HoldFileWithoutSharing(const std::u16string&, const std::u16string&, unsigned) {
     return false;
+}
+
+bool MakeTestFolder(const std::u16string& path) {
+    return mkdir(NativePath(path).c_str(), 0777) == 0;
+}
+
+bool RemoveEmptyTestFolder(const std::u16string& path) {
+    return rmdir(NativePath(path).c_str()) == 0;
+}
+
+bool MoveTestEntry(const std::u16string& from, const std::u16string& to) {
+    return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
 }
 
 bool MakeNamedPipe(const std::u16string& path) {

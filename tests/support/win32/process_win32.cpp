@@ -5,6 +5,7 @@
 // <windows.h> maps this name onto CreateSymbolicLinkW; ours must keep its own name.
 #undef CreateSymbolicLink
 
+#include "fs/sys.h"
 #include "fs/win32/wide.h"
 #include "tests/support/process.h"
 
@@ -235,6 +236,18 @@ bool HoldFileWithoutSharing(const std::u16string& path, const std::u16string& ma
     ::Sleep(milliseconds);
     ::CloseHandle(file);
     return mark != INVALID_HANDLE_VALUE;
+}
+
+bool MakeTestFolder(const std::u16string& path) {
+    return ::CreateDirectoryW(Wide(CallPathOf(path)), nullptr) != FALSE;
+}
+
+bool RemoveEmptyTestFolder(const std::u16string& path) {
+    return ::RemoveDirectoryW(Wide(CallPathOf(path))) != FALSE;
+}
+
+bool MoveTestEntry(const std::u16string& from, const std::u16string& to) {
+    return ::MoveFileW(Wide(CallPathOf(from)), Wide(CallPathOf(to))) != FALSE;
 }
 
 bool MakeNamedPipe(const std::u16string&) { return false; }
