@@ -59,9 +59,10 @@ public:
     // failures.
     void Close();
 
-    // For the platform's implementation only.
+private:
+    friend struct PlatformHandles; // fs/platform_handles.h
     static constexpr intptr_t kClosed = -1;
-    intptr_t handle_ = kClosed;
+    intptr_t handle_ = kClosed; // the file's descriptor (POSIX) or handle (Windows)
     std::u16string path_;
     ErrorCode writeRefusal_ = 0; // opened for reading only: every write fails with this
 };

@@ -49,7 +49,7 @@ extern const ErrorCode kErrorNoMoreFiles;
 // Raw platform search, used by the functions above; pattern ends in "*.*" or "*". At the end of the
 // folder FindNext fails with kErrorNoMoreFiles; any other error cut the listing short.
 bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry);
-bool FindFirstIn(HeldFolder& folder, void*& handle, FindEntry& entry);
+bool FindFirstIn(const HeldFolder& folder, void*& handle, FindEntry& entry);
 bool FindNext(void* handle, FindEntry& entry, const std::u16string& folder = std::u16string());
 void FindClose(void* handle);
 

@@ -8,12 +8,8 @@ HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
     if (this != &other) {
         Close();
         handle_ = other.handle_;
-        ownsHandle_ = other.ownsHandle_;
-        wayBelow_ = std::move(other.wayBelow_);
         path_ = std::move(other.path_);
         other.handle_ = kClosed;
-        other.ownsHandle_ = true;
-        other.wayBelow_.clear();
     }
     return *this;
 }

@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "fs/fault_injection.h"
 #include "fs/platform.h"
@@ -41,11 +40,10 @@ public:
     std::u16string PathOf(const std::u16string& name) const;
     void Close();
 
-    // For the platform's implementation only.
+private:
+    friend struct PlatformHandles; // fs/platform_handles.h
     static constexpr intptr_t kClosed = -1;
-    intptr_t handle_ = kClosed;
-    bool ownsHandle_ = true;         // false while an enumeration owns the descriptor
-    std::vector<intptr_t> wayBelow_; // Windows: the folders between the base and this one
+    intptr_t handle_ = kClosed; // the folder's descriptor (POSIX) or handle (Windows)
     std::u16string path_;
 };
 

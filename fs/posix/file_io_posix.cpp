@@ -13,6 +13,7 @@
 #include "fs/call_gate.h"
 #include "fs/fault_injection.h"
 #include "fs/held_folder.h"
+#include "fs/platform_handles.h"
 #include "fs/posix/posix_copy.h"
 #include "fs/posix/posix_path.h"
 
@@ -61,7 +62,7 @@ bool StampOf(int fd, FileStamp* stamp) {
 }
 
 // The descriptor of a held folder, the base of the *at calls.
-int FolderFd(const HeldFolder& folder) { return static_cast<int>(folder.handle_); }
+int FolderFd(const HeldFolder& folder) { return static_cast<int>(PlatformHandles::Of(folder)); }
 
 bool StampAt(int base, const std::string& name, FileStamp& stamp) {
     struct stat status;
@@ -75,8 +76,7 @@ bool ReadBytesAt(int base, const std::string& name, const std::u16string& path, 
     int fd = openat(base, name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     OpenFile file;
-    file.handle_ = fd;
-    file.path_ = path;
+    PlatformHandles::Hold(file, fd, path);
     return ReadWholeFile(file, bytes) && StampOf(fd, stamp);
 }
 
@@ -98,9 +98,7 @@ bool OpenNoFollowAt(int base, const std::string& name, const std::u16string& pat
         return false;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file.handle_ = fd;
-    file.path_ = path;
-    file.writeRefusal_ = refusal;
+    PlatformHandles::Hold(file, fd, path, refusal);
     return true;
 }
 
@@ -108,8 +106,7 @@ bool CreateExclusiveAt(int base, const std::string& name, const std::u16string& 
                        OpenFile& file) {
     int fd = openat(base, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    file.handle_ = fd;
-    file.path_ = path;
+    PlatformHandles::Hold(file, fd, path);
     return true;
 }
 
@@ -185,7 +182,7 @@ bool CreateFileIn(const HeldFolder& folder, const std::u16string& name, OpenFile
 bool ReadWholeFile(OpenFile& file, std::string& bytes) {
     bytes.clear();
     if (CallRefused(SysCall::ReadFile, file.Path())) return false;
-    const int fd = static_cast<int>(file.handle_);
+    const int fd = static_cast<int>(PlatformHandles::Of(file));
     struct stat status;
     if (fstat(fd, &status) != 0) return false;
     // Read straight into a string of the file's size: a list of a million entries is tens of
@@ -211,25 +208,25 @@ bool ReadWholeFile(OpenFile& file, std::string& bytes) {
 }
 
 bool WriteFileAt(OpenFile& file, uint64_t offset, const std::string& bytes) {
-    if (file.writeRefusal_ != 0) {
-        errno = file.writeRefusal_;
+    if (PlatformHandles::WriteRefusal(file) != 0) {
+        errno = PlatformHandles::WriteRefusal(file);
         return false;
     }
-    return WriteAllAt(static_cast<int>(file.handle_), file.Path(), bytes, offset);
+    return WriteAllAt(static_cast<int>(PlatformHandles::Of(file)), file.Path(), bytes, offset);
 }
 
 bool CutFileAt(OpenFile& file, uint64_t size) {
     if (CallRefused(SysCall::CutFile, file.Path())) return false;
-    if (file.writeRefusal_ != 0) {
-        errno = file.writeRefusal_;
+    if (PlatformHandles::WriteRefusal(file) != 0) {
+        errno = PlatformHandles::WriteRefusal(file);
         return false;
     }
-    return ftruncate(static_cast<int>(file.handle_), static_cast<off_t>(size)) == 0;
+    return ftruncate(static_cast<int>(PlatformHandles::Of(file)), static_cast<off_t>(size)) == 0;
 }
 
 bool FlushFile(OpenFile& file) {
     if (CallRefused(SysCall::FlushFile, file.Path())) return false;
-    return fsync(static_cast<int>(file.handle_)) == 0;
+    return fsync(static_cast<int>(PlatformHandles::Of(file))) == 0;
 }
 
 } // namespace fw

@@ -16,6 +16,7 @@
 #include "fs/attributes.h"
 #include "fs/call_gate.h"
 #include "fs/find.h"
+#include "fs/platform_handles.h"
 #include "fs/posix/posix_path.h"
 #include "fs/utf8.h"
 
@@ -104,6 +105,23 @@ void ClosePosixFind(PosixFind* find) {
     delete find;
 }
 
+// Reads the listing's first entry and hands the listing out; a listing that cannot be opened
+// or read is closed, with errno saying why.
+bool HandOutFirstEntry(PosixFind* find, void*& handle, FindEntry& entry) {
+    bool opened = find->dir != nullptr;
+#if defined(__linux__) && defined(SYS_getdents64)
+    opened = opened || find->buffer != nullptr;
+#endif
+    if (!opened || !ReadEntry(*find, entry)) {
+        const int saved = errno;
+        ClosePosixFind(find);
+        errno = saved;
+        return false;
+    }
+    handle = find;
+    return true;
+}
+
 } // namespace
 
 const ErrorCode kErrorNoMoreFiles = ENODATA;
@@ -121,41 +139,27 @@ bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
     PosixFind* find = new PosixFind;
     find->dir = opendir(NativePath(folder).c_str());
     if (find->dir != nullptr) find->fd = dirfd(find->dir);
-    if (find->dir == nullptr || !ReadEntry(*find, entry)) {
-        int saved = errno;
-        ClosePosixFind(find);
-        errno = saved;
-        return false;
-    }
-    handle = find;
-    return true;
+    return HandOutFirstEntry(find, handle, entry);
 }
 
-bool FindFirstIn(HeldFolder& folder, void*& handle, FindEntry& entry) {
+bool FindFirstIn(const HeldFolder& folder, void*& handle, FindEntry& entry) {
     if (CallRefused(SysCall::FindFirst, folder.Path())) return false;
     PosixFind* find = new PosixFind;
-    find->fd = static_cast<int>(folder.handle_);
+    find->fd = static_cast<int>(PlatformHandles::Of(folder));
 #if defined(__linux__) && defined(SYS_getdents64)
     // The listing reads the held descriptor, which stays the folder's.
     find->buffer.reset(new char[kListingBytes]);
 #else
-    // The stream reads through the held descriptor itself and closes it; the folder keeps using
-    // it for the calls on its entries until then.
-    find->dir = fdopendir(find->fd);
-    if (find->dir == nullptr) {
-        delete find;
-        return false;
-    }
-    folder.ownsHandle_ = false;
+    // The stream reads through a descriptor of its own and closes it; the held one stays the
+    // folder's.
+    const int own = fcntl(find->fd, F_DUPFD_CLOEXEC, 0);
+    find->dir = own < 0 ? nullptr : fdopendir(own);
+    if (find->dir != nullptr)
+        find->fd = own;
+    else if (own >= 0)
+        close(own);
 #endif
-    if (!ReadEntry(*find, entry)) {
-        int saved = errno;
-        ClosePosixFind(find);
-        errno = saved;
-        return false;
-    }
-    handle = find;
-    return true;
+    return HandOutFirstEntry(find, handle, entry);
 }
 
 bool FindNext(void* handle, FindEntry& entry, const std::u16string& folder) {

@@ -8,6 +8,7 @@
 
 #include "fs/call_gate.h"
 #include "fs/folder_form.h"
+#include "fs/platform_handles.h"
 #include "fs/posix/posix_path.h"
 
 namespace fw {
@@ -49,13 +50,13 @@ bool ApplyFormToFd(int fd, const FolderForm& form) {
 
 bool ReadHeldFolderForm(const HeldFolder& folder, FolderForm& form) {
     if (CallRefused(SysCall::GetAttributes, folder.Path())) return false;
-    return ReadFormOfFd(static_cast<int>(folder.handle_), form);
+    return ReadFormOfFd(static_cast<int>(PlatformHandles::Of(folder)), form);
 }
 
 bool ApplyHeldFolderForm(const HeldFolder& folder, const FolderForm& form) {
     if (form.kind != FolderForm::Kind::Posix) return true;
     if (CallRefused(SysCall::SetAttributes, folder.Path())) return false;
-    return ApplyFormToFd(static_cast<int>(folder.handle_), form);
+    return ApplyFormToFd(static_cast<int>(PlatformHandles::Of(folder)), form);
 }
 
 } // namespace fw

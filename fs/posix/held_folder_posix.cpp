@@ -16,6 +16,7 @@
 
 #include "fs/attributes.h"
 #include "fs/call_gate.h"
+#include "fs/platform_handles.h"
 #include "fs/posix/posix_copy.h"
 #include "fs/posix/posix_path.h"
 #include "fs/posix/posix_status.h"
@@ -27,7 +28,7 @@ namespace {
 
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-int Fd(const HeldFolder& folder) { return static_cast<int>(folder.handle_); }
+int Fd(const HeldFolder& folder) { return static_cast<int>(PlatformHandles::Of(folder)); }
 
 // O_NOFOLLOW on a link gives ELOOP; on some systems a link to a folder opened with
 // O_DIRECTORY | O_NOFOLLOW gives ENOTDIR instead. Both are told apart by a look at the entry.
@@ -126,12 +127,11 @@ bool WithAsciiCaseSwapped(const std::string& name, std::string& swapped) {
 } // namespace
 
 void HeldFolder::Close() {
-    if (handle_ != kClosed && ownsHandle_) {
+    if (handle_ != kClosed) {
         ErrnoKeeper keep;
         close(Fd(*this));
     }
     handle_ = kClosed;
-    ownsHandle_ = true;
 }
 
 bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder) {
@@ -139,8 +139,7 @@ bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder) {
     if (CallRefused(SysCall::OpenFolder, fullPath)) return false;
     int fd = open(NativePath(fullPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    folder.handle_ = fd;
-    folder.path_ = fullPath;
+    PlatformHandles::Hold(folder, fd, fullPath);
     return true;
 }
 
@@ -148,8 +147,7 @@ bool DuplicateHeldFolder(const HeldFolder& folder, HeldFolder& copy) {
     copy.Close();
     const int fd = fcntl(Fd(folder), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return false;
-    copy.handle_ = fd;
-    copy.path_ = folder.Path();
+    PlatformHandles::Hold(copy, fd, folder.Path());
     return true;
 }
 
@@ -166,8 +164,7 @@ bool OpenSubfolder(const HeldFolder& parent, const std::u16string& name, HeldFol
     if (CallRefusedIn(SysCall::OpenFolder, parent, name)) return false;
     int fd = OpenSubfolderFd(Fd(parent), NativePath(name));
     if (fd < 0) return false;
-    folder.handle_ = fd;
-    folder.path_ = parent.PathOf(name);
+    PlatformHandles::Hold(folder, fd, parent.PathOf(name));
     return true;
 }
 
@@ -212,8 +209,7 @@ bool OpenFolderBelow(const HeldFolder& base, const std::u16string& relativeFolde
         }
         fd = current;
     }
-    folder.handle_ = fd;
-    folder.path_ = base.PathOf(relativeFolder);
+    PlatformHandles::Hold(folder, fd, base.PathOf(relativeFolder));
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "fs/call_gate.h"
 #include "fs/held_folder.h"
 #include "fs/platform.h"
+#include "fs/platform_handles.h"
 #include "fs/posix/posix_path.h"
 #include "fs/run_lock.h"
 
@@ -82,7 +83,8 @@ bool TakeRunLock(const std::u16string& folder) {
 bool TakeRunLockOn(const HeldFolder& folder) {
     ReleaseRunLock();
     if (CallRefused(SysCall::LockFolder, folder.Path())) return false;
-    int fd = openat(static_cast<int>(folder.handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = openat(static_cast<int>(PlatformHandles::Of(folder)), ".",
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     return LockFolderDescriptor(fd);
 }

@@ -1,5 +1,6 @@
 // POSIX scratch files: O_TMPFILE where the system has it, else a file created
 // exclusively and unlinked at once.
+#include "fs/platform_handles.h"
 #include "fs/scratch_file.h"
 
 #include <fcntl.h>
@@ -41,8 +42,7 @@ bool CreateScratchAt(int base, const std::string& folder, const std::string& nam
             return false;
         }
     }
-    file.handle_ = fd;
-    file.path_ = path;
+    PlatformHandles::Hold(file, fd, path);
     return true;
 }
 
@@ -59,7 +59,7 @@ bool CreateScratchFile(const std::u16string& folder, const std::u16string& nameH
 bool CreateScratchFileIn(const HeldFolder& folder, const std::u16string& nameHint, OpenFile& file) {
     file.Close();
     if (CallRefusedIn(SysCall::OpenFile, folder, nameHint)) return false;
-    return CreateScratchAt(static_cast<int>(folder.handle_), ".", NativePath(nameHint),
+    return CreateScratchAt(static_cast<int>(PlatformHandles::Of(folder)), ".", NativePath(nameHint),
                            folder.PathOf(nameHint), file);
 }
 

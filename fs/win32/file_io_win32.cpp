@@ -9,6 +9,7 @@
 #include "fs/call_gate.h"
 #include "fs/fault_injection.h"
 #include "fs/held_folder.h"
+#include "fs/platform_handles.h"
 #include "fs/sys.h"
 #include "fs/win32/handle_identity.h"
 #include "fs/win32/retry_win32.h"
@@ -36,14 +37,9 @@ HANDLE OpenShared(const std::u16string& path, DWORD access, DWORD disposition, D
                          FILE_ATTRIBUTE_NORMAL | flags, nullptr);
 }
 
-// Closes the handle without disturbing the last error of a failure before it.
-void CloseKeepingError(HANDLE file) {
-    DWORD error = ::GetLastError();
-    ::CloseHandle(file);
-    ::SetLastError(error);
+HANDLE HandleOf(const OpenFile& file) {
+    return reinterpret_cast<HANDLE>(PlatformHandles::Of(file));
 }
-
-HANDLE HandleOf(const OpenFile& file) { return reinterpret_cast<HANDLE>(file.handle_); }
 
 bool StampOfHandle(HANDLE file, FileStamp& stamp) {
     BY_HANDLE_FILE_INFORMATION information;
@@ -133,8 +129,7 @@ bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* st
     HANDLE handle = OpenShared(path, GENERIC_READ, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE) return false;
     OpenFile file;
-    file.handle_ = reinterpret_cast<intptr_t>(handle);
-    file.path_ = path;
+    PlatformHandles::Hold(file, reinterpret_cast<intptr_t>(handle), path);
     FileStamp read;
     bool ok = StampOfHandle(handle, read) && ReadWholeFile(file, bytes);
     DWORD error = ::GetLastError();
@@ -223,9 +218,8 @@ bool OpenFileNoFollow(const std::u16string& path, OpenFile& file) {
         ::SetLastError(kRefusedLink);
         return false;
     }
-    file.handle_ = reinterpret_cast<intptr_t>(handle);
-    file.path_ = path;
-    file.writeRefusal_ = static_cast<ErrorCode>(refusal);
+    PlatformHandles::Hold(file, reinterpret_cast<intptr_t>(handle), path,
+                          static_cast<ErrorCode>(refusal));
     return true;
 }
 
@@ -235,8 +229,7 @@ bool CreateFileExclusive(const std::u16string& path, OpenFile& file) {
     HANDLE handle = OpenShared(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
                                FILE_FLAG_OPEN_REPARSE_POINT);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    file.handle_ = reinterpret_cast<intptr_t>(handle);
-    file.path_ = path;
+    PlatformHandles::Hold(file, reinterpret_cast<intptr_t>(handle), path);
     return true;
 }
 
@@ -277,8 +270,8 @@ namespace {
 // attribute is cleared and the same file opened again for writing. False, with the refusal
 // the file was opened with, when that cannot be done.
 bool MakeWritableForTheRun(OpenFile& file) {
-    if (file.writeRefusal_ == 0) return true;
-    const DWORD refusal = static_cast<DWORD>(file.writeRefusal_);
+    if (PlatformHandles::WriteRefusal(file) == 0) return true;
+    const DWORD refusal = static_cast<DWORD>(PlatformHandles::WriteRefusal(file));
     const std::u16string path = CallPathOf(file.Path());
     const DWORD attributes = ::GetFileAttributesW(Wide(path));
     FileIdentity held, reopened;
@@ -301,8 +294,7 @@ bool MakeWritableForTheRun(OpenFile& file) {
         return false;
     }
     ::CloseHandle(HandleOf(file));
-    file.handle_ = reinterpret_cast<intptr_t>(handle);
-    file.writeRefusal_ = 0;
+    PlatformHandles::MakeWritable(file, reinterpret_cast<intptr_t>(handle));
     return true;
 }
 

@@ -35,7 +35,7 @@ bool FindFirst(const std::u16string& pattern, void*& handle, FindEntry& entry) {
     return true;
 }
 
-bool FindFirstIn(HeldFolder& folder, void*& handle, FindEntry& entry) {
+bool FindFirstIn(const HeldFolder& folder, void*& handle, FindEntry& entry) {
     // "*": every name, with a dot or without, whatever form the folder's path takes.
     return FindFirst(folder.PathOf(u"*"), handle, entry);
 }

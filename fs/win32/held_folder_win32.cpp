@@ -7,10 +7,15 @@
 
 #include <windows.h>
 
+#include <unordered_map>
+#include <vector>
+
 #include "fs/attributes.h"
 #include "fs/call_gate.h"
+#include "fs/platform_handles.h"
 #include "fs/reparse_tags.h"
 #include "fs/sys.h"
+#include "fs/win32/handle_identity.h"
 #include "fs/win32/retry_win32.h"
 #include "fs/win32/wide.h"
 
@@ -54,20 +59,32 @@ HANDLE OpenRealFolder(const std::u16string& path) {
     return INVALID_HANDLE_VALUE;
 }
 
-void CloseKeepingError(intptr_t handle) {
-    DWORD error = ::GetLastError();
-    ::CloseHandle(reinterpret_cast<HANDLE>(handle));
-    ::SetLastError(error);
+// The folders between the base and a folder that OpenFolderBelow held, by the held folder's
+// handle: held as long as it is, and closed with it. Most folders have no entry here, and
+// the table stays out of the neutral HeldFolder, which every folder of the walk is.
+std::unordered_map<intptr_t, std::vector<HANDLE>>& WaysBelow() {
+    static std::unordered_map<intptr_t, std::vector<HANDLE>> ways;
+    return ways;
+}
+
+void CloseAll(const std::vector<HANDLE>& handles) {
+    for (HANDLE handle : handles) CloseKeepingError(handle);
 }
 
 } // namespace
 
 void HeldFolder::Close() {
-    if (handle_ != kClosed && ownsHandle_) CloseKeepingError(handle_);
-    for (intptr_t way : wayBelow_) CloseKeepingError(way);
-    wayBelow_.clear();
+    if (handle_ == kClosed) return;
+    std::unordered_map<intptr_t, std::vector<HANDLE>>& ways = WaysBelow();
+    if (!ways.empty()) {
+        const auto way = ways.find(handle_);
+        if (way != ways.end()) {
+            CloseAll(way->second);
+            ways.erase(way);
+        }
+    }
+    CloseKeepingError(reinterpret_cast<HANDLE>(handle_));
     handle_ = kClosed;
-    ownsHandle_ = true;
 }
 
 bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder) {
@@ -76,19 +93,18 @@ bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder) {
     // The root is the folder the user named, also when that name is a link.
     HANDLE handle = OpenHandle(fullPath, true);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    folder.handle_ = reinterpret_cast<intptr_t>(handle);
-    folder.path_ = fullPath;
+    PlatformHandles::Hold(folder, reinterpret_cast<intptr_t>(handle), fullPath);
     return true;
 }
 
 bool DuplicateHeldFolder(const HeldFolder& folder, HeldFolder& copy) {
     copy.Close();
     HANDLE duplicate = INVALID_HANDLE_VALUE;
-    if (!::DuplicateHandle(::GetCurrentProcess(), reinterpret_cast<HANDLE>(folder.handle_),
+    if (!::DuplicateHandle(::GetCurrentProcess(),
+                           reinterpret_cast<HANDLE>(PlatformHandles::Of(folder)),
                            ::GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS))
         return false;
-    copy.handle_ = reinterpret_cast<intptr_t>(duplicate);
-    copy.path_ = folder.Path();
+    PlatformHandles::Hold(copy, reinterpret_cast<intptr_t>(duplicate), folder.Path());
     return true;
 }
 
@@ -101,8 +117,7 @@ bool OpenSubfolder(const HeldFolder& parent, const std::u16string& name, HeldFol
     std::u16string path = parent.PathOf(name);
     HANDLE handle = OpenRealFolder(path);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    folder.handle_ = reinterpret_cast<intptr_t>(handle);
-    folder.path_ = std::move(path);
+    PlatformHandles::Hold(folder, reinterpret_cast<intptr_t>(handle), std::move(path));
     return true;
 }
 
@@ -111,7 +126,8 @@ bool OpenFolderBelow(const HeldFolder& base, const std::u16string& relativeFolde
     folder.Close();
     if (createdFrom != nullptr) *createdFrom = std::u16string::npos;
     if (CallRefusedIn(SysCall::OpenFolder, base, relativeFolder)) return false;
-    HeldFolder way;
+    std::vector<HANDLE> way;
+    HANDLE last = INVALID_HANDLE_VALUE;
     std::u16string path = base.Path();
     size_t start = 0;
     for (;;) {
@@ -120,25 +136,27 @@ bool OpenFolderBelow(const HeldFolder& base, const std::u16string& relativeFolde
         if (path.empty() || !IsPathSeparator(path.back())) path += kPathSeparator;
         path.append(relativeFolder, start, end - start);
         HANDLE handle = OpenRealFolder(path);
-        if (handle == INVALID_HANDLE_VALUE && create && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
-            if (CallRefusedIn(SysCall::MakeFolder, base, relativeFolder.substr(0, end)))
-                return false;
-            if (!::CreateDirectoryW(Wide(CallPathOf(path)), nullptr) &&
-                ::GetLastError() != ERROR_ALREADY_EXISTS)
-                return false;
+        if (handle == INVALID_HANDLE_VALUE && create && ::GetLastError() == ERROR_FILE_NOT_FOUND &&
+            !CallRefusedIn(SysCall::MakeFolder, base, relativeFolder.substr(0, end)) &&
+            (::CreateDirectoryW(Wide(CallPathOf(path)), nullptr) ||
+             ::GetLastError() == ERROR_ALREADY_EXISTS)) {
             if (createdFrom != nullptr && *createdFrom == std::u16string::npos)
                 *createdFrom = start;
             handle = OpenRealFolder(path);
         }
-        if (handle == INVALID_HANDLE_VALUE) return false;
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (last != INVALID_HANDLE_VALUE) way.push_back(last);
+            CloseAll(way);
+            return false;
+        }
         // Every folder on the way stays held with the last one.
-        if (way.IsOpen()) way.wayBelow_.push_back(way.handle_);
-        way.handle_ = reinterpret_cast<intptr_t>(handle);
+        if (last != INVALID_HANDLE_VALUE) way.push_back(last);
+        last = handle;
         if (end == relativeFolder.size()) break;
         start = end + 1;
     }
-    way.path_ = std::move(path);
-    folder = std::move(way);
+    if (!way.empty()) WaysBelow()[reinterpret_cast<intptr_t>(last)] = std::move(way);
+    PlatformHandles::Hold(folder, reinterpret_cast<intptr_t>(last), std::move(path));
     return true;
 }
 

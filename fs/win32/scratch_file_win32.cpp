@@ -1,5 +1,6 @@
 // Windows scratch files: created with FILE_FLAG_DELETE_ON_CLOSE, so the system
 // deletes the file when its one handle closes, also when the process is ended.
+#include "fs/platform_handles.h"
 #include "fs/scratch_file.h"
 
 #include <windows.h>
@@ -22,8 +23,7 @@ bool CreateScratchAt(const std::u16string& path, OpenFile& file) {
                       FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
                       nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    file.handle_ = reinterpret_cast<intptr_t>(handle);
-    file.path_ = path;
+    PlatformHandles::Hold(file, reinterpret_cast<intptr_t>(handle), path);
     return true;
 }
 

@@ -174,10 +174,8 @@ bool IdentityOf(const std::u16string& path, DWORD flags, FileIdentity& identity)
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = IdentityOfHandle(file, identity);
-    DWORD error = ::GetLastError();
-    ::CloseHandle(file);
-    ::SetLastError(error);
+    const bool ok = IdentityOfHandle(file, identity);
+    CloseKeepingError(file);
     return ok;
 }
 
