@@ -41,13 +41,13 @@ bool FaultTriggered(SysCall call, const std::u16string& path) {
     return true;
 }
 
-bool WriteFaultTriggered(const std::u16string& path, uint64_t& storedFirst, ErrorCode& code) {
-    if (g_faults.empty()) return false;
+uint64_t BytesStoredBeforeFault(const std::u16string& path, uint64_t size, ErrorCode& code) {
+    code = 0;
+    if (g_faults.empty()) return size;
     const InjectedFault* fault = MatchingFault(SysCall::WriteFile, path);
-    if (fault == nullptr) return false;
-    storedFirst = fault->storedFirst;
+    if (fault == nullptr) return size;
     code = fault->code;
-    return true;
+    return fault->storedFirst < size ? fault->storedFirst : size;
 }
 
 } // namespace fw

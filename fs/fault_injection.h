@@ -51,9 +51,9 @@ bool AnyFaultInjected();
 // fault's code is then already the platform's last error.
 bool FaultTriggered(SysCall call, const std::u16string& path);
 
-// For a write: true when it must fail. The writer then stores the first
-// storedFirst bytes for real (a short write, as a full disk gives) and fails
-// with code.
-bool WriteFaultTriggered(const std::u16string& path, uint64_t& storedFirst, ErrorCode& code);
+// For a write of size bytes: how many of them it stores for real. All of them, with code 0,
+// unless the table makes it fail; then the writer stores the fault's storedFirst bytes (a
+// short write, as a full disk gives) and fails with code.
+uint64_t BytesStoredBeforeFault(const std::u16string& path, uint64_t size, ErrorCode& code);
 
 } // namespace fw

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fs/platform.h"
+#include "fs/sys.h"
 
 namespace fw {
 
@@ -15,12 +16,13 @@ class HeldFolder;
 // What identifies one state of a file: a change by another writer changes one
 // of these.
 struct FileStamp {
-    uint64_t volume = 0;
-    uint64_t index = 0;
+    FileIdentity identity; // which file, as EntryIdentityIn and GetFileIdentity give it
     uint64_t size = 0;
     int64_t modified = 0; // platform ticks, compared only for equality
     bool operator==(const FileStamp& o) const {
-        return volume == o.volume && index == o.index && size == o.size && modified == o.modified;
+        return identity.volume == o.identity.volume && identity.index == o.identity.index &&
+               identity.indexHigh == o.identity.indexHigh && size == o.size &&
+               modified == o.modified;
     }
     bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };

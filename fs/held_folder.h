@@ -3,12 +3,20 @@
 // Everything below the root is reached from the root's handle, one part at a time, never
 // through a symbolic link, junction or other name-surrogate reparse point: a link met on the
 // way fails the open, so a folder swapped for a link between a check and the act is refused,
-// not followed. On POSIX a held folder is a descriptor and every call is relative to it
-// (openat with O_NOFOLLOW, renameat, mkdirat, unlinkat, fstatat without following). On
-// Windows a held folder is a handle opened on the reparse point itself, checked by handle to
-// be a real folder, and kept open without delete sharing together with every folder on its
-// way below the root, so none of them can be renamed or replaced while calls go through
-// their path text.
+// not followed. A link that is itself the entry acted on is acted on as the link.
+//
+// On POSIX a held folder is a descriptor and every call is relative to it (openat with
+// O_NOFOLLOW, renameat, mkdirat, unlinkat, fstatat without following): a folder renamed or
+// replaced after it was opened is still the one the calls reach.
+//
+// On Windows a held folder is a handle opened on the folder itself (never on where a reparse
+// point leads), checked by handle to be a real folder, and held without delete sharing, so
+// it cannot be renamed, removed or replaced while it is held; the calls then go through its
+// path text. That text reaches the held folder only while every folder above it is held too:
+// OpenFolderBelow holds the folders on its way with the folder it opens, while the folder
+// OpenSubfolder opens relies on its caller holding the parent, and a DuplicateHeldFolder copy
+// holds no way of its own. (Wine does not enforce the sharing on a folder: under Wine a held
+// folder can be renamed.)
 //
 // Each call passes the call gate with the entry's full path text, so the fault table can make
 // it fail, and reports success as a boolean with the platform's last error on failure.
@@ -47,8 +55,8 @@ private:
     std::u16string path_;
 };
 
-// Opens the root folder by its full path (which may itself be reached through links above
-// it: the root is the folder the user named).
+// Opens the root folder by its full path text, following links in it (the root is the
+// folder the user named, also through a link).
 bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder);
 
 // A second handle of the same folder, held on its own (for work that outlasts the first).
@@ -60,14 +68,16 @@ bool DuplicateHeldFolder(const HeldFolder& folder, HeldFolder& copy);
 size_t SpareFolderHandles(size_t wanted);
 
 // Opens the subfolder name of parent. A link or anything else that is not a real folder
-// fails: ELOOP or ENOTDIR on POSIX, ERROR_DIRECTORY (or ERROR_CANT_ACCESS_FILE for a link) on
-// Windows; IsThroughLinkError tells the link case.
+// fails: ELOOP or ENOTDIR on POSIX, ERROR_DIRECTORY (or ERROR_CANT_RESOLVE_FILENAME for a link)
+// on Windows; IsThroughLinkError tells the link case.
 bool OpenSubfolder(const HeldFolder& parent, const std::u16string& name, HeldFolder& folder);
 
 // Opens the folder at relativeFolder ('/' or '\' between parts, per kPathSeparator) below
-// base, part by part as OpenSubfolder does. With create, a missing folder on the way is
-// made (default permissions) and then opened as any other; createdFrom is then the length of
-// the relative text up to the first part made (npos when none was).
+// base, part by part as OpenSubfolder does, refusing a link anywhere on the way (on Linux in
+// one openat2 call where the kernel has it). With create, a missing folder on the way is made
+// (default permissions) and then opened as any other; createdFrom is then the length of the
+// relative text up to the first part made (npos when none was). A failure leaves the folders
+// made before it.
 bool OpenFolderBelow(const HeldFolder& base, const std::u16string& relativeFolder, bool create,
                      HeldFolder& folder, size_t* createdFrom = nullptr);
 
@@ -81,18 +91,25 @@ uint32_t EntryAttributesIn(const HeldFolder& folder, const std::u16string& name)
 // True when the entry is a regular file (not a folder, link, device or pipe).
 bool IsRegularFileIn(const HeldFolder& folder, const std::u16string& name);
 
-// Moves an entry between held folders without ever replacing one (kErrorAlreadyExists) and
-// without ever copying: a move between file systems fails.
+// Moves an entry (a link as the link) between held folders without ever replacing what
+// stands at toName (kErrorAlreadyExists). Where the system has no rename that refuses to
+// replace (Linux's renameat2), a file is moved by a hard link and an unlink, and a folder after
+// a check that nothing has its new name. Between file systems (a mount inside the tree), POSIX
+// copies a file or link as it is (contents, permissions, times) to the target and then removes
+// the source, and refuses a folder (EISDIR); Windows never copies, and such a move fails.
 bool MoveEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                       const HeldFolder& toFolder, const std::u16string& toName);
 
-// Replaces the file or link standing at toName in one step; a folder there is refused. On
-// Windows a read-only attribute of the target is cleared first and put back on failure.
+// Moves fromName to toName, replacing the file or link (the link itself) standing there in
+// one step, so a failed replacement leaves it untouched. A folder at toName is refused (on
+// POSIX unless fromName is a folder too and the one at toName is empty). On Windows a
+// read-only attribute of the target is cleared first and put back on failure.
 bool ReplaceEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                          const HeldFolder& toFolder, const std::u16string& toName);
 
 // Copies an entry as it is (a link as the link, a file with its permissions and times) to a
-// name that nothing has yet; never writes through anything at the target.
+// name that nothing has yet: anything at toName, a link included, is an error and is never
+// written through. A copy cut short is removed. A folder is not copied.
 bool CopyEntryAsIsBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                           const HeldFolder& toFolder, const std::u16string& toName);
 
@@ -104,10 +121,13 @@ bool CopyEntryAsIsBetween(const HeldFolder& fromFolder, const std::u16string& fr
 bool CopyFileInto(const std::u16string& sourcePath, const HeldFolder& folder,
                   const std::u16string& name);
 
-// Deletes a file or link of the folder (a read-only one too), never a folder.
+// Deletes a file or link (the link itself) of the folder, a read-only one too, never a
+// folder. On Windows a read-only attribute is cleared first and stays cleared when the
+// deletion then fails.
 bool DeleteEntryIn(const HeldFolder& folder, const std::u16string& name);
 
-// Removes an empty subfolder.
+// Removes an empty subfolder. On POSIX a link at the name is refused (ENOTDIR); on Windows a
+// link or junction to a folder is removed as the link, and what it leads to is untouched.
 bool RemoveSubfolderIn(const HeldFolder& folder, const std::u16string& name);
 
 // The name under which the folder lists the entry that name reaches. On a file system that

@@ -8,13 +8,19 @@
 //   one part at a time from the root's handle. A symbolic link, junction or other
 //   name-surrogate reparse point met on the way fails the call (IsThroughLinkError); one that
 //   is the entry acted on is acted on as itself (moved, copied, replaced or deleted as the
-//   link), never followed. Only the root, and the folder above it for the backup tree, are
-//   opened by their path text.
+//   link), never followed. On POSIX the calls act relative to the held descriptors; on
+//   Windows they go through the held folders' path texts, which the held handles keep
+//   pointing at the same folders (held_folder.h says which folders are held when).
+// - By path text are reached only: the root itself and the folder above it (for the backup
+//   tree), the running program's file (the source of its copy), and the root's own files where
+//   a caller names them by path rather than by name in the held root (the path forms of
+//   file_io.h, sys.h, scratch_file.h and run_lock.h).
 // - A move never replaces what stands at its target unless the call says it replaces, and on
 //   Windows never copies; on POSIX a move onto another file system inside the tree copies the
 //   file with its permissions and times and then removes the source.
-// - The run's own files (the name list, its temporary file, the settings) are opened without
-//   following a link at their name, and created exclusively.
+// - The name list and its temporary file are opened without following a link at their name,
+//   and created exclusively; the update settings file is only read, through a link at its
+//   name too. The program's copy replaces what has its name, never writing through a link.
 // - Every call passes the call gate first (call_gate.h): a path holding U+0000 is refused, and
 //   the fault table can make the call fail as the platform would. A call reports success as a
 //   boolean and leaves the platform's code as the last error when it fails.

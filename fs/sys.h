@@ -1,7 +1,8 @@
-// The platform calls the program is built on, one per Windows file function it
-// uses. Each reports success as a boolean and leaves the platform's last error
-// on failure. Every call first passes the gate of call_gate.h: tests can make
-// it fail, and no path holding U+0000 reaches the platform.
+// The platform calls by path text, each standing for the Windows file function it names: for
+// the root and the program's own file, which the run reaches by path; below the root the
+// calls of held_folder.h act. Each reports success as a boolean and leaves the platform's
+// last error on failure. Every call first passes the gate of call_gate.h: tests can make it
+// fail, and no path holding U+0000 reaches the platform.
 #pragma once
 
 #include <cstdint>

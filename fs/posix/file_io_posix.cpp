@@ -16,14 +16,14 @@
 #include "fs/platform_handles.h"
 #include "fs/posix/posix_copy.h"
 #include "fs/posix/posix_path.h"
+#include "fs/posix/posix_status.h"
 
 namespace fw {
 
 namespace {
 
 void FillStamp(const struct stat& status, FileStamp& stamp) {
-    stamp.volume = static_cast<uint64_t>(status.st_dev);
-    stamp.index = static_cast<uint64_t>(status.st_ino);
+    stamp.identity = IdentityOfStatus(status);
     stamp.size = static_cast<uint64_t>(status.st_size);
     stamp.modified = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 +
                      status.st_mtim.tv_nsec;
@@ -31,10 +31,8 @@ void FillStamp(const struct stat& status, FileStamp& stamp) {
 
 // Writes at the offset, storing only what an injected short write lets through.
 bool WriteAllAt(int fd, const std::u16string& path, const std::string& bytes, uint64_t offset) {
-    uint64_t limit = bytes.size();
     ErrorCode injected = 0;
-    uint64_t storedFirst = 0;
-    if (WriteFaultTriggered(path, storedFirst, injected)) limit = std::min(limit, storedFirst);
+    const uint64_t limit = BytesStoredBeforeFault(path, bytes.size(), injected);
     uint64_t done = 0;
     while (done < limit) {
         ssize_t written = pwrite(fd, bytes.data() + done, static_cast<size_t>(limit - done),

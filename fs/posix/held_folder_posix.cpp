@@ -328,8 +328,7 @@ bool EntryIdentityIn(const HeldFolder& folder, const std::u16string& name, FileI
     struct stat status;
     if (fstatat(Fd(folder), NativePath(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    identity.volume = static_cast<uint64_t>(status.st_dev);
-    identity.index = static_cast<uint64_t>(status.st_ino);
+    identity = IdentityOfStatus(status);
     return true;
 }
 

@@ -1,4 +1,5 @@
-// POSIX only: the Windows attribute bits the program works with, read from a status.
+// POSIX only: what the program reads from a status: the Windows attribute bits it works
+// with, and the identity of the file.
 #pragma once
 
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 #include <cstdint>
 
 #include "fs/attributes.h"
+#include "fs/sys.h"
 
 namespace fw {
 
@@ -18,6 +20,14 @@ inline uint32_t AttributesOfStatus(const struct stat& status) {
     else if ((status.st_mode & S_IWUSR) == 0)
         attributes |= kAttrReadOnly;
     return attributes == 0 ? kAttrNormal : attributes;
+}
+
+// The identity of the file a status describes: its device and inode.
+inline FileIdentity IdentityOfStatus(const struct stat& status) {
+    FileIdentity identity;
+    identity.volume = static_cast<uint64_t>(status.st_dev);
+    identity.index = static_cast<uint64_t>(status.st_ino);
+    return identity;
 }
 
 } // namespace fw

@@ -153,8 +153,7 @@ bool IdentityOf(const std::string& path, bool followLink, FileIdentity& identity
     struct stat status;
     if ((followLink ? stat(path.c_str(), &status) : lstat(path.c_str(), &status)) != 0)
         return false;
-    identity.volume = static_cast<uint64_t>(status.st_dev);
-    identity.index = static_cast<uint64_t>(status.st_ino);
+    identity = IdentityOfStatus(status);
     return true;
 }
 

@@ -43,10 +43,9 @@ HANDLE HandleOf(const OpenFile& file) {
 
 bool StampOfHandle(HANDLE file, FileStamp& stamp) {
     BY_HANDLE_FILE_INFORMATION information;
-    if (!::GetFileInformationByHandle(file, &information)) return false;
-    stamp.volume = information.dwVolumeSerialNumber;
-    stamp.index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) |
-                  information.nFileIndexLow;
+    if (!IdentityOfHandle(file, stamp.identity) ||
+        !::GetFileInformationByHandle(file, &information))
+        return false;
     stamp.size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) |
                  information.nFileSizeLow;
     stamp.modified = static_cast<int64_t>(
@@ -65,10 +64,8 @@ OVERLAPPED At(uint64_t offset) {
 // Writes at the offset, storing only what an injected short write lets through.
 bool WriteAllAt(HANDLE file, const std::u16string& path, const std::string& bytes,
                 uint64_t offset) {
-    uint64_t limit = bytes.size();
     ErrorCode injected = 0;
-    uint64_t storedFirst = 0;
-    if (WriteFaultTriggered(path, storedFirst, injected)) limit = std::min(limit, storedFirst);
+    const uint64_t limit = BytesStoredBeforeFault(path, bytes.size(), injected);
     uint64_t done = 0;
     while (done < limit) {
         DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(limit - done, kChunk));

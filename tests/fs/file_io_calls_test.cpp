@@ -64,7 +64,7 @@ TEST_F(FileIoCalls, AChangeInPlaceChangesTheStamp) {
     EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "012   6789");
     ASSERT_TRUE(GetFileStamp(path, after));
     EXPECT_EQ(after.size, 10u);
-    EXPECT_EQ(after.index, before.index);
+    EXPECT_TRUE(after.identity.SameAs(before.identity));
     EXPECT_NE(after.modified, before.modified);
 }
 
@@ -74,8 +74,8 @@ TEST_F(FileIoCalls, StampsTellFilesApart) {
     FileStamp mine, other;
     ASSERT_TRUE(GetFileStamp(path, mine));
     ASSERT_TRUE(GetFileStamp(scratch.PathOf(u"other.txt"), other));
-    EXPECT_NE(mine.index, other.index);
-    EXPECT_EQ(mine.volume, other.volume);
+    EXPECT_FALSE(mine.identity.SameAs(other.identity));
+    EXPECT_EQ(mine.identity.volume, other.identity.volume);
 }
 
 TEST_F(FileIoCalls, AMissingFileIsNeitherReadNorOpenedAndNothingIsCreated) {
@@ -112,7 +112,7 @@ TEST_F(FileIoCalls, ReplaceFileWithPutsTheSourceInPlaceOfTheTarget) {
     EXPECT_EQ(scratch.ListTree(), Tree{u"list.txt"});
     EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "new");
     ASSERT_TRUE(GetFileStamp(path, replaced));
-    EXPECT_EQ(replaced.index, source.index) << "the file was renamed, not copied";
+    EXPECT_TRUE(replaced.identity.SameAs(source.identity)) << "the file was renamed, not copied";
 
     ASSERT_TRUE(scratch.AddFile(u"fresh.tmp", "fresh"));
     ASSERT_TRUE(ReplaceFileWith(scratch.PathOf(u"fresh.tmp"), scratch.PathOf(u"fresh.txt")));

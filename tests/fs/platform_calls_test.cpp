@@ -102,7 +102,7 @@ TEST_F(CopyEntryCall, KeepsTheModificationTime) {
     ASSERT_TRUE(GetFileStamp(scratch.PathOf(u"a.txt"), source));
     ASSERT_TRUE(GetFileStamp(scratch.PathOf(u"b.txt"), copy));
     EXPECT_EQ(copy.modified, source.modified);
-    EXPECT_NE(copy.index, source.index);
+    EXPECT_FALSE(copy.identity.SameAs(source.identity));
 }
 
 TEST_F(CopyEntryCall, ExistingTargetIsKeptOnlyWhenAskedFor) {

@@ -216,7 +216,7 @@ TEST_F(NameListFile, RemovalBlanksTheLineInPlace) {
     const FileStamp before = Stamp();
     EXPECT_TRUE(nameList.Remove(u"2"));
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a", u"         ", u"3=c"}));
-    EXPECT_EQ(Stamp().index, before.index);
+    EXPECT_TRUE(Stamp().identity.SameAs(before.identity));
     EXPECT_EQ(nameList.Get(u"2"), u"");
     EXPECT_EQ(ReadFromDisk(u"2"), u"");
     EXPECT_EQ(ReadFromDisk(u"3"), u"c");
