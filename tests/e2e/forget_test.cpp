@@ -109,7 +109,7 @@ TEST_F(Forget, AnEntryGoesOnlyWhenItsPlaceholderIsNowhereInTheTree) {
         ASSERT_TRUE(scratch.AddFile(u"root/~FileList~.txt", originalList));
         if (!c.moveTwoTo.empty()) {
             ASSERT_TRUE(fw::DeleteEntry(scratch.PathOf(c.moveTwoTo)));
-            ASSERT_TRUE(fw::RemoveFolder(scratch.PathOf(u"root/sub")));
+            ASSERT_TRUE(fw::RemoveEmptyTestFolder(scratch.PathOf(u"root/sub")));
             ASSERT_TRUE(scratch.AddFile(u"root/~~~2", "2"));
         }
         ASSERT_EQ(scratch.ListTree(), original) << c.what;
