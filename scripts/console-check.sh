@@ -113,6 +113,10 @@ case "$program" in
   *.exe) signals="INT:$((995 % 256))" ;;
   *) signals="TERM:143 HUP:129" ;;
 esac
+# A bigger tree for the signals: a run that ends before the signal comes proves nothing, and a
+# loaded machine can take that long to send it.
+localized_tree "$tree" 100 100
+before=$(snapshot)
 for pair in $signals; do
     signal=${pair%:*} interrupted=${pair#*:}
     # Started as itself, not through run(): a function in the background is a shell of its own.
