@@ -137,7 +137,8 @@ private:
 // The name list in the root folder of this full form.
 std::u16string NameListPath(const std::u16string& rootFolder);
 
-// The update settings file in the root folder of this full form.
+// The update settings file's name in the root folder, and its path there.
+extern const char16_t kUpdateSettingsName[];
 std::u16string UpdateSettingsPath(const std::u16string& rootFolder);
 
 // The "backup" key of section "update" in the update settings; empty when

@@ -6,8 +6,10 @@
 
 namespace fw {
 
+const char16_t kUpdateSettingsName[] = u"~SP-Update~.txt";
+
 std::u16string UpdateSettingsPath(const std::u16string& rootFolder) {
-    return rootFolder + kPathSeparator + u"~SP-Update~.txt";
+    return rootFolder + kPathSeparator + kUpdateSettingsName;
 }
 
 // Read once per run, so it is parsed afresh each time and never cached.

@@ -62,7 +62,7 @@ void DeleteRunFilesWhenListIsEmpty(RunContext& run) {
     const std::u16string name = GetProgramFileName();
     if (!ProgramLivesInRoot(root) && !IsRunningProgramFile(root, name))
         DeleteEntryIn(root.held, name);
-    DeleteEntryIn(root.held, u"~SP-Update~.txt");
+    DeleteEntryIn(root.held, kUpdateSettingsName);
     ClearParkingMark(root.fullForm);
     run.list.Delete();
 }
