@@ -10,13 +10,16 @@
 // replaced after it was opened is still the one the calls reach.
 //
 // On Windows a held folder is a handle opened on the folder itself (never on where a reparse
-// point leads), checked by handle to be a real folder, and held without delete sharing, so
-// it cannot be renamed, removed or replaced while it is held; the calls then go through its
-// path text. That text reaches the held folder only while every folder above it is held too:
-// OpenFolderBelow holds the folders on its way with the folder it opens, while the folder
-// OpenSubfolder opens relies on its caller holding the parent, and a DuplicateHeldFolder copy
-// holds no way of its own. (Wine does not enforce the sharing on a folder: under Wine a held
-// folder can be renamed.)
+// point leads), checked by handle to be a real folder, and open for listing and traversal
+// without delete sharing: as long as it is held, no program can rename, remove or replace it.
+// Folders below are opened relative to it, one name at a time; moves, replacements and
+// deletions open the entry relative to its held folder and act through that handle, a move
+// naming the held target folder by its handle. Probes (attributes, the listed name), the
+// listing and copies go through the folder's path text, which reaches the held folder only
+// while every folder above it is held too: OpenFolderBelow holds the folders on its way with
+// the folder it opens, the walk holds every folder down to the one it lists, and a
+// DuplicateHeldFolder copy holds the folder alone. Wine opens a Unix symbolic link as what it
+// leads to even when asked for the link itself, so there a link is acted on by its path.
 //
 // Each call passes the call gate with the entry's full path text, so the fault table can make
 // it fail, and reports success as a boolean with the platform's last error on failure.

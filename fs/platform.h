@@ -9,8 +9,9 @@
 //   name-surrogate reparse point met on the way fails the call (IsThroughLinkError); one that
 //   is the entry acted on is acted on as itself (moved, copied, replaced or deleted as the
 //   link), never followed. On POSIX the calls act relative to the held descriptors; on
-//   Windows they go through the held folders' path texts, which the held handles keep
-//   pointing at the same folders (held_folder.h says which folders are held when).
+//   Windows moves, replacements and deletions act relative to the held handles, and probes
+//   and copies go through the held folders' path texts, which the held handles keep pointing
+//   at the same folders (held_folder.h says which folders are held when).
 // - By path text are reached only: the root itself and the folder above it (for the backup
 //   tree), the running program's file (the source of its copy), and the root's own files where
 //   a caller names them by path rather than by name in the held root (the path forms of

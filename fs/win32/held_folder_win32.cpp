@@ -1,8 +1,10 @@
 // Win32 implementation of held folders: only code that needs <windows.h> lives here. A held
-// folder is a handle on the folder itself (never on where a reparse point leads), shared for
-// reading and writing but not for deletion, so the folder cannot be renamed, removed or
-// replaced by a link while it is held; the calls then go through path texts that can only
-// reach it.
+// folder is a handle on the folder itself (never on where a reparse point leads), open for
+// listing and traversal, which take part in sharing, and shared for reading and writing but
+// not for deletion: nobody can rename, remove or replace it by a link while it is held. Every
+// entry of the folder is opened relative to that handle, one name at a time, and moved,
+// replaced or deleted through the entry's own handle (relative_win32.h); probes and copies go
+// through path texts, which reach the held folder while every folder above it is held too.
 #include "fs/held_folder.h"
 
 #include <windows.h>
@@ -16,6 +18,7 @@
 #include "fs/reparse_tags.h"
 #include "fs/sys.h"
 #include "fs/win32/handle_identity.h"
+#include "fs/win32/relative_win32.h"
 #include "fs/win32/retry_win32.h"
 #include "fs/win32/wide.h"
 
@@ -26,37 +29,60 @@ namespace {
 // The error left when a link stands where a folder is to be held.
 constexpr DWORD kThroughLinkError = ERROR_CANT_RESOLVE_FILENAME;
 
-HANDLE OpenHandle(const std::u16string& path, bool followLink) {
-    return ::CreateFileW(Wide(CallPathOf(path)), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS |
-                             (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-                         nullptr);
+HANDLE HandleOf(const HeldFolder& folder) {
+    return reinterpret_cast<HANDLE>(PlatformHandles::Of(folder));
 }
 
-// Opens the path as a real folder: a link, or anything that is not a folder, fails.
-HANDLE OpenRealFolder(const std::u16string& path) {
-    HANDLE handle = OpenHandle(path, false);
-    if (handle == INVALID_HANDLE_VALUE) return handle;
+// The error of a handle that is no real folder: a link, or anything that is not a folder; 0
+// for a real folder.
+DWORD WhyNoRealFolder(HANDLE handle) {
     FILE_ATTRIBUTE_TAG_INFO information;
-    DWORD error = 0;
     if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &information,
                                         sizeof information))
-        error = ::GetLastError();
-    else if ((information.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-             IsLinkReparseTag(information.ReparseTag))
-        error = kThroughLinkError;
-    else if ((information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        error = ERROR_DIRECTORY;
-    // Wine opens a Unix link to a folder as the folder it leads to, handle and all; its
-    // attributes by path still show the link. Held now, the entry cannot change under them.
-    else if (const uint32_t byPath = GetAttributes(path);
-             byPath != kInvalidAttributes && (byPath & kAttrReparsePoint) != 0)
-        error = kThroughLinkError;
+        return ::GetLastError();
+    if ((information.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        IsLinkReparseTag(information.ReparseTag))
+        return kThroughLinkError;
+    if ((information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ERROR_DIRECTORY;
+    return 0;
+}
+
+// True where the platform opened a link at the path as what it leads to (Wine); held now,
+// the entry cannot change under the check by path.
+bool OpenedThroughLink(const std::u16string& path) {
+    if (!RelativeOpensFollowLinks()) return false;
+    const uint32_t byPath = GetAttributes(path);
+    return byPath != kInvalidAttributes && (byPath & kAttrReparsePoint) != 0;
+}
+
+// Holds the subfolder name of the folder held by parent, refusing a link or anything else
+// that is not a real folder. With create a missing one is made first.
+HANDLE HoldSubfolder(HANDLE parent, const std::u16string& name, const std::u16string& path,
+                     bool create) {
+    RelativeOpen open{kHeldFolderAccess, kHeldFolderSharing,
+                      static_cast<DWORD>(create ? FILE_CREATE : FILE_OPEN), RelativeOpen::kFolder};
+    HANDLE handle = OpenRelative(parent, name, open);
+    if (handle == INVALID_HANDLE_VALUE && create && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        open.disposition = FILE_OPEN; // made meanwhile by another program, or a file
+        handle = OpenRelative(parent, name, open);
+    }
+    if (handle == INVALID_HANDLE_VALUE) return handle;
+    DWORD error = WhyNoRealFolder(handle);
+    if (error == 0 && OpenedThroughLink(path)) error = kThroughLinkError;
     if (error == 0) return handle;
     ::CloseHandle(handle);
     ::SetLastError(error);
     return INVALID_HANDLE_VALUE;
+}
+
+// Opens the entry name of the folder as itself, for an act. Under Wine a link at the name
+// would be opened as what it leads to: then nothing is opened, and viaPath tells the caller to
+// act by the entry's path, which reaches the link itself there.
+HANDLE OpenEntryIn(const HeldFolder& folder, const std::u16string& name, const RelativeOpen& open,
+                   bool& viaPath) {
+    viaPath = OpenedThroughLink(folder.PathOf(name));
+    if (viaPath) return INVALID_HANDLE_VALUE;
+    return OpenRelative(HandleOf(folder), name, open);
 }
 
 // The folders between the base and a folder that OpenFolderBelow held, by the held folder's
@@ -91,7 +117,8 @@ bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder) {
     folder.Close();
     if (CallRefused(SysCall::OpenFolder, fullPath)) return false;
     // The root is the folder the user named, also when that name is a link.
-    HANDLE handle = OpenHandle(fullPath, true);
+    HANDLE handle = ::CreateFileW(Wide(CallPathOf(fullPath)), kHeldFolderAccess, kHeldFolderSharing,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     PlatformHandles::Hold(folder, reinterpret_cast<intptr_t>(handle), fullPath);
     return true;
@@ -100,9 +127,8 @@ bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder) {
 bool DuplicateHeldFolder(const HeldFolder& folder, HeldFolder& copy) {
     copy.Close();
     HANDLE duplicate = INVALID_HANDLE_VALUE;
-    if (!::DuplicateHandle(::GetCurrentProcess(),
-                           reinterpret_cast<HANDLE>(PlatformHandles::Of(folder)),
-                           ::GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    if (!::DuplicateHandle(::GetCurrentProcess(), HandleOf(folder), ::GetCurrentProcess(),
+                           &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS))
         return false;
     PlatformHandles::Hold(copy, reinterpret_cast<intptr_t>(duplicate), folder.Path());
     return true;
@@ -115,7 +141,7 @@ bool OpenSubfolder(const HeldFolder& parent, const std::u16string& name, HeldFol
     folder.Close();
     if (CallRefusedIn(SysCall::OpenFolder, parent, name)) return false;
     std::u16string path = parent.PathOf(name);
-    HANDLE handle = OpenRealFolder(path);
+    HANDLE handle = HoldSubfolder(HandleOf(parent), name, path, false);
     if (handle == INVALID_HANDLE_VALUE) return false;
     PlatformHandles::Hold(folder, reinterpret_cast<intptr_t>(handle), std::move(path));
     return true;
@@ -134,22 +160,24 @@ bool OpenFolderBelow(const HeldFolder& base, const std::u16string& relativeFolde
         size_t end = relativeFolder.find(kPathSeparator, start);
         if (end == std::u16string::npos) end = relativeFolder.size();
         if (path.empty() || !IsPathSeparator(path.back())) path += kPathSeparator;
-        path.append(relativeFolder, start, end - start);
-        HANDLE handle = OpenRealFolder(path);
+        const std::u16string part = relativeFolder.substr(start, end - start);
+        path += part;
+        const HANDLE parent = last != INVALID_HANDLE_VALUE ? last : HandleOf(base);
+        HANDLE handle = HoldSubfolder(parent, part, path, false);
         if (handle == INVALID_HANDLE_VALUE && create && ::GetLastError() == ERROR_FILE_NOT_FOUND &&
-            !CallRefusedIn(SysCall::MakeFolder, base, relativeFolder.substr(0, end)) &&
-            (::CreateDirectoryW(Wide(CallPathOf(path)), nullptr) ||
-             ::GetLastError() == ERROR_ALREADY_EXISTS)) {
-            if (createdFrom != nullptr && *createdFrom == std::u16string::npos)
+            !CallRefusedIn(SysCall::MakeFolder, base, relativeFolder.substr(0, end))) {
+            handle = HoldSubfolder(parent, part, path, true);
+            if (handle != INVALID_HANDLE_VALUE && createdFrom != nullptr &&
+                *createdFrom == std::u16string::npos)
                 *createdFrom = start;
-            handle = OpenRealFolder(path);
         }
         if (handle == INVALID_HANDLE_VALUE) {
             if (last != INVALID_HANDLE_VALUE) way.push_back(last);
             CloseAll(way);
             return false;
         }
-        // Every folder on the way stays held with the last one.
+        // Every folder on the way stays held with the last one, so that none of them can be
+        // moved out of the tree with it.
         if (last != INVALID_HANDLE_VALUE) way.push_back(last);
         last = handle;
         if (end == relativeFolder.size()) break;
@@ -174,55 +202,133 @@ bool IsRegularFileIn(const HeldFolder& folder, const std::u16string& name) {
            (attributes & (kAttrDirectory | kAttrReparsePoint)) == 0;
 }
 
+namespace {
+
+// Renames the entry fromName of one held folder to toName of another, through the entry's
+// own handle.
+bool RenameEntry(const HeldFolder& fromFolder, const std::u16string& fromName,
+                 const HeldFolder& toFolder, const std::u16string& toName, bool replace) {
+    bool viaPath = false;
+    HANDLE entry = OpenEntryIn(fromFolder, fromName, {DELETE | FILE_READ_ATTRIBUTES}, viaPath);
+    if (viaPath)
+        return ::MoveFileExW(Wide(CallPathOf(fromFolder.PathOf(fromName))),
+                             Wide(CallPathOf(toFolder.PathOf(toName))),
+                             replace ? MOVEFILE_REPLACE_EXISTING : 0) != FALSE;
+    if (entry == INVALID_HANDLE_VALUE) return false;
+    // A rename never copies: across volumes (a mount inside the tree) it fails.
+    const bool renamed = RenameByHandle(entry, HandleOf(toFolder), toName, replace);
+    CloseKeepingError(entry);
+    return renamed;
+}
+
+// The attributes of the entry itself, read and written through a handle of its own that is
+// closed again before the caller acts (a replacement fails while the target is open).
+// Under Wine a link is read and written by path.
+bool ReadAttributesIn(const HeldFolder& folder, const std::u16string& name, DWORD& attributes) {
+    bool viaPath = false;
+    HANDLE entry = OpenEntryIn(folder, name, {FILE_READ_ATTRIBUTES}, viaPath);
+    if (viaPath) {
+        attributes = ::GetFileAttributesW(Wide(CallPathOf(folder.PathOf(name))));
+        return attributes != INVALID_FILE_ATTRIBUTES;
+    }
+    if (entry == INVALID_HANDLE_VALUE) return false;
+    FILE_BASIC_INFO information;
+    const bool read = ::GetFileInformationByHandleEx(entry, FileBasicInfo, &information,
+                                                     sizeof information);
+    CloseKeepingError(entry);
+    if (read) attributes = information.FileAttributes;
+    return read;
+}
+
+bool WriteAttributesIn(const HeldFolder& folder, const std::u16string& name, DWORD attributes) {
+    bool viaPath = false;
+    HANDLE entry = OpenEntryIn(folder, name, {FILE_WRITE_ATTRIBUTES}, viaPath);
+    if (viaPath)
+        return ::SetFileAttributesW(Wide(CallPathOf(folder.PathOf(name))), attributes) != FALSE;
+    if (entry == INVALID_HANDLE_VALUE) return false;
+    FILE_BASIC_INFO information = {}; // times of 0 stay as they are
+    information.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    const bool written = ::SetFileInformationByHandle(entry, FileBasicInfo, &information,
+                                                      sizeof information);
+    CloseKeepingError(entry);
+    return written;
+}
+
+} // namespace
+
 bool MoveEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                       const HeldFolder& toFolder, const std::u16string& toName) {
-    const std::u16string from = fromFolder.PathOf(fromName);
-    return RetryingSharingFailures(from, [&] {
+    return RetryingSharingFailures(fromFolder.PathOf(fromName), [&] {
         if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
-        // No MOVEFILE_COPY_ALLOWED: a move that would copy (onto a device name, or across
-        // volumes) fails instead.
-        return ::MoveFileExW(Wide(CallPathOf(from)), Wide(CallPathOf(toFolder.PathOf(toName))),
-                             0) != FALSE;
+        return RenameEntry(fromFolder, fromName, toFolder, toName, false);
     });
 }
 
 bool ReplaceEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                          const HeldFolder& toFolder, const std::u16string& toName) {
-    const std::u16string from = fromFolder.PathOf(fromName), to = toFolder.PathOf(toName);
-    return RetryingSharingFailures(from, [&] {
-        if (CallRefused(SysCall::MoveEntry, from, to)) return false;
-        DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(to)));
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+    return RetryingSharingFailures(fromFolder.PathOf(fromName), [&] {
+        if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
+        DWORD attributes = 0;
+        const bool standing = ReadAttributesIn(toFolder, toName, attributes);
+        if (standing && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
             ::SetLastError(ERROR_ALREADY_EXISTS);
             return false;
         }
-        // MoveFileExW refuses to replace a read-only file.
-        bool cleared = attributes != INVALID_FILE_ATTRIBUTES &&
-                       (attributes & FILE_ATTRIBUTE_READONLY) &&
-                       ::SetFileAttributesW(Wide(CallPathOf(to)),
-                                            attributes & ~FILE_ATTRIBUTE_READONLY);
-        if (::MoveFileExW(Wide(CallPathOf(from)), Wide(CallPathOf(to)), MOVEFILE_REPLACE_EXISTING))
-            return true;
-        DWORD error = ::GetLastError();
-        if (cleared) ::SetFileAttributesW(Wide(CallPathOf(to)), attributes);
+        // A read-only file is not replaced: its attribute is cleared first, and put back
+        // when the replacement fails.
+        const bool cleared = standing && (attributes & FILE_ATTRIBUTE_READONLY) &&
+                             WriteAttributesIn(toFolder, toName,
+                                               attributes & ~FILE_ATTRIBUTE_READONLY);
+        if (RenameEntry(fromFolder, fromName, toFolder, toName, true)) return true;
+        const DWORD error = ::GetLastError();
+        if (cleared) WriteAttributesIn(toFolder, toName, attributes);
         ::SetLastError(error);
         return false;
     });
 }
 
 bool DeleteEntryIn(const HeldFolder& folder, const std::u16string& name) {
-    const std::u16string path = folder.PathOf(name);
-    DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(path)));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetAttributes(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    return DeleteEntry(path);
+    return RetryingSharingFailures(folder.PathOf(name), [&] {
+        if (CallRefusedIn(SysCall::DeleteEntry, folder, name)) return false;
+        bool viaPath = false;
+        HANDLE entry = OpenEntryIn(folder, name,
+                                   {DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                    kShareAllAccess, FILE_OPEN, RelativeOpen::kNonFolder},
+                                   viaPath);
+        if (viaPath) return ::DeleteFileW(Wide(CallPathOf(folder.PathOf(name)))) != FALSE;
+        if (entry == INVALID_HANDLE_VALUE) return false;
+        // A read-only file cannot be deleted: the attribute is cleared first, and stays
+        // cleared when the deletion then fails.
+        FILE_BASIC_INFO information;
+        if (::GetFileInformationByHandleEx(entry, FileBasicInfo, &information,
+                                           sizeof information) &&
+            (information.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+            !CallRefusedIn(SysCall::SetAttributes, folder, name)) {
+            information.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
+            if (information.FileAttributes == 0) information.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+            ::SetFileInformationByHandle(entry, FileBasicInfo, &information, sizeof information);
+        }
+        const bool deleted = DeleteByHandle(entry);
+        CloseKeepingError(entry);
+        return deleted;
+    });
 }
 
 bool RemoveSubfolderIn(const HeldFolder& folder, const std::u16string& name) {
-    const std::u16string path = folder.PathOf(name);
-    if (CallRefused(SysCall::RemoveFolder, path)) return false;
-    return ::RemoveDirectoryW(Wide(CallPathOf(path))) != FALSE;
+    return RetryingSharingFailures(folder.PathOf(name), [&] {
+        if (CallRefusedIn(SysCall::RemoveFolder, folder, name)) return false;
+        bool viaPath = false;
+        // A link or junction to a folder opens as the link and is removed as it.
+        HANDLE entry = OpenEntryIn(folder, name,
+                                   {DELETE, kShareAllAccess, FILE_OPEN, RelativeOpen::kFolder},
+                                   viaPath);
+        if (viaPath) return ::RemoveDirectoryW(Wide(CallPathOf(folder.PathOf(name)))) != FALSE;
+        if (entry == INVALID_HANDLE_VALUE) return false;
+        const bool removed = DeleteByHandle(entry);
+        CloseKeepingError(entry);
+        return removed;
+    });
 }
 
 bool ListedNameOf(const HeldFolder& folder, const std::u16string& name, std::u16string& listed) {
@@ -236,7 +342,13 @@ bool ListedNameOf(const HeldFolder& folder, const std::u16string& name, std::u16
 }
 
 bool EntryIdentityIn(const HeldFolder& folder, const std::u16string& name, FileIdentity& identity) {
-    return GetEntryIdentity(folder.PathOf(name), identity);
+    if (CallRefusedIn(SysCall::GetIdentity, folder, name)) return false;
+    // No access rights: nothing is locked, and a folder opens too.
+    HANDLE entry = OpenRelative(HandleOf(folder), name, {0});
+    if (entry == INVALID_HANDLE_VALUE) return false;
+    const bool known = IdentityOfHandle(entry, identity);
+    CloseKeepingError(entry);
+    return known;
 }
 
 } // namespace fw

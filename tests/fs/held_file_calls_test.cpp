@@ -37,7 +37,7 @@ bool IsLink(const HeldFolder& folder, const std::u16string& name) {
 
 // Every held form acts on the folder it was given: moved away and replaced by another
 // folder of its path, the held folder stays the one the calls reach (POSIX); while it is held
-// it cannot be moved at all (Windows, where the calls go through its path text).
+// it cannot be moved at all (Windows).
 TEST_F(HeldFileCalls, ActOnTheFolderHeldNeverOnWhatLaterHasItsPath) {
     ASSERT_TRUE(scratch.AddFile(u"held/list.txt", "list"));
     ASSERT_TRUE(scratch.AddFile(u"held/list.new", "new list"));
@@ -46,11 +46,8 @@ TEST_F(HeldFileCalls, ActOnTheFolderHeldNeverOnWhatLaterHasItsPath) {
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(scratch.PathOf(u"held")),
                             std::filesystem::path(scratch.PathOf(u"moved")), error);
-    if (kPathsHaveDrives && !error) {
-        if (fwtest::RunningUnderWine())
-            GTEST_SKIP() << "Wine renames a folder held open without delete sharing; Windows "
-                            "refuses with a sharing violation";
-        FAIL() << "a folder the run holds was renamed";
+    if (kPathsHaveDrives) {
+        ASSERT_TRUE(error) << "a folder the run holds was renamed";
     }
     if (!kPathsHaveDrives) {
         ASSERT_FALSE(error) << error.message();
