@@ -74,14 +74,11 @@ bool SearchTree(HeldFolder&& root, int32_t number, std::u16string& found) {
 
 } // namespace
 
-void ForgetListEntry(const std::u16string& root, const std::u16string& key) {
-    RunState& run = Run();
-    run.RootFolder = root;
-    run.RootFolderFullForm = FullFormOfRoot(root);
+void ForgetListEntry(RunContext& run, const std::u16string& key) {
     // A number past the 32-bit range names no placeholder: no file reads as it.
     int32_t number = 0;
     const bool numbered = ReadPlaceholderNumber(u"~~~" + key, number);
-    NameList list(run.RootFolderFullForm);
+    NameList& list = run.list;
     switch (list.Read()) {
     case ListReading::Missing:
         return Refuse(u"The folder holds no name list.");
@@ -92,8 +89,9 @@ void ForgetListEntry(const std::u16string& root, const std::u16string& key) {
     }
     const std::u16string path = list.Get(key);
     if (path.empty()) return Refuse(u"The name list holds no entry " + key + u".");
+    // The search lists the tree through a handle of its own; the run's root stays held.
     HeldFolder held;
-    if (!OpenRootFolder(run.RootFolderFullForm, held))
+    if (!DuplicateHeldFolder(run.root.held, held))
         return ReportLastError(kErrorInvalidName, u"opening the folder");
     std::u16string found;
     if (numbered && !SearchTree(std::move(held), number, found)) {

@@ -6,6 +6,7 @@
 #include "app/forget_entry.h"
 #include "app/usage.h"
 #include "core/decimal_text.h"
+#include "core/error_report.h"
 #include "core/output.h"
 #include "core/progress.h"
 #include "core/run_state.h"
@@ -18,12 +19,14 @@
 #include "fs/probes.h"
 #include "fs/program_location.h"
 #include "fs/run_lock.h"
+#include "fs/held_folder.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
 #include "namelist/parking_mark.h"
 #include "tree/passes.h"
 #include "tree/restore.h"
 #include "tree/run_context.h"
+#include "tree/run_root.h"
 
 namespace fw {
 
@@ -74,13 +77,13 @@ bool RefusesDirection(CommandLine::Direction allowed, bool parking) {
 
 // Settles whether the restoring run keeps backups; false, said, when the run cannot go on
 // with what the update settings ask.
-bool SettleBackups(bool parking, const std::u16string& root) {
+bool SettleBackups(bool parking, const RunRoot& root) {
     RunState& run = Run();
-    run.BackupEnabled = parking ? false : FileExists(UpdateSettingsPath(root));
-    run.BackupSuffix = ReadBackupSuffix(root);
+    run.BackupEnabled = parking ? false : UpdateSettingsFound(root.held);
+    run.BackupSuffix = ReadBackupSuffix(root.held);
     if (run.BackupSuffix.empty()) run.BackupEnabled = false;
     if (!parking && !run.TestMode && !BackupSuffixIsUsable()) return false;
-    if (run.BackupEnabled && !run.TestMode && RootHasNoParent(root)) {
+    if (run.BackupEnabled && !run.TestMode && RootHasNoParent(root.fullForm)) {
         PrintOutput(u"Fernwick: The backup tree cannot be made beside a drive's root folder.\n");
         run.ExitStatus = kErrorInvalidName;
         return false;
@@ -89,7 +92,7 @@ bool SettleBackups(bool parking, const std::u16string& root) {
 }
 
 // What a user learns of a parked tree before its walk.
-void NoteParkedTree(const std::u16string& root) {
+void NoteParkedTree(const HeldFolder& root) {
     const RunState& run = Run();
     // A test run answers for names still to park; a parked tree has its names in the list.
     // Only a terminal is told: a script reads the digit, often with standard error merged.
@@ -117,7 +120,7 @@ void FinishRun(RunContext& context, bool parking) {
         // Removals blank their lines in place; the list left for a later run is written
         // compactly.
         context.list.Compact();
-        if (parking) ClearParkingMark(context.root.fullForm);
+        if (parking) ClearParkingMark(context.root.held);
     }
     PrintInfo(parking ? ParkingSummary(run) + u"\n"
                       : RestoringSummary(run, entriesLeft, listStays,
@@ -125,33 +128,51 @@ void FinishRun(RunContext& context, bool parking) {
                             u"\n");
 }
 
-// Settles the run over the validated folder and runs its pass, unless the root's name list
-// chooses a run the command line does not allow. Returns whether the run parks (else it
-// restores); walked tells whether the walk ran.
-bool PrepareAndRunWalk(const std::u16string& folder, CommandLine::Direction allowed, bool& walked) {
-    RunState& run = Run();
-    run.RootFolder = folder;
-    run.RootFolderFullForm = FullFormOfRoot(folder);
-    RunContext context(run.RootFolderFullForm);
-    const bool parking = !FileExists(context.list.Path());
-    walked = !RefusesDirection(allowed, parking);
-    if (!walked) return parking;
-    if (!SettleBackups(parking, context.root.fullForm)) return parking;
+// What became of a run on its folder.
+struct FolderRun {
+    bool walked = false;   // the folder was taken, and the walk ran
+    bool parking = false;  // the run parked (else it restored)
+    bool listLeft = false; // a name list stands in the root at the end
+};
+
+// Runs the pass the root's name list chooses, unless the command line does not allow it.
+FolderRun RunWalk(RunContext& context, CommandLine::Direction allowed) {
+    const RunState& run = Run();
+    FolderRun done;
+    done.parking = !context.list.NameTaken();
+    if (RefusesDirection(allowed, done.parking)) return done;
+    done.walked = true;
+    if (!SettleBackups(done.parking, context.root)) return done;
     if (!run.TestMode)
-        PrintInfo((parking ? u"Parking " : u"Restoring ") +
+        PrintInfo((done.parking ? u"Parking " : u"Restoring ") +
                   VisibleText(ShownRoot(context.root.fullForm)) + u"\n");
-    if (!parking) NoteParkedTree(context.root.fullForm);
-    StartProgress(parking);
-    ProcessFolder(context, parking);
+    if (!done.parking) NoteParkedTree(context.root.held);
+    StartProgress(done.parking);
+    ProcessFolder(context, done.parking);
     EndProgress();
-    if (!run.TestMode) FinishRun(context, parking);
-    return parking;
+    if (!run.TestMode) FinishRun(context, done.parking);
+    done.listLeft = context.list.NameTaken();
+    return done;
 }
 
 // Takes the run lock before anything of the tree is looked at. Only a lock held by another
 // run stops this one; where the platform cannot lock at all the run goes on as before.
-bool RootFolderInUse(const std::u16string& folder) {
-    return !TakeRunLock(folder) && GetLastErrorCode() == kErrorSharingViolation;
+bool RootFolderInUse(const HeldFolder& root) {
+    return !TakeRunLockOn(root) && GetLastErrorCode() == kErrorSharingViolation;
+}
+
+// A root that was found but cannot be held: nothing of its tree can be reached. A test run
+// only keeps the status: its output is the digit alone.
+void ReportUnheldRoot(const std::u16string& fullForm) {
+    RunState& run = Run();
+    const ErrorCode code = GetLastErrorCode();
+    if (run.TestMode) {
+        run.ExitStatus = code;
+        return;
+    }
+    PrintOutput(u"\nFernwick started.\n");
+    ReportError(code, u"opening the root folder " +
+                          (fullForm.empty() ? std::u16string(1, kPathSeparator) : fullForm));
 }
 
 // Says what of the command line cannot be run; true when it can.
@@ -213,16 +234,21 @@ void RefuseInstalledProgramsFolder(const std::u16string& folder,
     Run().ExitStatus = 2;
 }
 
-// What became of a run on its folder.
-struct FolderRun {
-    bool walked = false;  // the folder was taken, and the walk ran
-    bool parking = false; // the run parked (else it restored)
-};
-
-// Runs what the command line asks on its settled root folder, unless another run holds it.
+// Runs what the command line asks on its settled root folder, held from here to the end,
+// unless another run holds it.
 FolderRun RunOnFolder(const std::u16string& folder, const CommandLine& line) {
     RunState& run = Run();
-    if (!run.TestMode && RootFolderInUse(folder)) {
+    run.RootFolder = folder;
+    run.RootFolderFullForm = FullFormOfRoot(folder);
+    HeldFolder held;
+    if (!HoldRootFolder(run.RootFolderFullForm, held)) {
+        ReportUnheldRoot(run.RootFolderFullForm);
+        // A test run still answers with its digit, as for any folder it could not read.
+        FolderRun unread;
+        unread.walked = run.TestMode != 0;
+        return unread;
+    }
+    if (!run.TestMode && RootFolderInUse(held)) {
         PrintOutput(u"Fernwick: Folder is in use by another run.\n");
         PrintNote(u"  another run of the program holds the lock on '" + VisibleText(folder) +
                   u"'; nothing was changed. Run it again when that run has finished.\n");
@@ -230,12 +256,12 @@ FolderRun RunOnFolder(const std::u16string& folder, const CommandLine& line) {
         return FolderRun();
     }
     if (!run.TestMode) PrintOutput(u"\nFernwick started.\n");
-    FolderRun done;
-    if (line.forget.empty())
-        done.parking = PrepareAndRunWalk(folder, line.direction, done.walked);
-    else
-        ForgetListEntry(folder, line.forget);
-    return done;
+    RunContext context(run.RootFolderFullForm, std::move(held));
+    if (!line.forget.empty()) {
+        ForgetListEntry(context, line.forget);
+        return FolderRun();
+    }
+    return RunWalk(context, line.direction);
 }
 
 // The run's last line: the digit of a test run that walked its folder, or how the run ended.
@@ -243,7 +269,7 @@ void PrintOutcome(const FolderRun& done) {
     RunState& run = Run();
     if (run.Interrupted) {
         // A parking run that made its name list leaves it, so the next run restores.
-        const bool undone = done.parking && FileExists(NameListPath(run.RootFolderFullForm));
+        const bool undone = done.parking && done.listLeft;
         PrintOutput(undone ? u"\nFernwick interrupted: the next run puts the parked files back, "
                              u"and the one after it parks the tree.\n"
                            : u"\nFernwick interrupted: run it again to finish.\n");

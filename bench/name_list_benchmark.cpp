@@ -12,7 +12,7 @@
 
 #include "core/decimal_text.h"
 #include "fs/file_io.h"
-#include "fs/file_ops.h"
+#include "fs/held_folder.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
 #include "tests/support/process.h"
@@ -72,8 +72,8 @@ std::u16string ScratchRoot(const char* name, int64_t entries) {
 class ScratchList {
 public:
     ScratchList(const char* name, int64_t entries, bool keepHeld = false)
-        : root_(ScratchRoot(name, entries)), names_(root_) {
-        ok_ = fw::MakeTestFolder(root_);
+        : root_(ScratchRoot(name, entries)), names_(held_) {
+        ok_ = fw::MakeTestFolder(root_) && fw::OpenRootFolder(root_, held_);
         ok_ = ok_ && names_.Create();
         for (int64_t n = 1; ok_ && n <= entries; ++n)
             ok_ = names_.Add(static_cast<int32_t>(n), RelativePathOf(n));
@@ -81,14 +81,17 @@ public:
     }
     ~ScratchList() {
         names_.Delete();
+        held_.Close();
         fw::RemoveEmptyTestFolder(root_);
     }
     bool Ok() const { return ok_; }
     const std::u16string& Root() const { return root_; }
     fw::NameList& Names() { return names_; }
+    const fw::HeldFolder& Held() const { return held_; }
 
 private:
     std::u16string root_;
+    fw::HeldFolder held_;
     fw::NameList names_;
     bool ok_ = false;
 };
@@ -171,7 +174,7 @@ void LoadList(benchmark::State& state) {
     ScratchList list("load", entries);
     if (!list.Ok()) return state.SkipWithError("cannot prepare the list");
     fw::FileStamp stamp;
-    fw::GetFileStamp(list.Names().Path(), stamp);
+    fw::GetFileStampIn(list.Held(), fw::kNameListName, stamp);
     uint64_t peak = 0, held = 0;
     for (auto _ : state) {
         state.PauseTiming();

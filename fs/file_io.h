@@ -1,6 +1,6 @@
 // Byte I/O for the run's own files in the root folder: whole files, and the name list
-// through one handle held for a run. Each call comes in two forms: by a name in a held folder
-// (held_folder.h), which the program uses, and by path.
+// through one handle held for a run. Every file is reached by its name in a held folder
+// (held_folder.h).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ class HeldFolder;
 // What identifies one state of a file: a change by another writer changes one
 // of these.
 struct FileStamp {
-    FileIdentity identity; // which file, as EntryIdentityIn and GetFileIdentity give it
+    FileIdentity identity; // which file, as EntryIdentityIn gives it
     uint64_t size = 0;
     int64_t modified = 0; // platform ticks, compared only for equality
     bool operator==(const FileStamp& o) const {
@@ -28,19 +28,16 @@ struct FileStamp {
 };
 
 // The stamp of the file a name reaches (a final link is followed, as opening it would).
-bool GetFileStamp(const std::u16string& path, FileStamp& stamp);
 bool GetFileStampIn(const HeldFolder& folder, const std::u16string& name, FileStamp& stamp);
 
 // Reads the whole file (a final link is followed: reading changes nothing); the stamp
 // describes the state that was read.
-bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* stamp);
 bool ReadFileBytesIn(const HeldFolder& folder, const std::u16string& name, std::string& bytes,
                      FileStamp* stamp);
 
 // Replaces target by source in one step (rename over the target); a link at the target is
 // replaced itself. On Windows the target's attributes pass to the file that replaces it, and
 // a read-only target is replaced too.
-bool ReplaceFileWith(const std::u16string& source, const std::u16string& target);
 bool ReplaceFileIn(const HeldFolder& folder, const std::u16string& sourceName,
                    const std::u16string& targetName);
 
@@ -73,12 +70,10 @@ private:
 // is not allowed. A symbolic link, junction or other name-surrogate reparse point at the name
 // is refused, never followed; so is a folder, device or pipe. The file's Path() is the
 // folder's path and the name.
-bool OpenFileNoFollow(const std::u16string& path, OpenFile& file);
 bool OpenFileIn(const HeldFolder& folder, const std::u16string& name, OpenFile& file);
 
 // Creates a new file for reading and writing; fails when anything, a link
 // included, already has the name (O_EXCL, CREATE_NEW).
-bool CreateFileExclusive(const std::u16string& path, OpenFile& file);
 bool CreateFileIn(const HeldFolder& folder, const std::u16string& name, OpenFile& file);
 
 // The file's whole content, read from its start.

@@ -1,6 +1,7 @@
 #include "fs/probes.h"
 
 #include "fs/attributes.h"
+#include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
 
@@ -30,6 +31,12 @@ bool DirectoryExists(const std::u16string& path) {
 bool FileExists(const std::u16string& path) {
     uint32_t attributes;
     return QueryFileStatus(path, attributes) && (attributes & kAttrDirectory) == 0;
+}
+
+bool FileExistsIn(const HeldFolder& folder, const std::u16string& name) {
+    if (!WithinStatusQueryLimits(folder.PathOf(name))) return false;
+    const uint32_t attributes = EntryAttributesIn(folder, name);
+    return attributes != kInvalidAttributes && (attributes & kAttrDirectory) == 0;
 }
 
 } // namespace fw

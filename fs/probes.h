@@ -21,4 +21,10 @@ bool DirectoryExists(const std::u16string& path);
 // True for an existing entry that is not a folder.
 bool FileExists(const std::u16string& path);
 
+class HeldFolder;
+
+// FileExists for an entry of a held folder, asked through the folder: the limits apply to
+// the entry's path text, and a final link is not followed.
+bool FileExistsIn(const HeldFolder& folder, const std::u16string& name);
+
 } // namespace fw

@@ -8,12 +8,10 @@ namespace fw {
 
 class HeldFolder;
 
-// Takes the run lock of a folder without waiting. False when another process holds it
+// Takes the run lock of a held folder without waiting. False when another process holds it
 // (kErrorSharingViolation) or when it cannot be taken (the platform's error). On POSIX the
-// lock is on the folder itself and nothing is created; on Windows it is the open, unshared
-// file ~FileList~.lock in the folder, deleted when its handle closes.
-bool TakeRunLock(const std::u16string& folder);
-// The same for a folder the run holds: on POSIX the lock is taken on the held folder itself.
+// lock is on the held folder itself and nothing is created; on Windows it is the open,
+// unshared file ~FileList~.lock in the folder, deleted when its handle closes.
 bool TakeRunLockOn(const HeldFolder& folder);
 
 // Drops the lock taken last, if any, leaving the last error as it was.

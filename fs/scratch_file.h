@@ -12,9 +12,7 @@ namespace fw {
 // Creates an empty file for reading and writing in the folder that no other
 // program can open by name, and that is gone once it is closed or the process
 // ends, however it ends. The file's path for fault injection and reports is
-// the folder, a separator and nameHint.
-bool CreateScratchFile(const std::u16string& folder, const std::u16string& nameHint,
-                       OpenFile& file);
+// the folder's path, a separator and nameHint.
 bool CreateScratchFileIn(const HeldFolder& folder, const std::u16string& nameHint, OpenFile& file);
 
 } // namespace fw

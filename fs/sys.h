@@ -15,19 +15,6 @@ namespace fw {
 // on POSIX.
 uint32_t GetAttributes(const std::u16string& path);
 
-// SetFileAttributesW; on POSIX only the read-only bit has an effect.
-bool SetAttributes(const std::u16string& path, uint32_t attributes);
-
-// CopyFileW: copies contents, permissions and modification time. With
-// failIfExists an existing target is an error; without it, a file or link
-// standing at the target is replaced, never written through. A copy that fails
-// part-way leaves no target behind. Copying a file onto itself fails and leaves
-// it intact.
-bool CopyEntry(const std::u16string& from, const std::u16string& to, bool failIfExists);
-
-// DeleteFileW: removes a file (or symbolic link), never a folder.
-bool DeleteEntry(const std::u16string& path);
-
 // GetFullPathNameW: the absolute form with "." and ".." resolved as text. On
 // POSIX the current folder is prepended to a relative path and symbolic links
 // are not resolved. On Windows a path that CallPathOf hands over in its long form
@@ -70,8 +57,5 @@ struct FileIdentity {
     }
 };
 bool GetFileIdentity(const std::u16string& path, FileIdentity& identity);
-
-// The identity of the entry itself: a final symbolic link is not followed.
-bool GetEntryIdentity(const std::u16string& path, FileIdentity& identity);
 
 } // namespace fw

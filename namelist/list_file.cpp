@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "core/same_text.h"
-#include "fs/file_ops.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
 #include "fs/utf8.h"
@@ -34,8 +33,9 @@ void ListFile::Close() {
     Forget();
 }
 
-ListFile::State ListFile::Use(const std::u16string& path, const std::u16string& section) {
-    if (file_.IsOpen() && SameText(file_.Path(), path)) {
+ListFile::State ListFile::Use(const HeldFolder& folder, const std::u16string& name,
+                              const std::u16string& section) {
+    if (file_.IsOpen() && folder_ == &folder && SameText(name_, name)) {
         if (SameText(section, section_)) return State::Ready;
         if (FoldProfileName(section) != FoldProfileName(section_)) {
             section_ = section;
@@ -49,7 +49,9 @@ ListFile::State ListFile::Use(const std::u16string& path, const std::u16string& 
     }
     Forget();
     section_ = section;
-    if (!OpenFileNoFollow(path, file_) || !Load()) {
+    folder_ = &folder;
+    name_ = name;
+    if (!OpenFileIn(folder, name, file_) || !Load()) {
         const ErrorCode error = GetLastErrorCode();
         Forget();
         SetLastErrorCode(error);
@@ -58,18 +60,20 @@ ListFile::State ListFile::Use(const std::u16string& path, const std::u16string& 
     return State::Ready;
 }
 
-bool ListFile::Create(const std::u16string& path, const std::u16string& section,
-                      const std::u16string& lines) {
+bool ListFile::Create(const HeldFolder& folder, const std::u16string& name,
+                      const std::u16string& section, const std::u16string& lines) {
     Forget();
-    if (!CreateFileExclusive(path, file_)) return false;
+    if (!CreateFileIn(folder, name, file_)) return false;
     const std::string bytes = Utf16LeFileBytes(lines);
     if (!WriteFileAt(file_, 0, bytes)) {
         const ErrorCode error = GetLastErrorCode();
         Forget();
-        DeleteEntry(path);
+        DeleteEntryIn(folder, name);
         SetLastErrorCode(error);
         return false;
     }
+    folder_ = &folder;
+    name_ = name;
     section_ = section;
     text_.size = text_.unitsEnd = bytes.size();
     scan_.StartCreated();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fs/file_io.h"
+#include "fs/held_folder.h"
 #include "namelist/list_appends.h"
 #include "namelist/list_bytes.h"
 #include "namelist/list_index.h"
@@ -22,15 +23,15 @@ class ListFile {
 public:
     enum class State { Missing, Ready, Unreadable };
 
-    // Makes the list at path, with entries in section, the one held; opens and
-    // reads it unless it is held already. Missing and Unreadable leave nothing
-    // held.
-    State Use(const std::u16string& path, const std::u16string& section);
+    // Makes the list of that name in the held folder, with entries in section, the one held;
+    // opens and reads it unless it is held already. Missing and Unreadable leave nothing
+    // held. The folder outlives the list's use.
+    State Use(const HeldFolder& folder, const std::u16string& name, const std::u16string& section);
 
     // Creates the list exclusively with exactly these lines (complete, with their
     // line ends) in UTF-16LE. A creation that fails leaves no file; the error is
     // the failure's own.
-    bool Create(const std::u16string& path, const std::u16string& section,
+    bool Create(const HeldFolder& folder, const std::u16string& name, const std::u16string& section,
                 const std::u16string& lines);
 
     // Closes the handle and forgets everything.
@@ -115,6 +116,8 @@ private:
     template <typename Each>
     void ForEachSectionEntry(const std::u16string& folded, Each visit) const;
 
+    const HeldFolder* folder_ = nullptr; // where the open list stands
+    std::u16string name_;
     OpenFile file_;
     std::u16string section_;
     ListText text_;

@@ -1,35 +1,33 @@
 #include "namelist/list_replace.h"
 
-#include "fs/file_ops.h"
 #include "fs/platform.h"
-#include "fs/sys.h"
 
 namespace fw {
 
-bool ReplaceListWith(OpenFile& list, const std::string& bytes) {
-    const std::u16string path = list.Path();
-    const std::u16string temporary = path + u".new";
+bool ReplaceListWith(const HeldFolder& folder, const std::u16string& name, OpenFile& list,
+                     const std::string& bytes) {
+    const std::u16string temporary = name + u".new";
     OpenFile temp;
-    if (!CreateFileExclusive(temporary, temp)) {
+    if (!CreateFileIn(folder, temporary, temp)) {
         // Left by a run that was cut short, or planted: removed as itself, never
         // written through.
-        ForceDelete(temporary);
-        if (!CreateFileExclusive(temporary, temp)) return false;
+        DeleteEntryIn(folder, temporary);
+        if (!CreateFileIn(folder, temporary, temp)) return false;
     }
     bool ok = WriteFileAt(temp, 0, bytes) && FlushFile(temp);
     temp.Close();
     if (ok) {
         list.Close(); // Windows replaces no file that is open
-        ok = ReplaceFileWith(temporary, path);
+        ok = ReplaceFileIn(folder, temporary, name);
     }
     if (!ok) {
         const ErrorCode error = GetLastErrorCode();
-        DeleteEntry(temporary);
-        if (!list.IsOpen()) OpenFileNoFollow(path, list);
+        DeleteEntryIn(folder, temporary);
+        if (!list.IsOpen()) OpenFileIn(folder, name, list);
         SetLastErrorCode(error);
         return false;
     }
-    OpenFileNoFollow(path, list);
+    OpenFileIn(folder, name, list);
     return true;
 }
 

@@ -5,14 +5,16 @@
 #include <string>
 
 #include "fs/file_io.h"
+#include "fs/held_folder.h"
 
 namespace fw {
 
-// Puts bytes in the place of the list open as list. They are written to a temporary
+// Puts bytes in the place of the list of that name in the folder, open as list. They are written to a temporary
 // list beside it and are on the disk before they take its place, so that a crash leaves
 // one whole list. The handle is closed for the replace and opened again; it stays closed
 // when the list cannot be opened. On failure the list keeps its bytes and the error is
 // the failure's own.
-bool ReplaceListWith(OpenFile& list, const std::string& bytes);
+bool ReplaceListWith(const HeldFolder& folder, const std::u16string& name, OpenFile& list,
+                     const std::string& bytes);
 
 } // namespace fw

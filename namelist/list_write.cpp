@@ -194,7 +194,7 @@ bool ListFile::Compact() {
     FileStamp stamp;
     if (!WritePending())
         ok = false;
-    else if (text_.blankLines != 0 && GetFileStamp(file_.Path(), stamp))
+    else if (text_.blankLines != 0 && GetFileStampIn(*folder_, name_, stamp))
         ok = (text_.loaded || Load()) && Rewrite(ListEdit());
     const ErrorCode error = GetLastErrorCode();
     Forget();
@@ -216,7 +216,7 @@ bool ListFile::Rewrite(const ListEdit& edit) {
         ComposeListBytes(text_.bytes, text_.encoding, text_.markLength, text_.unitsEnd, target,
                          edit, out);
     }
-    const bool replaced = ReplaceListWith(file_, out);
+    const bool replaced = ReplaceListWith(*folder_, name_, file_, out);
     if (!file_.IsOpen()) {
         // The next operation opens and reads the list.
         const ErrorCode error = GetLastErrorCode();

@@ -4,7 +4,6 @@
 
 #include "core/decimal_text.h"
 #include "fs/attributes.h"
-#include "fs/file_ops.h"
 #include "fs/platform.h"
 #include "fs/probes.h"
 #include "fs/program_location.h"
@@ -28,25 +27,25 @@ std::u16string SectionHeaderLine() { return u"[" + SectionName() + u"]\r\n"; }
 
 const std::u16string& ListSectionName() { return SectionName(); }
 
-std::u16string NameListPath(const std::u16string& rootFolder) {
-    return rootFolder + kPathSeparator + u"~FileList~.txt";
-}
+const char16_t kNameListName[] = u"~FileList~.txt";
 
 // A run adds, looks up and removes up to millions of entries; each costs the same
 // however long the list is, and none asks the disk first.
-NameList::NameList(const std::u16string& rootFolder) : path_(NameListPath(rootFolder)) {
+NameList::NameList(const HeldFolder& root) : root_(root) {
     // The run's own sections besides the program's: their lines are not foreign.
     file_.SetKnownSections({FoldProfileName(FolderSectionName())});
 }
 
-ListFile::State NameList::Use() { return file_.Use(path_, SectionName()); }
+ListFile::State NameList::Use() { return file_.Use(root_, kNameListName, SectionName()); }
+
+bool NameList::NameTaken() { return FileExistsIn(root_, kNameListName); }
 
 bool NameList::Create() {
     Close();
     // Whatever has the name goes first: an old list, read-only or not, or a link,
     // which is removed as itself; the new list is then created where nothing is.
-    ForceDelete(path_);
-    if (file_.Create(path_, SectionName(), SectionHeaderLine())) return true;
+    DeleteEntryIn(root_, kNameListName);
+    if (file_.Create(root_, kNameListName, SectionName(), SectionHeaderLine())) return true;
     creationFailed_ = true;
     creationError_ = GetLastErrorCode();
     return false;
@@ -60,7 +59,7 @@ bool NameList::Exists() {
     // The limits depend on the path alone: asked once, not once for every file
     // parked.
     if (!withinLimits_) {
-        if (!WithinStatusQueryLimits(path_)) return false;
+        if (!WithinStatusQueryLimits(Path())) return false;
         withinLimits_ = true;
     }
     return Use() == ListFile::State::Ready;
@@ -76,12 +75,12 @@ bool NameList::Add(int32_t number, const std::u16string& relativePath) {
     case ListFile::State::Missing:
         break;
     }
-    if (!file_.Create(path_, SectionName(), SectionHeaderLine())) return false;
+    if (!file_.Create(root_, kNameListName, SectionName(), SectionHeaderLine())) return false;
     if (file_.Add(key, relativePath)) return true;
     // Not even this entry: no list is left.
     const ErrorCode error = GetLastErrorCode();
     file_.Forget();
-    ForceDelete(path_);
+    DeleteEntryIn(root_, kNameListName);
     SetLastErrorCode(error);
     return false;
 }
@@ -153,7 +152,7 @@ void NameList::Close() {
 
 bool NameList::Delete() {
     Close();
-    if (ForceDelete(path_)) return true;
+    if (DeleteEntryIn(root_, kNameListName)) return true;
     const ErrorCode error = GetLastErrorCode();
     return error == kErrorFileNotFound || error == kErrorPathNotFound;
 }
@@ -161,11 +160,11 @@ bool NameList::Delete() {
 void NameList::RemoveCompactionLeftover() {
     // Only a regular file can be a compaction's leftover: a folder or a link of
     // that name is somebody else's.
-    const std::u16string path = path_ + u".new";
-    const uint32_t attributes = GetAttributes(path);
+    const std::u16string name = std::u16string(kNameListName) + u".new";
+    const uint32_t attributes = EntryAttributesIn(root_, name);
     if (attributes == kInvalidAttributes || (attributes & (kAttrDirectory | kAttrReparsePoint)))
         return;
-    ForceDelete(path);
+    DeleteEntryIn(root_, name);
 }
 
 } // namespace fw

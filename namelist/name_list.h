@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "namelist/list_file.h"
 
@@ -31,12 +32,21 @@ struct ForeignListContent {
 // error (a link, a pipe, no permission, held by another process).
 enum class ListReading { Missing, Ready, Unreadable };
 
+// The name list's name in the root folder.
+extern const char16_t kNameListName[];
+
 class NameList {
 public:
-    // The list in the root folder of this full form (without trailing separators).
-    explicit NameList(const std::u16string& rootFolder);
+    // The list in the held root folder, which outlives it: every call reaches the list by
+    // its name in that folder.
+    explicit NameList(const HeldFolder& root);
 
-    const std::u16string& Path() const { return path_; }
+    // The list's path, for messages.
+    std::u16string Path() const { return root_.PathOf(kNameListName); }
+
+    // Whether anything but a folder has the list's name: a list the run may not be able to
+    // read still chooses the restoring run.
+    bool NameTaken();
 
     // Starts a fresh list: byte-order mark and the section header, nothing else.
     // Whatever had the list's name is deleted first (a link as itself), and the
@@ -127,22 +137,21 @@ public:
     }
 
 private:
-    std::u16string path_;
+    const HeldFolder& root_;
     ListFile file_;
     bool creationFailed_ = false; // Exists reports the failed creation's error
     ErrorCode creationError_ = 0;
     bool withinLimits_ = false; // the path passed the status query's limits
 };
 
-// The name list in the root folder of this full form.
-std::u16string NameListPath(const std::u16string& rootFolder);
-
-// The update settings file's name in the root folder, and its path there.
+// The update settings file's name in the root folder.
 extern const char16_t kUpdateSettingsName[];
-std::u16string UpdateSettingsPath(const std::u16string& rootFolder);
 
-// The "backup" key of section "update" in the update settings; empty when
+// Whether anything but a folder has the update settings' name in the held root.
+bool UpdateSettingsFound(const HeldFolder& root);
+
+// The "backup" key of section "update" in the update settings of the held root; empty when
 // missing.
-std::u16string ReadBackupSuffix(const std::u16string& rootFolder);
+std::u16string ReadBackupSuffix(const HeldFolder& root);
 
 } // namespace fw

@@ -3,7 +3,6 @@
 #include "fs/attributes.h"
 #include "fs/file_io.h"
 #include "fs/platform.h"
-#include "fs/sys.h"
 
 namespace fw {
 
@@ -19,10 +18,6 @@ const char16_t kMarkName[] = u"~Parking~.txt";
 
 } // namespace
 
-std::u16string ParkingMarkPath(const std::u16string& rootFolder) {
-    return rootFolder + kPathSeparator + kMarkName;
-}
-
 void MarkParkingUnderWay(const HeldFolder& root) {
     ErrorCode saved = GetLastErrorCode();
     OpenFile mark;
@@ -30,16 +25,16 @@ void MarkParkingUnderWay(const HeldFolder& root) {
     SetLastErrorCode(saved);
 }
 
-bool ParkingMarkFound(const std::u16string& rootFolder) {
+bool ParkingMarkFound(const HeldFolder& root) {
     ErrorCode saved = GetLastErrorCode();
-    bool found = GetAttributes(ParkingMarkPath(rootFolder)) != kInvalidAttributes;
+    bool found = EntryAttributesIn(root, kMarkName) != kInvalidAttributes;
     SetLastErrorCode(saved);
     return found;
 }
 
-void ClearParkingMark(const std::u16string& rootFolder) {
+void ClearParkingMark(const HeldFolder& root) {
     ErrorCode saved = GetLastErrorCode();
-    if (ParkingMarkFound(rootFolder)) DeleteEntry(ParkingMarkPath(rootFolder));
+    if (ParkingMarkFound(root)) DeleteEntryIn(root, kMarkName);
     SetLastErrorCode(saved);
 }
 

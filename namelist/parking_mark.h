@@ -14,14 +14,10 @@ namespace fw {
 // through); a mark left by an earlier run stays. Failures are ignored: the mark only informs.
 void MarkParkingUnderWay(const HeldFolder& root);
 
-// The calls below take the root folder in its full form, without trailing separators.
-
-std::u16string ParkingMarkPath(const std::u16string& rootFolder);
-
-// True when the mark stands in the root folder.
-bool ParkingMarkFound(const std::u16string& rootFolder);
+// True when the mark stands in the held root.
+bool ParkingMarkFound(const HeldFolder& root);
 
 // Deletes the mark, if any.
-void ClearParkingMark(const std::u16string& rootFolder);
+void ClearParkingMark(const HeldFolder& root);
 
 } // namespace fw

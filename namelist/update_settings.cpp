@@ -1,5 +1,6 @@
 #include "fs/file_io.h"
 #include "fs/platform.h"
+#include "fs/probes.h"
 #include "namelist/name_list.h"
 #include "namelist/profile_encoding.h"
 #include "namelist/profile_text.h"
@@ -8,14 +9,12 @@ namespace fw {
 
 const char16_t kUpdateSettingsName[] = u"~SP-Update~.txt";
 
-std::u16string UpdateSettingsPath(const std::u16string& rootFolder) {
-    return rootFolder + kPathSeparator + kUpdateSettingsName;
-}
+bool UpdateSettingsFound(const HeldFolder& root) { return FileExistsIn(root, kUpdateSettingsName); }
 
 // Read once per run, so it is parsed afresh each time and never cached.
-std::u16string ReadBackupSuffix(const std::u16string& rootFolder) {
+std::u16string ReadBackupSuffix(const HeldFolder& root) {
     std::string bytes;
-    if (!ReadFileBytes(UpdateSettingsPath(rootFolder), bytes, nullptr)) return std::u16string();
+    if (!ReadFileBytesIn(root, kUpdateSettingsName, bytes, nullptr)) return std::u16string();
     ProfileDocument document = ParseProfileText(DecodeProfileBytes(bytes).text);
     return GetProfileString(document, u"update", u"backup");
 }

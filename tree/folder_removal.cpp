@@ -63,7 +63,7 @@ bool NoteFolderForRemoval(ParkingRun& park, const HeldFolder& parent, const std:
         !FormatFolderRecord(record, line))
         return false;
     if (!noted.scratch.IsOpen()) {
-        if (!CreateScratchFile(root, u"~FileList~.folders", noted.scratch)) {
+        if (!CreateScratchFileIn(park.run.root.held, u"~FileList~.folders", noted.scratch)) {
             ReportNotingFailure(noted, folder);
             return false;
         }

@@ -128,7 +128,7 @@ bool WalkRoot(const Walk& walk) {
     // The walk enumerates through a handle of its own; the held root stays for
     // the moves into it.
     const HeldFolder& held = walk.run.root.held;
-    if (!OpenRootFolder(held.Path(), root)) {
+    if (!DuplicateHeldFolder(held, root)) {
         ReportUnreadFolder(walk, GetLastErrorCode(), u"listing " + PathForReport(held.Path()));
         return false;
     }
@@ -171,13 +171,6 @@ void RestoreTree(RestoringRun& restoring) {
 } // namespace
 
 void ProcessFolder(RunContext& run, bool parking) {
-    if (!HoldRoot(run.root)) {
-        const std::u16string& root = run.root.fullForm;
-        ReportUnreadFolder(Walk{run, nullptr, nullptr}, GetLastErrorCode(),
-                           u"opening the root folder " +
-                               (root.empty() ? std::u16string(1, kPathSeparator) : root));
-        return;
-    }
     if (parking) {
         ParkingRun park(run);
         if (Run().TestMode)
@@ -191,7 +184,6 @@ void ProcessFolder(RunContext& run, bool parking) {
         else
             RestoreTree(restoring);
     }
-    ReleaseRoot(run.root);
 }
 
 } // namespace fw

@@ -7,10 +7,9 @@
 namespace fw {
 
 // Runs the pass over the run's root and everything below it, handing each file
-// to the pass. The root is held from the start to the end of the pass, and every
-// folder below it is entered from its parent's handle, never through a link. A
-// folder that cannot be entered or listed whole is reported and makes the run
-// end non-zero; a restoring run then drops no entry as already home.
+// to the pass. The run holds the root already; every folder below it is entered from its parent's
+// handle, never through a link. A folder that cannot be entered or listed whole is reported and
+// makes the run end non-zero; a restoring run then drops no entry as already home.
 void ProcessFolder(RunContext& run, bool parking);
 
 } // namespace fw

@@ -63,7 +63,7 @@ void DeleteRunFilesWhenListIsEmpty(RunContext& run) {
     if (!ProgramLivesInRoot(root) && !IsRunningProgramFile(root, name))
         DeleteEntryIn(root.held, name);
     DeleteEntryIn(root.held, kUpdateSettingsName);
-    ClearParkingMark(root.fullForm);
+    ClearParkingMark(root.held);
     run.list.Delete();
 }
 

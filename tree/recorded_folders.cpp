@@ -6,7 +6,6 @@
 #include "core/error_report.h"
 #include "core/run_state.h"
 #include "fs/attributes.h"
-#include "fs/file_ops.h"
 #include "fs/folder_form.h"
 #include "fs/held_folder.h"
 #include "fs/platform.h"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "namelist/name_list.h"
 #include "tree/run_root.h"
@@ -15,10 +16,10 @@ namespace fw {
 class ActionReport;
 
 struct RunContext {
-    explicit RunContext(const std::u16string& rootFullForm)
-        : root{rootFullForm, HeldFolder()}, list(rootFullForm) {}
+    RunContext(const std::u16string& rootFullForm, HeldFolder&& heldRoot)
+        : root{rootFullForm, std::move(heldRoot)}, list(root.held) {}
 
-    RunRoot root;
+    RunRoot root;  // held from before the run lock is taken to the run's end
     NameList list; // of the root; the run holds it open from its first use to its end
     // Null when nobody listens. Each kind of action is taken in one place: ParkQueuedFile
     // (a file into its placeholder), RemoveNotedFolder (an emptied folder), RestoreToTarget

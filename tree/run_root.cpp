@@ -2,13 +2,11 @@
 
 namespace fw {
 
-bool HoldRoot(RunRoot& root) {
+bool HoldRootFolder(const std::u16string& fullForm, HeldFolder& held) {
     // The top of the POSIX tree and a drive's root keep their separator here.
-    std::u16string path = root.fullForm;
+    std::u16string path = fullForm;
     if (path.empty() || path.back() == u':') path += kPathSeparator;
-    return OpenRootFolder(path, root.held);
+    return OpenRootFolder(path, held);
 }
-
-void ReleaseRoot(RunRoot& root) { root.held.Close(); }
 
 } // namespace fw

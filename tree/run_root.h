@@ -1,6 +1,6 @@
-// The root folder in the one form a run settles before its walk: the full form that every
-// path the walk yields begins with, and the folder held from the start of a pass to its end,
-// the base of every change the pass makes below it.
+// The root folder in the one form a run settles before anything else: the full form that
+// every path the walk yields begins with, and the folder held from before the run lock is
+// taken to the end of the run, the base of every call the run makes in or below it.
 #pragma once
 
 #include <string>
@@ -13,12 +13,10 @@ struct RunRoot {
     // Without trailing separators, so that it, a separator and a relative path make a walk
     // path: "" for the top of the POSIX tree, "X:" for a drive's root.
     std::u16string fullForm;
-    HeldFolder held; // closed outside a pass
+    HeldFolder held;
 };
 
 // Opens the root by its full form; false, with the platform's error, when it cannot be held.
-bool HoldRoot(RunRoot& root);
-
-void ReleaseRoot(RunRoot& root);
+bool HoldRootFolder(const std::u16string& fullForm, HeldFolder& held);
 
 } // namespace fw

@@ -110,30 +110,15 @@ bool CreateExclusiveAt(int base, const std::string& name, const std::u16string& 
 
 } // namespace
 
-bool GetFileStamp(const std::u16string& path, FileStamp& stamp) {
-    if (CallRefused(SysCall::GetIdentity, path)) return false;
-    return StampAt(AT_FDCWD, NativePath(path), stamp);
-}
-
 bool GetFileStampIn(const HeldFolder& folder, const std::u16string& name, FileStamp& stamp) {
     if (CallRefusedIn(SysCall::GetIdentity, folder, name)) return false;
     return StampAt(FolderFd(folder), NativePath(name), stamp);
-}
-
-bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* stamp) {
-    if (CallRefused(SysCall::OpenFile, path)) return false;
-    return ReadBytesAt(AT_FDCWD, NativePath(path), path, bytes, stamp);
 }
 
 bool ReadFileBytesIn(const HeldFolder& folder, const std::u16string& name, std::string& bytes,
                      FileStamp* stamp) {
     if (CallRefusedIn(SysCall::OpenFile, folder, name)) return false;
     return ReadBytesAt(FolderFd(folder), NativePath(name), folder.PathOf(name), bytes, stamp);
-}
-
-bool ReplaceFileWith(const std::u16string& source, const std::u16string& target) {
-    if (CallRefused(SysCall::ReplaceFile, target, source)) return false;
-    return rename(NativePath(source).c_str(), NativePath(target).c_str()) == 0;
 }
 
 bool ReplaceFileIn(const HeldFolder& folder, const std::u16string& sourceName,
@@ -153,22 +138,10 @@ void OpenFile::Close() {
     writeRefusal_ = 0;
 }
 
-bool OpenFileNoFollow(const std::u16string& path, OpenFile& file) {
-    file.Close();
-    if (CallRefused(SysCall::OpenFile, path)) return false;
-    return OpenNoFollowAt(AT_FDCWD, NativePath(path), path, file);
-}
-
 bool OpenFileIn(const HeldFolder& folder, const std::u16string& name, OpenFile& file) {
     file.Close();
     if (CallRefusedIn(SysCall::OpenFile, folder, name)) return false;
     return OpenNoFollowAt(FolderFd(folder), NativePath(name), folder.PathOf(name), file);
-}
-
-bool CreateFileExclusive(const std::u16string& path, OpenFile& file) {
-    file.Close();
-    if (CallRefused(SysCall::OpenFile, path)) return false;
-    return CreateExclusiveAt(AT_FDCWD, NativePath(path), path, file);
 }
 
 bool CreateFileIn(const HeldFolder& folder, const std::u16string& name, OpenFile& file) {

@@ -146,6 +146,9 @@ bool FindFirstIn(const HeldFolder& folder, void*& handle, FindEntry& entry) {
     if (CallRefused(SysCall::FindFirst, folder.Path())) return false;
     PosixFind* find = new PosixFind;
     find->fd = static_cast<int>(PlatformHandles::Of(folder));
+    // A listing starts at the folder's first entry, also on a descriptor that shares its
+    // place with one listed before (a duplicate of the held root).
+    lseek(find->fd, 0, SEEK_SET);
 #if defined(__linux__) && defined(SYS_getdents64)
     // The listing reads the held descriptor, which stays the folder's.
     find->buffer.reset(new char[kListingBytes]);

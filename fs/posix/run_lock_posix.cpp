@@ -72,14 +72,6 @@ bool LockFolderDescriptor(int fd) {
 
 } // namespace
 
-bool TakeRunLock(const std::u16string& folder) {
-    ReleaseRunLock();
-    if (CallRefused(SysCall::LockFolder, folder)) return false;
-    int fd = open(NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    return LockFolderDescriptor(fd);
-}
-
 bool TakeRunLockOn(const HeldFolder& folder) {
     ReleaseRunLock();
     if (CallRefused(SysCall::LockFolder, folder.Path())) return false;

@@ -48,14 +48,6 @@ bool CreateScratchAt(int base, const std::string& folder, const std::string& nam
 
 } // namespace
 
-bool CreateScratchFile(const std::u16string& folder, const std::u16string& nameHint,
-                       OpenFile& file) {
-    file.Close();
-    const std::u16string path = folder + kPathSeparator + nameHint;
-    if (CallRefused(SysCall::OpenFile, path)) return false;
-    return CreateScratchAt(AT_FDCWD, NativePath(folder), NativePath(path), path, file);
-}
-
 bool CreateScratchFileIn(const HeldFolder& folder, const std::u16string& nameHint, OpenFile& file) {
     file.Close();
     if (CallRefusedIn(SysCall::OpenFile, folder, nameHint)) return false;

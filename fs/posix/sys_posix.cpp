@@ -54,28 +54,6 @@ uint32_t GetAttributes(const std::u16string& path) {
     return AttributesOfStatus(status);
 }
 
-bool SetAttributes(const std::u16string& path, uint32_t attributes) {
-    if (CallRefused(SysCall::SetAttributes, path)) return false;
-    std::string native = NativePath(path);
-    struct stat status;
-    if (lstat(native.c_str(), &status) != 0) return false;
-    if (S_ISLNK(status.st_mode)) return true; // a link has no permissions of its own
-    mode_t mode = status.st_mode & 07777;
-    mode = (attributes & kAttrReadOnly) ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH))
-                                        : (mode | S_IWUSR);
-    return chmod(native.c_str(), mode) == 0;
-}
-
-bool CopyEntry(const std::u16string& from, const std::u16string& to, bool failIfExists) {
-    if (CallRefused(SysCall::CopyEntry, to, from)) return false;
-    return CopyFileAt(NativePath(from), AT_FDCWD, NativePath(to), !failIfExists);
-}
-
-bool DeleteEntry(const std::u16string& path) {
-    if (CallRefused(SysCall::DeleteEntry, path)) return false;
-    return unlink(NativePath(path).c_str()) == 0;
-}
-
 std::u16string CallPathOf(const std::u16string& path) { return path; }
 
 bool GetFullPathForm(const std::u16string& path, std::u16string& fullPath) {
@@ -162,11 +140,6 @@ bool IdentityOf(const std::string& path, bool followLink, FileIdentity& identity
 bool GetFileIdentity(const std::u16string& path, FileIdentity& identity) {
     if (CallRefused(SysCall::GetIdentity, path)) return false;
     return IdentityOf(NativePath(path), true, identity);
-}
-
-bool GetEntryIdentity(const std::u16string& path, FileIdentity& identity) {
-    if (CallRefused(SysCall::GetIdentity, path)) return false;
-    return IdentityOf(NativePath(path), false, identity);
 }
 
 } // namespace fw

@@ -6,6 +6,7 @@
 #include "fs/held_folder.h"
 #include "fs/sys.h"
 #include "fs/win32/wide.h"
+#include "fs/win32/path_calls_win32.h"
 
 #ifndef COPY_FILE_COPY_SYMLINK
 #define COPY_FILE_COPY_SYMLINK 0x00000800

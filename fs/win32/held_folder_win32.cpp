@@ -21,6 +21,7 @@
 #include "fs/win32/relative_win32.h"
 #include "fs/win32/retry_win32.h"
 #include "fs/win32/wide.h"
+#include "fs/win32/path_calls_win32.h"
 
 namespace fw {
 

@@ -7,6 +7,7 @@
 #include "fs/run_lock.h"
 #include "fs/sys.h"
 #include "fs/win32/wide.h"
+#include "fs/win32/path_calls_win32.h"
 
 namespace fw {
 

@@ -29,11 +29,6 @@ bool CreateScratchAt(const std::u16string& path, OpenFile& file) {
 
 } // namespace
 
-bool CreateScratchFile(const std::u16string& folder, const std::u16string& nameHint,
-                       OpenFile& file) {
-    return CreateScratchAt(folder + kPathSeparator + nameHint, file);
-}
-
 bool CreateScratchFileIn(const HeldFolder& folder, const std::u16string& nameHint, OpenFile& file) {
     return CreateScratchAt(folder.PathOf(nameHint), file);
 }

@@ -10,6 +10,7 @@
 #include "fs/win32/handle_identity.h"
 #include "fs/win32/retry_win32.h"
 #include "fs/win32/wide.h"
+#include "fs/win32/path_calls_win32.h"
 
 namespace fw {
 

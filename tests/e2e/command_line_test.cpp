@@ -9,6 +9,7 @@
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/entry_calls.h"
 
 namespace fwtest {
 namespace {
@@ -162,7 +163,7 @@ TEST_F(CommandLine, AQuotedFolderWithATrailingBackslashIsTheFolder) {
 TEST_F(CommandLine, NoFolderArgumentWorksOnTheProgramsOwnFolder) {
     std::u16string copy = scratch.PathOf(fw::kPathsHaveDrives ? u"tree/Fernwick.exe"
                                                               : u"tree/fernwick");
-    ASSERT_TRUE(fw::CopyEntry(ProgramUnderTest(), copy, true));
+    ASSERT_TRUE(fwtest::CopyFileTo(ProgramUnderTest(), copy));
     ASSERT_TRUE(scratch.AddFile(u"tree/plain/\u00fcber.txt", "u"));
     EXPECT_EQ(RunFernwick({u"-test"}, u"", copy).output, "1");
     fw::ProcessResult result = RunFernwick({}, u"", copy);

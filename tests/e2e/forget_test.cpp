@@ -12,6 +12,7 @@
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/entry_calls.h"
 
 namespace fwtest {
 namespace {
@@ -87,7 +88,7 @@ TEST_F(Forget, AnEntryGoesOnlyWhenItsPlaceholderIsNowhereInTheTree) {
     for (const Case& c : cases) {
         if (!c.moveTwoTo.empty()) {
             ASSERT_TRUE(scratch.AddFile(c.moveTwoTo, "2"));
-            ASSERT_TRUE(fw::DeleteEntry(scratch.PathOf(u"root/~~~2")));
+            ASSERT_TRUE(fwtest::DeleteEntryAt(scratch.PathOf(u"root/~~~2")));
         }
         const std::set<std::u16string> before = scratch.ListTree();
         std::vector<std::u16string> arguments = c.arguments;
@@ -108,7 +109,7 @@ TEST_F(Forget, AnEntryGoesOnlyWhenItsPlaceholderIsNowhereInTheTree) {
         // Back to the tree as it was for the next case.
         ASSERT_TRUE(scratch.AddFile(u"root/~FileList~.txt", originalList));
         if (!c.moveTwoTo.empty()) {
-            ASSERT_TRUE(fw::DeleteEntry(scratch.PathOf(c.moveTwoTo)));
+            ASSERT_TRUE(fwtest::DeleteEntryAt(scratch.PathOf(c.moveTwoTo)));
             ASSERT_TRUE(fw::RemoveEmptyTestFolder(scratch.PathOf(u"root/sub")));
             ASSERT_TRUE(scratch.AddFile(u"root/~~~2", "2"));
         }
@@ -117,7 +118,7 @@ TEST_F(Forget, AnEntryGoesOnlyWhenItsPlaceholderIsNowhereInTheTree) {
 }
 
 TEST_F(Forget, WithoutANameListThereIsNothingToForget) {
-    ASSERT_TRUE(fw::DeleteEntry(scratch.PathOf(u"root/~FileList~.txt")));
+    ASSERT_TRUE(fwtest::DeleteEntryAt(scratch.PathOf(u"root/~FileList~.txt")));
     const fw::ProcessResult result = RunFernwick({u"--forget", u"1", Root()});
     EXPECT_EQ(result.output, kStarted + "Fernwick: The folder holds no name list." + kRefused);
     EXPECT_EQ(result.exitCode, 10);

@@ -8,6 +8,7 @@
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/entry_calls.h"
 
 namespace fwtest {
 namespace {
@@ -49,7 +50,7 @@ TEST(OutputProblems, NeverStopARunNorChangeItsStatus) {
         EXPECT_FALSE(scratch.Exists(u"tree/plain/b\u00e8.txt"));
 
         // Everything was parked and written down: a restoring run brings the tree back.
-        fw::DeleteEntry(scratch.PathOf(u"pipe"));
+        fwtest::DeleteEntryAt(scratch.PathOf(u"pipe"));
         EXPECT_EQ(RunFernwick({scratch.PathOf(u"tree")}).output, kCleanRunOutput);
         EXPECT_EQ(scratch.ListTree(), before);
     }

@@ -11,6 +11,7 @@
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/entry_calls.h"
 
 namespace fwtest {
 namespace {
@@ -76,7 +77,7 @@ TEST_F(Parking, MovesLocalizedFilesIntoNumberedPlaceholdersAndTidiesUp) {
     };
     EXPECT_EQ(scratch.ListTree(), expectedTree);
     std::string program;
-    ASSERT_TRUE(fw::ReadFileBytes(ProgramUnderTest(), program, nullptr));
+    ASSERT_TRUE(fwtest::ReadFileAt(ProgramUnderTest(), program, nullptr));
     EXPECT_EQ(scratch.ReadBytes(ProgramCopyName()), program);
 }
 
@@ -123,7 +124,7 @@ TEST_F(Parking, TreeWithoutLocalizedNamesStillTidiesUpAndTheListRecordsOnlyFolde
 
 TEST_F(Parking, OldPlaceholderIsReplaced) {
     ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "stale"));
-    fw::SetAttributes(scratch.PathOf(u"root/~~~1"), fw::kAttrReadOnly);
+    fwtest::SetAttributesAt(scratch.PathOf(u"root/~~~1"), fw::kAttrReadOnly);
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "fresh"));
     EXPECT_EQ(Park().exitCode, 0);
     EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "fresh");
@@ -156,8 +157,8 @@ TEST_F(Parking, ARootWhereTheListCannotBeMadeIsFineWhenThereIsNothingToPark) {
 TEST_F(Parking, HiddenAndReadOnlyFilesAreParked) {
     ASSERT_TRUE(scratch.AddFile(u"root/.\u00e9-hidden", "h"));
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9-readonly", "r"));
-    fw::SetAttributes(scratch.PathOf(u"root/.\u00e9-hidden"), fw::kAttrHidden);
-    fw::SetAttributes(scratch.PathOf(u"root/\u00e9-readonly"), fw::kAttrReadOnly);
+    fwtest::SetAttributesAt(scratch.PathOf(u"root/.\u00e9-hidden"), fw::kAttrHidden);
+    fwtest::SetAttributesAt(scratch.PathOf(u"root/\u00e9-readonly"), fw::kAttrReadOnly);
     EXPECT_EQ(Park().exitCode, 0);
     std::set<std::u16string> parked;
     for (const auto& entry : Entries()) parked.insert(entry.second);
@@ -176,7 +177,7 @@ TEST_F(Parking, AProgramStartedFromADeepFolderTakesThatWholeFolder) {
                                 std::u16string(254 - base - 101, u'b');
     ASSERT_EQ(scratch.PathOf(deep).size(), 254u);
     std::string program;
-    ASSERT_TRUE(fw::ReadFileBytes(ProgramUnderTest(), program, nullptr));
+    ASSERT_TRUE(fwtest::ReadFileAt(ProgramUnderTest(), program, nullptr));
     ASSERT_TRUE(scratch.AddFile(deep + u"/fernwick", program));
     ASSERT_TRUE(fw::SetPermissions(scratch.PathOf(deep + u"/fernwick"), 0755));
     ASSERT_TRUE(scratch.AddFile(deep + u"/\u00e9.txt", "e"));
@@ -265,7 +266,7 @@ TEST_F(Parking, TestSwitchLooksOnlyAtFiles) {
 TEST_F(Parking, RootNamedRelativelyFromInsideLeavesTheRunningProgramIntact) {
     std::u16string program = scratch.PathOf(ProgramCopyName());
     ASSERT_TRUE(scratch.AddFile(u"root/d/\u00e9.txt", "e"));
-    ASSERT_TRUE(fw::CopyEntry(ProgramUnderTest(), program, true));
+    ASSERT_TRUE(fwtest::CopyFileTo(ProgramUnderTest(), program));
     std::string original = scratch.ReadBytes(ProgramCopyName());
     fw::ProcessResult result = RunFernwick({u"."}, Root(), program);
     EXPECT_EQ(result.output, kCleanRunOutput);
@@ -305,7 +306,7 @@ TEST_F(Parking, ALinkWhereTheProgramCopyGoesIsReplacedNotWrittenThrough) {
     EXPECT_EQ(scratch.ReadBytes(u"outside/victim.txt"), "outside");
     EXPECT_EQ(fw::GetAttributes(scratch.PathOf(ProgramCopyName())) & fw::kAttrReparsePoint, 0u);
     std::string program;
-    ASSERT_TRUE(fw::ReadFileBytes(ProgramUnderTest(), program, nullptr));
+    ASSERT_TRUE(fwtest::ReadFileAt(ProgramUnderTest(), program, nullptr));
     EXPECT_EQ(scratch.ReadBytes(ProgramCopyName()), program);
 }
 

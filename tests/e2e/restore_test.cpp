@@ -12,6 +12,7 @@
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/entry_calls.h"
 
 namespace fwtest {
 namespace {
@@ -236,7 +237,7 @@ TEST_F(Restoring, AReadOnlyListAndSettingsFileAreChangedAndDeleted) {
     ASSERT_TRUE(scratch.AddFolder(u"root/\u00fc.txt")); // a folder is never replaced
     for (const char16_t* own : {u"root/~FileList~.txt", u"root/~SP-Update~.txt"}) {
         const std::u16string path = scratch.PathOf(own);
-        ASSERT_TRUE(fw::SetAttributes(path, fw::GetAttributes(path) | fw::kAttrReadOnly));
+        ASSERT_TRUE(fwtest::SetAttributesAt(path, fw::GetAttributes(path) | fw::kAttrReadOnly));
     }
     fw::ProcessResult result = RunOnRoot();
     EXPECT_EQ(result.exitCode, fw::kErrorAlreadyExists) << result.output;
@@ -408,7 +409,7 @@ TEST_F(Restoring, TwoEntriesForOnePlaceAndLetterCaseTwinsAreRefusedInEveryRun) {
     // names the first one's file.
     ASSERT_TRUE(scratch.AddFile(u"root/probe-case", "p"));
     bool ignoresCase = scratch.Exists(u"root/PROBE-CASE");
-    ASSERT_TRUE(fw::DeleteEntry(scratch.PathOf(u"root/probe-case")));
+    ASSERT_TRUE(fwtest::DeleteEntryAt(scratch.PathOf(u"root/probe-case")));
     WriteList({u"1=d\\dup\u00e9.txt", u"2=d/dup\u00e9.txt", u"3=c\\Twin\u00c9.txt",
                u"4=c\\twin\u00e9.txt"});
     for (const char16_t* n : {u"1", u"2", u"3", u"4"})
@@ -466,7 +467,7 @@ TEST_F(Restoring, ReplacesReadOnlyAndDeeplyPlacedTargetsKeepingTheirBackups) {
     ASSERT_TRUE(scratch.AddFile(u"root/ro\u00e9.txt", "old ro"));
     ASSERT_TRUE(scratch.AddFile(u"root/" + deep, "old deep"));
     std::u16string readOnly = scratch.PathOf(u"root/ro\u00e9.txt");
-    ASSERT_TRUE(fw::SetAttributes(readOnly, fw::GetAttributes(readOnly) | fw::kAttrReadOnly));
+    ASSERT_TRUE(fwtest::SetAttributesAt(readOnly, fw::GetAttributes(readOnly) | fw::kAttrReadOnly));
     EXPECT_EQ(RunOnRoot().output, kCleanRunOutput);
     EXPECT_EQ(scratch.ReadBytes(u"root/ro\u00e9.txt"), "new ro");
     EXPECT_EQ(scratch.ReadBytes(u"root_old/ro\u00e9.txt"), "old ro");
@@ -505,7 +506,7 @@ TEST_F(Restoring, AnEntryHoldingANulNeverReachesThePlatform) {
     ASSERT_TRUE(scratch.AddFile(u"parent/root/~~~1", "p"));
     ASSERT_TRUE(scratch.AddFile(u"parent/sibling.txt", "s"));
     std::u16string parent = scratch.PathOf(u"parent");
-    ASSERT_TRUE(fw::SetAttributes(parent, fw::GetAttributes(parent) | fw::kAttrReadOnly));
+    ASSERT_TRUE(fwtest::SetAttributesAt(parent, fw::GetAttributes(parent) | fw::kAttrReadOnly));
     // Wine keeps no read-only attribute on a folder; the snapshot below still
     // holds there.
     bool parentMarked = (fw::GetAttributes(parent) & fw::kAttrReadOnly) != 0;
@@ -516,7 +517,7 @@ TEST_F(Restoring, AnEntryHoldingANulNeverReachesThePlatform) {
     auto before = Snapshot();
     fw::ProcessResult result = RunFernwick({scratch.PathOf(u"parent/root")});
     uint32_t parentAttributes = fw::GetAttributes(parent);
-    fw::SetAttributes(parent, parentAttributes & ~fw::kAttrReadOnly);
+    fwtest::SetAttributesAt(parent, parentAttributes & ~fw::kAttrReadOnly);
     EXPECT_EQ(result.exitCode, fw::kErrorInvalidName) << result.output;
     if (parentMarked) {
         EXPECT_NE(parentAttributes & fw::kAttrReadOnly, 0u);

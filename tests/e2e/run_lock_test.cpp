@@ -12,6 +12,7 @@
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wine.h"
+#include "tests/support/entry_calls.h"
 
 namespace fwtest {
 namespace {
@@ -30,7 +31,7 @@ protected:
 
 TEST_F(RunLock, ASecondRunOnAHeldFolderRefusesAndChangesNothing) {
     const auto before = scratch.ListTree();
-    ASSERT_TRUE(fw::TakeRunLock(tree)) << "error " << fw::GetLastErrorCode();
+    ASSERT_TRUE(fwtest::TakeRunLockAt(tree)) << "error " << fw::GetLastErrorCode();
     fw::ProcessResult second = RunFernwick({tree});
     fw::ReleaseRunLock();
     const int code = fw::kErrorSharingViolation;
@@ -45,7 +46,7 @@ TEST_F(RunLock, ASecondRunOnAHeldFolderRefusesAndChangesNothing) {
     EXPECT_EQ(scratch.ListTree(), before);
 
     // A test run changes nothing and takes no lock.
-    ASSERT_TRUE(fw::TakeRunLock(tree));
+    ASSERT_TRUE(fwtest::TakeRunLockAt(tree));
     fw::ProcessResult test = RunFernwick({u"-test", tree});
     fw::ReleaseRunLock();
     EXPECT_EQ(test.output, "1");
@@ -54,7 +55,7 @@ TEST_F(RunLock, ASecondRunOnAHeldFolderRefusesAndChangesNothing) {
 
 TEST_F(RunLock, ARunInsideAHeldRootRefusesAndChangesNothing) {
     const auto before = scratch.ListTree();
-    ASSERT_TRUE(fw::TakeRunLock(tree)) << "error " << fw::GetLastErrorCode();
+    ASSERT_TRUE(fwtest::TakeRunLockAt(tree)) << "error " << fw::GetLastErrorCode();
     fw::ProcessResult inner = RunFernwick({scratch.PathOf(u"tree/\u00e9t\u00e9")});
     fw::ReleaseRunLock();
     EXPECT_EQ(inner.exitCode, fw::kErrorSharingViolation) << inner.output;
@@ -66,13 +67,13 @@ TEST_F(RunLock, ARunAroundAHeldFolderRefusesAndChangesNothing) {
     if (fwtest::RunningUnderWine())
         GTEST_SKIP() << "Windows has no shared folder lock: a run only sees runs around it";
     const auto before = scratch.ListTree();
-    ASSERT_TRUE(fw::TakeRunLock(scratch.PathOf(u"tree/plain")));
+    ASSERT_TRUE(fwtest::TakeRunLockAt(scratch.PathOf(u"tree/plain")));
     fw::ProcessResult outer = RunFernwick({tree});
     fw::ReleaseRunLock();
     EXPECT_EQ(outer.exitCode, fw::kErrorSharingViolation) << outer.output;
     EXPECT_EQ(scratch.ListTree(), before);
     // Runs on two folders side by side do not stand in each other's way.
-    ASSERT_TRUE(fw::TakeRunLock(scratch.PathOf(u"tree/plain")));
+    ASSERT_TRUE(fwtest::TakeRunLockAt(scratch.PathOf(u"tree/plain")));
     fw::ProcessResult beside = RunFernwick({scratch.PathOf(u"tree/\u00e9t\u00e9")});
     fw::ReleaseRunLock();
     EXPECT_EQ(beside.exitCode, 0) << beside.output;
@@ -90,7 +91,7 @@ TEST_F(RunLock, ACompleteRunLeavesNothingOfTheLock) {
 // Run by the test below in a child process: takes the lock of its working folder and ends
 // the process at once, without any clean-up, as a crash would.
 TEST(RunLockHolder, DISABLED_TakesTheLockOfItsFolderAndDies) {
-    if (!fw::TakeRunLock(fw::GetCurrentFolder())) std::_Exit(3);
+    if (!fwtest::TakeRunLockAt(fw::GetCurrentFolder())) std::_Exit(3);
     std::_Exit(7);
 }
 

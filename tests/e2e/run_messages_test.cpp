@@ -14,6 +14,7 @@
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/entry_calls.h"
 
 namespace fwtest {
 namespace {
@@ -176,7 +177,7 @@ TEST_F(RunMessages, LinesEndAsThePlatformsDoAndAnErrorLineHasNoBlankLineAfterIt)
 TEST_F(RunMessages, NoFolderGivenFromAFolderOfThePathIsRefused) {
     if (fw::kPathsHaveDrives) GTEST_SKIP() << "the Windows program is started in its tree";
     ASSERT_TRUE(scratch.AddFile(u"bin/\u00e9t\u00e9.txt", "e"));
-    ASSERT_TRUE(fw::CopyEntry(ProgramUnderTest(), scratch.PathOf(u"bin/fernwick"), true));
+    ASSERT_TRUE(fwtest::CopyFileTo(ProgramUnderTest(), scratch.PathOf(u"bin/fernwick")));
     const auto before = scratch.ListTree();
     fw::ProcessResult result;
     ASSERT_TRUE(

@@ -12,7 +12,6 @@
 #include "fs/find.h"
 #include "fs/held_folder.h"
 #include "fs/platform.h"
-#include "fs/run_lock.h"
 #include "fs/scratch_file.h"
 #include "fs/sys.h"
 #include "tests/support/scratch_folder.h"
@@ -50,19 +49,17 @@ const GateCase kCases[] = {
      [](const ScratchFolder& s, const Tails& t) {
          return GetAttributes(s.PathOf(u"a.txt") + t.first) != kInvalidAttributes;
      }},
-    {"SetAttributes", 1,
-     [](const ScratchFolder& s, const Tails& t) {
-         return SetAttributes(s.PathOf(u"a.txt") + t.first, kAttrReadOnly);
-     }},
     {"MoveEntryBetween", 2,
      [](const ScratchFolder& s, const Tails& t) {
          HeldFolder root;
          return OpenRootFolder(s.Path(), root) &&
                 MoveEntryBetween(root, u"a.txt" + t.first, root, u"b.txt" + t.second);
      }},
-    {"CopyEntry", 2,
+    {"CopyEntryAsIsBetween", 2,
      [](const ScratchFolder& s, const Tails& t) {
-         return CopyEntry(s.PathOf(u"a.txt") + t.first, s.PathOf(u"b.txt") + t.second, true);
+         HeldFolder root;
+         return OpenRootFolder(s.Path(), root) &&
+                CopyEntryAsIsBetween(root, u"a.txt" + t.first, root, u"b.txt" + t.second);
      }},
     {"OpenFolderBelow making folders", 1,
      [](const ScratchFolder& s, const Tails& t) {
@@ -75,9 +72,17 @@ const GateCase kCases[] = {
          HeldFolder root;
          return OpenRootFolder(s.Path(), root) && RemoveSubfolderIn(root, u"empty" + t.first);
      }},
-    {"DeleteEntry", 1,
+    {"DeleteEntryIn", 1,
      [](const ScratchFolder& s, const Tails& t) {
-         return DeleteEntry(s.PathOf(u"a.txt") + t.first);
+         HeldFolder root;
+         return OpenRootFolder(s.Path(), root) && DeleteEntryIn(root, u"a.txt" + t.first);
+     }},
+    {"EntryIdentityIn", 1,
+     [](const ScratchFolder& s, const Tails& t) {
+         HeldFolder root;
+         FileIdentity identity;
+         return OpenRootFolder(s.Path(), root) &&
+                EntryIdentityIn(root, u"a.txt" + t.first, identity);
      }},
     {"GetFullPathForm", 1,
      [](const ScratchFolder& s, const Tails& t) {
@@ -85,26 +90,6 @@ const GateCase kCases[] = {
          return GetFullPathForm(s.PathOf(u"a.txt") + t.first, full);
      }},
     {"FindFirst", 1, SearchFolder},
-    {"ReadFileBytes", 1,
-     [](const ScratchFolder& s, const Tails& t) {
-         std::string bytes;
-         return ReadFileBytes(s.PathOf(u"a.txt") + t.first, bytes, nullptr);
-     }},
-    {"ReplaceFileWith", 2,
-     [](const ScratchFolder& s, const Tails& t) {
-         return ReplaceFileWith(s.PathOf(u"a.txt") + t.first, s.PathOf(u"b.txt") + t.second);
-     }},
-    {"GetFileStamp", 1,
-     [](const ScratchFolder& s, const Tails& t) {
-         FileStamp stamp;
-         return GetFileStamp(s.PathOf(u"a.txt") + t.first, stamp);
-     }},
-    {"TakeRunLock", 1,
-     [](const ScratchFolder& s, const Tails& t) {
-         bool taken = TakeRunLock(s.Path() + t.first);
-         ReleaseRunLock();
-         return taken;
-     }},
     {"OpenFileIn", 1,
      [](const ScratchFolder& s, const Tails& t) {
          HeldFolder root;
@@ -189,7 +174,6 @@ TEST_F(CallGate, APathHoldingNulIsRefusedByEveryCallAndChangesNothing) {
         // Without U+0000 the same call goes through: the refusal above was the gate's.
         ASSERT_NO_FATAL_FAILURE(StartAfresh());
         EXPECT_TRUE(c.run(scratch, Tails())) << c.name << ": error " << GetLastErrorCode();
-        SetAttributes(scratch.PathOf(u"a.txt"), kAttrNormal);
     }
 }
 
@@ -203,13 +187,13 @@ TEST_F(CallGate, APathWithoutAnExactNativeFormIsRefused) {
         return;
     }
     ASSERT_TRUE(scratch.AddFile(u"\u00e9", "home"));
-    SetLastErrorCode(0);
-    EXPECT_FALSE(DeleteEntry(scratch.PathOf(escapes)));
-    EXPECT_EQ(GetLastErrorCode(), kErrorInvalidName);
-    OpenFile created;
-    EXPECT_FALSE(CreateFileExclusive(scratch.PathOf(escapes), created));
     HeldFolder root;
     ASSERT_TRUE(OpenRootFolder(scratch.Path(), root));
+    SetLastErrorCode(0);
+    EXPECT_FALSE(DeleteEntryIn(root, escapes));
+    EXPECT_EQ(GetLastErrorCode(), kErrorInvalidName);
+    OpenFile created;
+    EXPECT_FALSE(CreateFileIn(root, escapes, created));
     EXPECT_FALSE(MoveEntryBetween(root, u"\u00e9", root, escapes));
     EXPECT_EQ(GetLastErrorCode(), kErrorInvalidName);
     EXPECT_EQ(scratch.ListTree(), Tree{u"\u00e9"});

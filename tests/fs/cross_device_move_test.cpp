@@ -10,6 +10,7 @@
 #include "fs/sys.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/entry_calls.h"
 
 namespace fwtest {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(CrossDeviceMove, CopiesContentsPermissionsAndTimeThenRemovesTheSource) {
                                 scratch.Path().substr(scratch.Path().find_last_of(u'/') + 1);
     std::string bytes(200000, 'x');
     ASSERT_TRUE(fwtest::WriteNewFile(other.PathOf(name), bytes));
-    ASSERT_TRUE(fw::SetAttributes(other.PathOf(name), fw::kAttrReadOnly));
+    ASSERT_TRUE(fwtest::SetAttributesAt(other.PathOf(name), fw::kAttrReadOnly));
     fw::FileStamp before;
     ASSERT_TRUE(fw::GetFileStampIn(other, name, before));
 
@@ -49,7 +50,7 @@ TEST_F(CrossDeviceMove, CopiesContentsPermissionsAndTimeThenRemovesTheSource) {
     fw::FileStamp after;
     ASSERT_TRUE(fw::GetFileStampIn(root, u"moved-\u00e9", after));
     EXPECT_EQ(after.modified, before.modified);
-    fw::SetAttributes(root.PathOf(u"moved-\u00e9"), 0);
+    fwtest::SetAttributesAt(root.PathOf(u"moved-\u00e9"), 0);
 }
 
 } // namespace

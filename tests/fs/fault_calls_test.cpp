@@ -10,11 +10,13 @@
 #include "fs/fault_injection.h"
 #include "fs/file_io.h"
 #include "fs/find.h"
+#include "fs/folder_form.h"
 #include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/run_lock.h"
 #include "fs/scratch_file.h"
 #include "fs/sys.h"
+#include "tests/support/entry_calls.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fw {
@@ -48,14 +50,18 @@ const FaultCase kCases[] = {
      [](const ScratchFolder& s) {
          return GetAttributes(s.PathOf(u"a.txt")) != kInvalidAttributes;
      }},
-    {"SetAttributes", SysCall::SetAttributes,
-     [](const ScratchFolder& s) { return SetAttributes(s.PathOf(u"a.txt"), kAttrNormal); }},
-    {"CopyEntry", SysCall::CopyEntry,
+    {"ApplyHeldFolderForm", SysCall::SetAttributes,
      [](const ScratchFolder& s) {
-         return CopyEntry(s.PathOf(u"a.txt"), s.PathOf(u"b.txt"), true);
+         HeldFolder root, sub;
+         FolderForm form;
+         if (!OpenRootFolder(s.Path(), root) || !OpenSubfolder(root, u"empty", sub) ||
+             !ReadHeldFolderForm(sub, form))
+             return false;
+         form.attributes ^= kAttrHidden; // a change, so that Windows makes the call
+         return ApplyHeldFolderForm(sub, form);
      }},
-    {"DeleteEntry", SysCall::DeleteEntry,
-     [](const ScratchFolder& s) { return DeleteEntry(s.PathOf(u"a.txt")); }},
+    {"DeleteEntryIn", SysCall::DeleteEntry,
+     [](const ScratchFolder& s) { return fwtest::DeleteEntryAt(s.PathOf(u"a.txt")); }},
     {"GetFullPathForm", SysCall::GetFullPathForm,
      [](const ScratchFolder& s) {
          std::u16string full;
@@ -64,39 +70,25 @@ const FaultCase kCases[] = {
     {"FindFirst", SysCall::FindFirst,
      [](const ScratchFolder& s) { return SearchFolder(s, false); }},
     {"FindNext", SysCall::FindNext, [](const ScratchFolder& s) { return SearchFolder(s, true); }},
-    {"ReadFileBytes", SysCall::ReadFile,
+    {"ReadFileBytesIn reading", SysCall::ReadFile,
      [](const ScratchFolder& s) {
          std::string bytes;
-         return ReadFileBytes(s.PathOf(u"a.txt"), bytes, nullptr);
+         return fwtest::ReadFileAt(s.PathOf(u"a.txt"), bytes, nullptr);
      }},
     {"WriteFileAt", SysCall::WriteFile,
      [](const ScratchFolder& s) {
          OpenFile file;
-         return OpenFileNoFollow(s.PathOf(u"a.txt"), file) && WriteFileAt(file, 0, "A");
-     }},
-    {"OpenFileNoFollow", SysCall::OpenFile,
-     [](const ScratchFolder& s) {
-         OpenFile file;
-         return OpenFileNoFollow(s.PathOf(u"a.txt"), file);
+         return fwtest::OpenFileAt(s.PathOf(u"a.txt"), file) && WriteFileAt(file, 0, "A");
      }},
     {"CutFileAt", SysCall::CutFile,
      [](const ScratchFolder& s) {
          OpenFile file;
-         return OpenFileNoFollow(s.PathOf(u"a.txt"), file) && CutFileAt(file, 2);
+         return fwtest::OpenFileAt(s.PathOf(u"a.txt"), file) && CutFileAt(file, 2);
      }},
     {"FlushFile", SysCall::FlushFile,
      [](const ScratchFolder& s) {
          OpenFile file;
-         return OpenFileNoFollow(s.PathOf(u"a.txt"), file) && FlushFile(file);
-     }},
-    {"ReplaceFileWith", SysCall::ReplaceFile,
-     [](const ScratchFolder& s) {
-         return ReplaceFileWith(s.PathOf(u"a.txt"), s.PathOf(u"b.txt"));
-     }},
-    {"GetFileStamp", SysCall::GetIdentity,
-     [](const ScratchFolder& s) {
-         FileStamp stamp;
-         return GetFileStamp(s.PathOf(u"a.txt"), stamp);
+         return fwtest::OpenFileAt(s.PathOf(u"a.txt"), file) && FlushFile(file);
      }},
     {"OpenRootFolder", SysCall::OpenFolder,
      [](const ScratchFolder& s) {
@@ -134,12 +126,6 @@ const FaultCase kCases[] = {
      [](const ScratchFolder& s) {
          HeldFolder root, made;
          return OpenRootFolder(s.Path(), root) && OpenFolderBelow(root, u"new", true, made);
-     }},
-    {"TakeRunLock", SysCall::LockFolder,
-     [](const ScratchFolder& s) {
-         bool taken = TakeRunLock(s.Path());
-         ReleaseRunLock();
-         return taken;
      }},
     {"TakeRunLockOn", SysCall::LockFolder,
      [](const ScratchFolder& s) {
@@ -238,9 +224,9 @@ TEST_F(FaultInjection, APathFilterPicksTheFailingEntry) {
     ASSERT_TRUE(scratch.AddFile(u"R\u00e9sum\u00e9.txt", "r"));
     InjectFault({SysCall::DeleteEntry, kErrorAccessDenied, u"\u00e9sum"});
 
-    EXPECT_TRUE(DeleteEntry(scratch.PathOf(u"keep.txt")));
+    EXPECT_TRUE(fwtest::DeleteEntryAt(scratch.PathOf(u"keep.txt")));
     SetLastErrorCode(0);
-    EXPECT_FALSE(DeleteEntry(scratch.PathOf(u"R\u00e9sum\u00e9.txt")));
+    EXPECT_FALSE(fwtest::DeleteEntryAt(scratch.PathOf(u"R\u00e9sum\u00e9.txt")));
     EXPECT_EQ(GetLastErrorCode(), kErrorAccessDenied);
     EXPECT_EQ(scratch.ListTree(), Tree{u"R\u00e9sum\u00e9.txt"});
 }

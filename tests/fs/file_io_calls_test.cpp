@@ -1,4 +1,5 @@
-// Contracts of the byte I/O under the two profile files, on the real disk.
+// Contracts of the byte I/O under the two profile files, on the real disk, through the held
+// folder they stand in.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "fs/file_io.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
+#include "tests/support/entry_calls.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wine.h"
@@ -26,16 +28,17 @@ const std::string kListBytes("\xFF\xFE[\0F\0]\0\r\0\n\0\xE9\0", 14);
 class FileIoCalls : public fwtest::ScratchTest {
 protected:
     std::u16string path = scratch.PathOf(u"list.txt");
+    HeldFolder folder = fwtest::HeldFolderAt(scratch.Path());
 };
 
 TEST_F(FileIoCalls, ReadsBytesUntranslatedWithTheStampOfWhatWasRead) {
     ASSERT_TRUE(scratch.AddFile(u"list.txt", kListBytes));
     std::string bytes;
     FileStamp read, now;
-    ASSERT_TRUE(ReadFileBytes(path, bytes, &read));
+    ASSERT_TRUE(ReadFileBytesIn(folder, u"list.txt", bytes, &read));
     EXPECT_EQ(bytes, kListBytes);
     EXPECT_EQ(read.size, kListBytes.size());
-    ASSERT_TRUE(GetFileStamp(path, now));
+    ASSERT_TRUE(GetFileStampIn(folder, u"list.txt", now));
     EXPECT_TRUE(read == now);
 }
 
@@ -45,7 +48,7 @@ TEST_F(FileIoCalls, ReadsAFileLargerThanOneChunk) {
     ASSERT_TRUE(scratch.AddFile(u"list.txt", large));
     std::string bytes;
     FileStamp stamp;
-    ASSERT_TRUE(ReadFileBytes(path, bytes, &stamp));
+    ASSERT_TRUE(ReadFileBytesIn(folder, u"list.txt", bytes, &stamp));
     EXPECT_TRUE(bytes == large);
     EXPECT_EQ(stamp.size, large.size());
 }
@@ -53,16 +56,16 @@ TEST_F(FileIoCalls, ReadsAFileLargerThanOneChunk) {
 TEST_F(FileIoCalls, AChangeInPlaceChangesTheStamp) {
     ASSERT_TRUE(scratch.AddFile(u"list.txt", "0123456789"));
     FileStamp before, after;
-    ASSERT_TRUE(GetFileStamp(path, before));
+    ASSERT_TRUE(GetFileStampIn(folder, u"list.txt", before));
     // File times tick coarsely; without a pause a same-size change could keep the
     // stamp.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     OpenFile file;
-    ASSERT_TRUE(OpenFileNoFollow(path, file));
+    ASSERT_TRUE(OpenFileIn(folder, u"list.txt", file));
     ASSERT_TRUE(OverwriteFileAt(file, 3, "   ", "345"));
     file.Close();
     EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "012   6789");
-    ASSERT_TRUE(GetFileStamp(path, after));
+    ASSERT_TRUE(GetFileStampIn(folder, u"list.txt", after));
     EXPECT_EQ(after.size, 10u);
     EXPECT_TRUE(after.identity.SameAs(before.identity));
     EXPECT_NE(after.modified, before.modified);
@@ -72,8 +75,8 @@ TEST_F(FileIoCalls, StampsTellFilesApart) {
     ASSERT_TRUE(scratch.AddFile(u"other.txt", "0123456789"));
     ASSERT_TRUE(scratch.AddFile(u"list.txt", "0123456789"));
     FileStamp mine, other;
-    ASSERT_TRUE(GetFileStamp(path, mine));
-    ASSERT_TRUE(GetFileStamp(scratch.PathOf(u"other.txt"), other));
+    ASSERT_TRUE(GetFileStampIn(folder, u"list.txt", mine));
+    ASSERT_TRUE(GetFileStampIn(folder, u"other.txt", other));
     EXPECT_FALSE(mine.identity.SameAs(other.identity));
     EXPECT_EQ(mine.identity.volume, other.identity.volume);
 }
@@ -81,44 +84,44 @@ TEST_F(FileIoCalls, StampsTellFilesApart) {
 TEST_F(FileIoCalls, AMissingFileIsNeitherReadNorOpenedAndNothingIsCreated) {
     std::string bytes;
     SetLastErrorCode(0);
-    EXPECT_FALSE(ReadFileBytes(path, bytes, nullptr));
+    EXPECT_FALSE(ReadFileBytesIn(folder, u"list.txt", bytes, nullptr));
     EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
     OpenFile file;
     SetLastErrorCode(0);
-    EXPECT_FALSE(OpenFileNoFollow(path, file));
+    EXPECT_FALSE(OpenFileIn(folder, u"list.txt", file));
     EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
     FileStamp stamp;
-    EXPECT_FALSE(GetFileStamp(path, stamp));
+    EXPECT_FALSE(GetFileStampIn(folder, u"list.txt", stamp));
     EXPECT_EQ(scratch.ListTree(), Tree{});
 }
 
 TEST_F(FileIoCalls, AFolderIsNoFileToWriteOrRead) {
     ASSERT_TRUE(scratch.AddFolder(u"list.txt"));
     std::string bytes;
-    EXPECT_FALSE(ReadFileBytes(path, bytes, nullptr));
+    EXPECT_FALSE(ReadFileBytesIn(folder, u"list.txt", bytes, nullptr));
     OpenFile file;
-    EXPECT_FALSE(OpenFileNoFollow(path, file));
-    EXPECT_FALSE(CreateFileExclusive(path, file));
+    EXPECT_FALSE(OpenFileIn(folder, u"list.txt", file));
+    EXPECT_FALSE(CreateFileIn(folder, u"list.txt", file));
     EXPECT_EQ(scratch.ListTree(), Tree{u"list.txt/"});
 }
 
-TEST_F(FileIoCalls, ReplaceFileWithPutsTheSourceInPlaceOfTheTarget) {
+TEST_F(FileIoCalls, ReplacingPutsTheSourceInPlaceOfTheTarget) {
     ASSERT_TRUE(scratch.AddFile(u"list.txt", "old list"));
     ASSERT_TRUE(scratch.AddFile(u"list.tmp", "new"));
     FileStamp source, replaced;
-    ASSERT_TRUE(GetFileStamp(scratch.PathOf(u"list.tmp"), source));
+    ASSERT_TRUE(GetFileStampIn(folder, u"list.tmp", source));
 
-    ASSERT_TRUE(ReplaceFileWith(scratch.PathOf(u"list.tmp"), path));
+    ASSERT_TRUE(ReplaceFileIn(folder, u"list.tmp", u"list.txt"));
     EXPECT_EQ(scratch.ListTree(), Tree{u"list.txt"});
     EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "new");
-    ASSERT_TRUE(GetFileStamp(path, replaced));
+    ASSERT_TRUE(GetFileStampIn(folder, u"list.txt", replaced));
     EXPECT_TRUE(replaced.identity.SameAs(source.identity)) << "the file was renamed, not copied";
 
     ASSERT_TRUE(scratch.AddFile(u"fresh.tmp", "fresh"));
-    ASSERT_TRUE(ReplaceFileWith(scratch.PathOf(u"fresh.tmp"), scratch.PathOf(u"fresh.txt")));
+    ASSERT_TRUE(ReplaceFileIn(folder, u"fresh.tmp", u"fresh.txt"));
     EXPECT_EQ(scratch.ReadBytes(u"fresh.txt"), "fresh");
 
-    EXPECT_FALSE(ReplaceFileWith(scratch.PathOf(u"missing.tmp"), path));
+    EXPECT_FALSE(ReplaceFileIn(folder, u"missing.tmp", u"list.txt"));
     EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "new");
 }
 
@@ -140,7 +143,7 @@ TEST_F(FileIoCalls, AWriteThatStoresPartOfItsBytesIsUndone) {
             SCOPED_TRACE(std::string(c.what) + ", bytes stored " + std::to_string(stored));
             ASSERT_TRUE(scratch.AddFile(u"list.txt", "0123456789"));
             OpenFile file;
-            ASSERT_TRUE(OpenFileNoFollow(path, file));
+            ASSERT_TRUE(OpenFileIn(folder, u"list.txt", file));
             InjectFault({SysCall::WriteFile, kDiskFull, u"list", 0, 1, stored});
             SetLastErrorCode(0);
             EXPECT_FALSE(c.write(file));
@@ -163,7 +166,7 @@ TEST_F(FileIoCalls, AWriteThatStoresPartOfItsBytesIsUndone) {
 TEST_F(FileIoCalls, TheRunsHandleReadsAndWritesByOffset) {
     ASSERT_TRUE(scratch.AddFile(u"list.txt", "0123456789"));
     OpenFile file;
-    ASSERT_TRUE(OpenFileNoFollow(path, file));
+    ASSERT_TRUE(OpenFileIn(folder, u"list.txt", file));
     EXPECT_EQ(file.Path(), path);
     ASSERT_TRUE(WriteFileAt(file, 10, "ab"));
     ASSERT_TRUE(WriteFileAt(file, 1, "x"));
@@ -186,15 +189,15 @@ TEST_F(FileIoCalls, TheRunsHandleReadsAndWritesByOffset) {
 
 TEST_F(FileIoCalls, AnExclusiveCreationFailsWhereAnythingHasTheName) {
     OpenFile file;
-    ASSERT_TRUE(CreateFileExclusive(path, file));
+    ASSERT_TRUE(CreateFileIn(folder, u"list.txt", file));
     ASSERT_TRUE(WriteFileAt(file, 0, "new"));
     file.Close();
     EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "new");
-    EXPECT_FALSE(CreateFileExclusive(path, file));
+    EXPECT_FALSE(CreateFileIn(folder, u"list.txt", file));
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(scratch.ReadBytes(u"list.txt"), "new");
     SetLastErrorCode(0);
-    EXPECT_FALSE(OpenFileNoFollow(scratch.PathOf(u"missing.txt"), file));
+    EXPECT_FALSE(OpenFileIn(folder, u"missing.txt", file));
     EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
 }
 
@@ -206,9 +209,9 @@ TEST_F(FileIoCalls, ALinkIsNeverOpenedNorCreatedThrough) {
     ASSERT_TRUE(
         CreateSymbolicLink(scratch.PathOf(u"nowhere.txt"), scratch.PathOf(u"dangling"), false));
     OpenFile file;
-    EXPECT_FALSE(OpenFileNoFollow(path, file));
-    EXPECT_FALSE(CreateFileExclusive(path, file));
-    EXPECT_FALSE(CreateFileExclusive(scratch.PathOf(u"dangling"), file));
+    EXPECT_FALSE(OpenFileIn(folder, u"list.txt", file));
+    EXPECT_FALSE(CreateFileIn(folder, u"list.txt", file));
+    EXPECT_FALSE(CreateFileIn(folder, u"dangling", file));
     EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
     EXPECT_FALSE(scratch.Exists(u"nowhere.txt"));
 }

@@ -1,13 +1,13 @@
-// Probes and file operations on the real disk.
+// Probes and entry operations on the real disk.
 #include <gtest/gtest.h>
 
 #include "fs/attributes.h"
 #include "fs/fault_injection.h"
-#include "fs/file_ops.h"
 #include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/probes.h"
 #include "fs/sys.h"
+#include "tests/support/entry_calls.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch_folder.h"
 
@@ -15,10 +15,6 @@ namespace fwtest {
 namespace {
 
 using FileOps = ScratchTest;
-
-bool IsReadOnly(const std::u16string& path) {
-    return (fw::GetAttributes(path) & fw::kAttrReadOnly) != 0;
-}
 
 TEST_F(FileOps, ProbesTellFoldersFromFiles) {
     ASSERT_TRUE(scratch.AddFile(u"d/f.txt", "f"));
@@ -36,6 +32,12 @@ TEST_F(FileOps, ProbesTellFoldersFromFiles) {
     EXPECT_TRUE(fw::FileExists(file));
     EXPECT_FALSE(fw::FileExists(folder));
     EXPECT_FALSE(fw::FileExists(scratch.PathOf(u"d/missing.txt")));
+    // The same question through the held folder, as the run asks it of its own files.
+    const fw::HeldFolder held = HeldFolderAt(scratch.PathOf(u"d"));
+    EXPECT_TRUE(fw::FileExistsIn(held, u"f.txt"));
+    EXPECT_FALSE(fw::FileExistsIn(held, u"missing.txt"));
+    ASSERT_TRUE(scratch.AddFolder(u"d/sub"));
+    EXPECT_FALSE(fw::FileExistsIn(held, u"sub"));
 }
 
 TEST_F(FileOps, ProbesStopAtTheStatusQueryLengthLimit) {
@@ -56,6 +58,9 @@ TEST_F(FileOps, ProbesStopAtTheStatusQueryLengthLimit) {
     ASSERT_TRUE(scratch.AddFile(name258 + u"xy", "260"));
     EXPECT_TRUE(fw::FileExists(scratch.PathOf(name258 + u"x")));
     EXPECT_FALSE(fw::FileExists(scratch.PathOf(name258 + u"xy")));
+    const fw::HeldFolder held = HeldFolderAt(base);
+    EXPECT_TRUE(fw::FileExistsIn(held, name258 + u"x"));
+    EXPECT_FALSE(fw::FileExistsIn(held, name258 + u"xy"));
 
     // A relative path under the limit whose full form reaches it is not found either.
     CurrentFolderGuard keep;
@@ -64,44 +69,11 @@ TEST_F(FileOps, ProbesStopAtTheStatusQueryLengthLimit) {
     EXPECT_FALSE(fw::FileExists(name258 + u"xy"));
 }
 
-TEST_F(FileOps, MakeWritableClearsOnlyTheReadOnlyBit) {
-    ASSERT_TRUE(scratch.AddFile(u"ro.txt", "r"));
-    ASSERT_TRUE(scratch.AddFile(u"rw.txt", "w"));
-    const std::u16string readOnly = scratch.PathOf(u"ro.txt");
-    ASSERT_TRUE(fw::SetAttributes(readOnly, fw::GetAttributes(readOnly) | fw::kAttrReadOnly));
-    ASSERT_TRUE(IsReadOnly(readOnly));
-    EXPECT_TRUE(fw::MakeWritable(readOnly));
-    EXPECT_FALSE(IsReadOnly(readOnly));
-
-    // Nothing to clear: true, and no attribute is written.
-    fw::InjectFault({fw::SysCall::SetAttributes, fw::kErrorAccessDenied, u"", 0, -1});
-    EXPECT_TRUE(fw::MakeWritable(scratch.PathOf(u"rw.txt")));
-    EXPECT_FALSE(fw::MakeWritable(scratch.PathOf(u"missing.txt")));
-}
-
-TEST_F(FileOps, ForceDeleteDeletesReadOnlyFilesAndNothingElse) {
-    ASSERT_TRUE(scratch.AddFile(u"ro.txt", "r"));
-    const std::u16string readOnly = scratch.PathOf(u"ro.txt");
-    ASSERT_TRUE(fw::SetAttributes(readOnly, fw::GetAttributes(readOnly) | fw::kAttrReadOnly));
-    EXPECT_TRUE(fw::ForceDelete(readOnly));
-    EXPECT_FALSE(scratch.Exists(u"ro.txt"));
-
-    auto before = scratch.ListTree();
-    EXPECT_FALSE(fw::ForceDelete(scratch.PathOf(u"missing.txt")));
-    EXPECT_EQ(scratch.ListTree(), before);
-
-    ASSERT_TRUE(scratch.AddFile(u"folder/inside.txt", "i"));
-    const std::u16string folder = scratch.PathOf(u"folder");
-    fw::SetAttributes(folder, fw::GetAttributes(folder) | fw::kAttrReadOnly);
-    EXPECT_FALSE(fw::ForceDelete(folder));
-    EXPECT_TRUE(scratch.IsFolder(u"folder"));
-    EXPECT_FALSE(IsReadOnly(folder)) << "the read-only bit of the folder is cleared";
-}
-
-TEST_F(FileOps, ForceDeleteReportsAFailedRemovalAsFalse) {
+TEST_F(FileOps, DeletingAnEntryReportsAFailedRemovalAsFalse) {
     ASSERT_TRUE(scratch.AddFile(u"kept.txt", "k"));
+    const fw::HeldFolder root = HeldFolderAt(scratch.Path());
     fw::InjectFault({fw::SysCall::DeleteEntry, fw::kErrorAccessDenied, u"", 0, -1});
-    EXPECT_FALSE(fw::ForceDelete(scratch.PathOf(u"kept.txt")));
+    EXPECT_FALSE(fw::DeleteEntryIn(root, u"kept.txt"));
     EXPECT_EQ(fw::GetLastErrorCode(), fw::kErrorAccessDenied);
     EXPECT_TRUE(scratch.Exists(u"kept.txt"));
 }

@@ -11,6 +11,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wine.h"
+#include "tests/support/entry_calls.h"
 
 namespace fw {
 namespace {
@@ -47,7 +48,7 @@ TEST_F(FindCalls, YieldEveryEntryOnceIncludingDotsAndHiddenFiles) {
     ASSERT_TRUE(scratch.AddFile(u"hidden.txt", "h"));
     ASSERT_TRUE(scratch.AddFile(u"sub/inner.txt", "i"));
     const std::u16string hidden = scratch.PathOf(u"hidden.txt");
-    ASSERT_TRUE(SetAttributes(hidden, GetAttributes(hidden) | kAttrHidden));
+    ASSERT_TRUE(fwtest::SetAttributesAt(hidden, GetAttributes(hidden) | kAttrHidden));
 
     RawListing listing;
     ASSERT_TRUE(ListRaw(scratch.Path(), listing));
@@ -84,7 +85,7 @@ TEST_F(FindCalls, HiddenAttributeIsReportedOnWindows) {
     if (!kPathsHaveDrives) GTEST_SKIP() << "POSIX has no hidden attribute";
     ASSERT_TRUE(scratch.AddFile(u"hidden.txt", "h"));
     const std::u16string hidden = scratch.PathOf(u"hidden.txt");
-    ASSERT_TRUE(SetAttributes(hidden, GetAttributes(hidden) | kAttrHidden));
+    ASSERT_TRUE(fwtest::SetAttributesAt(hidden, GetAttributes(hidden) | kAttrHidden));
     RawListing listing;
     ASSERT_TRUE(ListRaw(scratch.Path(), listing));
     EXPECT_NE(listing.attributes[u"hidden.txt"] & kAttrHidden, 0u);
@@ -164,7 +165,7 @@ TEST_F(FindCalls, NonAsciiNamesRoundTrip) {
         EXPECT_EQ(listed.count(c.movedTo), 1u);
         EXPECT_EQ(listed.count(created), 0u);
         EXPECT_EQ(scratch.ReadBytes(c.movedTo), Printable(created));
-        ASSERT_TRUE(DeleteEntry(scratch.PathOf(c.movedTo)));
+        ASSERT_TRUE(fwtest::DeleteEntryAt(scratch.PathOf(c.movedTo)));
     }
     EXPECT_EQ(scratch.ListTree(), (Tree{u"\u6f22\u5b57/", u"caf\u00e9 \u00e9t\u00e9/",
                                         u"caf\u00e9 \u00e9t\u00e9/\U0001F4C1/"}));

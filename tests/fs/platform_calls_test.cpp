@@ -11,6 +11,7 @@
 #include "fs/platform.h"
 #include "fs/sys.h"
 #include "tests/support/process.h"
+#include "tests/support/entry_calls.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wine.h"
 
@@ -82,65 +83,36 @@ TEST_F(MoveEntryCall, RenamesWhenOnlyTheLetterCaseChanges) {
     EXPECT_EQ(scratch.ListTree(), (Tree{u"NAME.txt"}));
 }
 
-class CopyEntryCall : public fwtest::ScratchTest {};
+class CopyFileIntoCall : public fwtest::ScratchTest {};
 
-TEST_F(CopyEntryCall, CopiesBytesAndLeavesTheSource) {
-    ASSERT_TRUE(scratch.AddFile(u"a.txt", std::string("al\0pha\r\n", 8)));
-    ASSERT_TRUE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt"), true));
-    EXPECT_EQ(scratch.ListTree(), (Tree{u"a.txt", u"b.txt"}));
-    EXPECT_EQ(scratch.ReadBytes(u"b.txt"), std::string("al\0pha\r\n", 8));
-    EXPECT_EQ(scratch.ReadBytes(u"a.txt"), std::string("al\0pha\r\n", 8));
-}
-
-TEST_F(CopyEntryCall, KeepsTheModificationTime) {
-    ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
+TEST_F(CopyFileIntoCall, CopiesBytesAndTheModificationTimeAndLeavesTheSource) {
+    const std::string bytes("al\0pha\r\n", 8);
+    ASSERT_TRUE(scratch.AddFile(u"a.txt", bytes));
     // File times tick coarsely; a copy made at once could carry the same time by
     // chance.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt"), false));
+    const HeldFolder root = fwtest::HeldFolderAt(scratch.Path());
+    ASSERT_TRUE(CopyFileInto(scratch.PathOf(u"a.txt"), root, u"b.txt"));
+    EXPECT_EQ(scratch.ListTree(), (Tree{u"a.txt", u"b.txt"}));
+    EXPECT_EQ(scratch.ReadBytes(u"b.txt"), bytes);
+    EXPECT_EQ(scratch.ReadBytes(u"a.txt"), bytes);
     FileStamp source, copy;
-    ASSERT_TRUE(GetFileStamp(scratch.PathOf(u"a.txt"), source));
-    ASSERT_TRUE(GetFileStamp(scratch.PathOf(u"b.txt"), copy));
+    ASSERT_TRUE(GetFileStampIn(root, u"a.txt", source));
+    ASSERT_TRUE(GetFileStampIn(root, u"b.txt", copy));
     EXPECT_EQ(copy.modified, source.modified);
     EXPECT_FALSE(copy.identity.SameAs(source.identity));
 }
 
-TEST_F(CopyEntryCall, ExistingTargetIsKeptOnlyWhenAskedFor) {
-    ASSERT_TRUE(scratch.AddFile(u"a.txt", "new"));
-    ASSERT_TRUE(scratch.AddFile(u"b.txt", "older and longer"));
-
-    SetLastErrorCode(0);
-    EXPECT_FALSE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt"), true));
-    EXPECT_NE(GetLastErrorCode(), 0);
-    EXPECT_EQ(scratch.ReadBytes(u"b.txt"), "older and longer");
-
-    EXPECT_TRUE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"b.txt"), false));
-    EXPECT_EQ(scratch.ReadBytes(u"b.txt"), "new");
-    EXPECT_EQ(scratch.ReadBytes(u"a.txt"), "new");
-}
-
-// Overwriting a file with itself would truncate it before reading it.
-TEST_F(CopyEntryCall, OntoItselfFailsAndLeavesTheFileIntact) {
+TEST_F(CopyFileIntoCall, NeverCopiesAFileOntoItselfByAnyName) {
     ASSERT_TRUE(scratch.AddFile(u"a.txt", "alpha"));
     ASSERT_TRUE(scratch.AddFolder(u"sub"));
     const std::u16string sameFile = scratch.PathOf(u"sub") + kPathSeparator + u".." +
                                     kPathSeparator + u"a.txt";
-    for (bool failIfExists : {false, true}) {
-        for (const std::u16string& target : {scratch.PathOf(u"a.txt"), sameFile}) {
-            SCOPED_TRACE(Printable(target) + (failIfExists ? " failIfExists" : " overwrite"));
-            SetLastErrorCode(0);
-            EXPECT_FALSE(CopyEntry(scratch.PathOf(u"a.txt"), target, failIfExists));
-            EXPECT_NE(GetLastErrorCode(), 0);
-            EXPECT_EQ(scratch.ReadBytes(u"a.txt"), "alpha");
-        }
-    }
-}
-
-TEST_F(CopyEntryCall, MissingSourceCreatesNothing) {
+    const HeldFolder root = fwtest::HeldFolderAt(scratch.Path());
     SetLastErrorCode(0);
-    EXPECT_FALSE(CopyEntry(scratch.PathOf(u"missing.txt"), scratch.PathOf(u"b.txt"), false));
-    EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
-    EXPECT_EQ(scratch.ListTree(), Tree{});
+    EXPECT_FALSE(CopyFileInto(sameFile, root, u"a.txt"));
+    EXPECT_NE(GetLastErrorCode(), 0);
+    EXPECT_EQ(scratch.ReadBytes(u"a.txt"), "alpha");
 }
 
 // Links are planted by the test; a platform or user that cannot create them
@@ -152,27 +124,6 @@ TEST_F(CopyEntryCall, MissingSourceCreatesNothing) {
 bool IsLink(const std::u16string& path) {
     uint32_t attributes = GetAttributes(path);
     return attributes != kInvalidAttributes && (attributes & kAttrReparsePoint) != 0;
-}
-
-TEST_F(CopyEntryCall, ALinkAtTheTargetIsReplacedNeverWrittenThrough) {
-    ASSERT_TRUE(scratch.AddFile(u"a.txt", "new"));
-    ASSERT_TRUE(scratch.AddFile(u"outside.txt", "outside"));
-    CREATE_LINK_OR_SKIP(u"outside.txt", u"link.txt");
-    ASSERT_TRUE(
-        CreateSymbolicLink(scratch.PathOf(u"nowhere.txt"), scratch.PathOf(u"dangling.txt"), false));
-    EXPECT_FALSE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"link.txt"), true));
-    EXPECT_FALSE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"dangling.txt"), true));
-    EXPECT_FALSE(scratch.Exists(u"nowhere.txt"));
-    EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
-
-    EXPECT_TRUE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"link.txt"), false));
-    EXPECT_TRUE(CopyEntry(scratch.PathOf(u"a.txt"), scratch.PathOf(u"dangling.txt"), false));
-    EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
-    EXPECT_FALSE(scratch.Exists(u"nowhere.txt"));
-    for (const char16_t* name : {u"link.txt", u"dangling.txt"}) {
-        EXPECT_FALSE(IsLink(scratch.PathOf(name))) << Printable(name);
-        EXPECT_EQ(scratch.ReadBytes(name), "new");
-    }
 }
 
 class CopyEntryAsIsCall : public fwtest::ScratchTest {
@@ -227,7 +178,7 @@ TEST_F(ReplaceEntryCall, ReplacesAFileOrLinkInOneStep) {
     ASSERT_TRUE(scratch.AddFile(u"new.txt", "new"));
     ASSERT_TRUE(scratch.AddFile(u"old.txt", "old"));
     std::u16string old = scratch.PathOf(u"old.txt");
-    ASSERT_TRUE(SetAttributes(old, GetAttributes(old) | kAttrReadOnly));
+    ASSERT_TRUE(fwtest::SetAttributesAt(old, GetAttributes(old) | kAttrReadOnly));
     FileIdentity before, after;
     ASSERT_TRUE(GetFileIdentity(scratch.PathOf(u"new.txt"), before));
     ASSERT_TRUE(ReplaceEntryBetween(root, u"new.txt", root, u"old.txt"));
@@ -332,29 +283,22 @@ TEST_F(FolderCalls, RemoveSubfolderInRemovesOnlyAnEmptyFolder) {
     EXPECT_EQ(scratch.ListTree(), (Tree{u"file.txt", u"full/", u"full/keep.txt"}));
 }
 
-TEST_F(FolderCalls, DeleteEntryRemovesFilesNeverFolders) {
+TEST_F(FolderCalls, DeleteEntryInRemovesFilesReadOnlyOnesTooNeverFolders) {
     ASSERT_TRUE(scratch.AddFile(u"file.txt", "f"));
+    ASSERT_TRUE(scratch.AddFile(u"locked.txt", "l"));
+    ASSERT_TRUE(fwtest::SetAttributesAt(scratch.PathOf(u"locked.txt"), kAttrReadOnly));
     ASSERT_TRUE(scratch.AddFolder(u"empty"));
+    const HeldFolder root = fwtest::HeldFolderAt(scratch.Path());
 
     SetLastErrorCode(0);
-    EXPECT_FALSE(DeleteEntry(scratch.PathOf(u"empty")));
+    EXPECT_FALSE(DeleteEntryIn(root, u"empty"));
     EXPECT_NE(GetLastErrorCode(), 0);
     SetLastErrorCode(0);
-    EXPECT_FALSE(DeleteEntry(scratch.PathOf(u"missing.txt")));
+    EXPECT_FALSE(DeleteEntryIn(root, u"missing.txt"));
     EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
-    EXPECT_TRUE(DeleteEntry(scratch.PathOf(u"file.txt")));
+    EXPECT_TRUE(DeleteEntryIn(root, u"file.txt"));
+    EXPECT_TRUE(DeleteEntryIn(root, u"locked.txt"));
     EXPECT_EQ(scratch.ListTree(), Tree{u"empty/"});
-}
-
-// Why ForceDelete clears the attribute first.
-TEST_F(FolderCalls, DeleteEntryRefusesAReadOnlyFileOnWindows) {
-    if (!kPathsHaveDrives) GTEST_SKIP() << "POSIX removes a file whatever its own permissions say";
-    ASSERT_TRUE(scratch.AddFile(u"locked.txt", "l"));
-    ASSERT_TRUE(SetAttributes(scratch.PathOf(u"locked.txt"), kAttrReadOnly));
-    SetLastErrorCode(0);
-    EXPECT_FALSE(DeleteEntry(scratch.PathOf(u"locked.txt")));
-    EXPECT_EQ(GetLastErrorCode(), kErrorAccessDenied);
-    EXPECT_TRUE(scratch.Exists(u"locked.txt"));
 }
 
 class AttributeCalls : public fwtest::ScratchTest {};
@@ -376,22 +320,6 @@ TEST_F(AttributeCalls, ReportFoldersFilesAndMissingEntries) {
     SetLastErrorCode(0);
     EXPECT_EQ(GetAttributes(scratch.PathOf(u"missing/file.txt")), kInvalidAttributes);
     EXPECT_EQ(GetLastErrorCode(), kErrorPathNotFound);
-}
-
-TEST_F(AttributeCalls, ReadOnlyBitIsSetAndCleared) {
-    ASSERT_TRUE(scratch.AddFile(u"file.txt", "f"));
-    const std::u16string path = scratch.PathOf(u"file.txt");
-    const uint32_t plain = GetAttributes(path);
-
-    ASSERT_TRUE(SetAttributes(path, plain | kAttrReadOnly));
-    EXPECT_NE(GetAttributes(path) & kAttrReadOnly, 0u);
-    ASSERT_TRUE(SetAttributes(path, plain & ~kAttrReadOnly));
-    EXPECT_EQ(GetAttributes(path) & kAttrReadOnly, 0u);
-    EXPECT_EQ(scratch.ReadBytes(u"file.txt"), "f");
-
-    SetLastErrorCode(0);
-    EXPECT_FALSE(SetAttributes(scratch.PathOf(u"missing.txt"), kAttrReadOnly));
-    EXPECT_EQ(GetLastErrorCode(), kErrorFileNotFound);
 }
 
 // A file system that gives no id (0) cannot tell files apart: such ids are never the same, so

@@ -9,6 +9,7 @@
 #include "namelist/profile_encoding.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/entry_calls.h"
 
 namespace fw {
 namespace {
@@ -151,7 +152,8 @@ protected:
         nameList.Close();
         fw::Run() = fw::RunState();
     }
-    fw::NameList nameList{scratch.Path()};
+    fw::HeldFolder root = fwtest::HeldFolderAt(scratch.Path());
+    fw::NameList nameList{root};
     std::string ListBytes() { return scratch.ReadBytes(u"~FileList~.txt"); }
     static std::u16string Header() { return u"[" + GetProgramBaseName() + u"]"; }
     static std::u16string FolderHeader() { return u"[" + GetProgramBaseName() + u" folders]"; }

@@ -15,6 +15,7 @@
 #include "namelist/profile_encoding.h"
 #include "namelist/profile_text.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/entry_calls.h"
 
 namespace fw {
 namespace {
@@ -92,7 +93,7 @@ protected:
         section = sectionName;
         name = u"list" + DecimalText(++lists) + u".ini";
         ASSERT_TRUE(scratch.AddFile(name, bytes));
-        ASSERT_EQ(list.Use(scratch.PathOf(name), section), ListFile::State::Ready);
+        ASSERT_EQ(list.Use(folder, name, section), ListFile::State::Ready);
         ReadDisk(othersAtStart, model);
         ExpectDiskIsTheModel("the start");
     }
@@ -140,11 +141,12 @@ protected:
 
     void Compact() {
         ASSERT_TRUE(list.Compact());
-        ASSERT_EQ(list.Use(scratch.PathOf(name), section), ListFile::State::Ready);
+        ASSERT_EQ(list.Use(folder, name, section), ListFile::State::Ready);
         ExpectDiskIsTheModel("compacting");
         EXPECT_FALSE(scratch.Exists(name + u".new"));
     }
 
+    fw::HeldFolder folder = fwtest::HeldFolderAt(scratch.Path());
     ListFile list;
     int lists = 0;
     std::u16string name; // of the list in the scratch folder

@@ -16,6 +16,7 @@
 #include "tests/support/process.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wine.h"
+#include "tests/support/entry_calls.h"
 
 namespace fw {
 namespace {
@@ -35,8 +36,10 @@ protected:
     void SetUp() override {
         fw::Run() = fw::RunState();
         ASSERT_TRUE(scratch.AddFolder(u"root"));
+        root = fwtest::HeldFolderAt(scratch.PathOf(u"root"));
     }
-    fw::NameList nameList{scratch.PathOf(u"root")};
+    fw::HeldFolder root;
+    fw::NameList nameList{root};
     void TearDown() override {
         ClearInjectedFaults();
         nameList.Close();
@@ -222,7 +225,7 @@ TEST_F(NameListSafety, ALeftoverTemporaryFileIsClearedAndNeverWrittenThrough) {
 
     // Still there when a compaction starts: replaced, not written into.
     ASSERT_TRUE(scratch.AddFile(InRoot(kTempName), "leftover"));
-    ASSERT_TRUE(SetAttributes(scratch.PathOf(InRoot(kTempName)), kAttrReadOnly));
+    ASSERT_TRUE(fwtest::SetAttributesAt(scratch.PathOf(InRoot(kTempName)), kAttrReadOnly));
     ASSERT_TRUE(nameList.Create());
     ASSERT_TRUE(nameList.Add(1, u"a"));
     ASSERT_TRUE(nameList.Add(2, u"b"));
@@ -274,13 +277,13 @@ TEST_F(NameListSafety, CompactionKeepsTheListsAttributes) {
     ASSERT_TRUE(nameList.Remove(u"1"));
     nameList.Close();
     const std::u16string path = scratch.PathOf(InRoot(kListName));
-    ASSERT_TRUE(SetAttributes(path, kAttrReadOnly | kAttrHidden));
+    ASSERT_TRUE(fwtest::SetAttributesAt(path, kAttrReadOnly | kAttrHidden));
     const uint32_t before = GetAttributes(path);
     EXPECT_EQ(nameList.Get(u"2"), u"b");
     EXPECT_TRUE(nameList.Compact()) << "error " << GetLastErrorCode();
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"2=b"}));
     EXPECT_EQ(GetAttributes(path), before);
-    SetAttributes(path, kAttrNormal);
+    fwtest::SetAttributesAt(path, kAttrNormal);
 }
 
 TEST_F(NameListSafety, DeletingTheListLetsItGoFirst) {

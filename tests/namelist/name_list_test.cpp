@@ -14,6 +14,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/entry_calls.h"
 
 namespace fw {
 namespace {
@@ -32,7 +33,8 @@ std::string WithoutLastLineEnd(const std::string& utf16LeBytes) {
 class NameListFile : public fwtest::ScratchTest {
 protected:
     void SetUp() override { fw::Run() = fw::RunState(); }
-    fw::NameList nameList{scratch.Path()};
+    fw::HeldFolder root = fwtest::HeldFolderAt(scratch.Path());
+    fw::NameList nameList{root};
     void TearDown() override {
         nameList.Close();
         fw::Run() = fw::RunState();
@@ -45,7 +47,7 @@ protected:
     // Another program writes the list: our code must notice on its next call.
     void WriteListElsewhere(const std::string& bytes) {
         ASSERT_TRUE(fwtest::WriteNewFile(ListPath() + u".other", bytes));
-        ASSERT_TRUE(ReplaceFileWith(ListPath() + u".other", ListPath()));
+        ASSERT_TRUE(fwtest::ReplaceFileAt(ListPath() + u".other", ListPath()));
     }
 
     // What a reader that has never seen the list finds in it now.
@@ -58,7 +60,7 @@ protected:
 
     FileStamp Stamp() {
         FileStamp stamp;
-        EXPECT_TRUE(GetFileStamp(ListPath(), stamp));
+        EXPECT_TRUE(fwtest::FileStampAt(ListPath(), stamp));
         return stamp;
     }
 };
@@ -73,7 +75,7 @@ TEST_F(NameListFile, FreshListIsExactlyTheMarkAndTheHeaderLine) {
 
 TEST_F(NameListFile, CreatingReplacesAnOldReadOnlyList) {
     ASSERT_TRUE(scratch.AddFile(kListName, Utf16LeFile({Header(), u"1=old"})));
-    ASSERT_TRUE(SetAttributes(ListPath(), kAttrReadOnly));
+    ASSERT_TRUE(fwtest::SetAttributesAt(ListPath(), kAttrReadOnly));
     EXPECT_EQ(nameList.Get(u"1"), u"old");
     nameList.Create();
     EXPECT_EQ(ListBytes(), Utf16LeFile({Header()}));
@@ -291,7 +293,7 @@ TEST_F(NameListFile, AListLetGoIsReadAnewWithAnotherWritersChanges) {
 
     // Deleted.
     nameList.Close();
-    ASSERT_TRUE(DeleteEntry(ListPath()));
+    ASSERT_TRUE(fwtest::DeleteEntryAt(ListPath()));
     EXPECT_EQ(nameList.Get(u"2"), u"");
     EXPECT_TRUE(nameList.IsEmpty());
 }
@@ -398,7 +400,8 @@ TEST_F(NameListFile, NewEntriesGoIntoTheProgramsSection) {
     };
     for (const Case& c : cases) {
         fwtest::ScratchFolder root;
-        fw::NameList nameList(root.Path());
+        const fw::HeldFolder held = fwtest::HeldFolderAt(root.Path());
+        fw::NameList nameList(held);
         if (c.exists) {
             ASSERT_TRUE(root.AddFile(kListName, c.before)) << c.what;
         }
@@ -434,7 +437,8 @@ TEST_F(NameListFile, ListsInOtherEncodingsKeepThem) {
     };
     for (const Case& c : cases) {
         fwtest::ScratchFolder root;
-        fw::NameList nameList(root.Path());
+        const fw::HeldFolder held = fwtest::HeldFolderAt(root.Path());
+        fw::NameList nameList(held);
         ASSERT_TRUE(root.AddFile(kListName, c.before));
         EXPECT_EQ(nameList.Get(u"2"), u"\u00FC\u00FC") << c.what;
         EXPECT_TRUE(nameList.Remove(u"2")) << c.what;
@@ -460,7 +464,8 @@ TEST_F(NameListFile, AListThatCannotHoldAPathBecomesUtf16) {
     };
     for (const Case& c : cases) {
         fwtest::ScratchFolder root;
-        fw::NameList nameList(root.Path());
+        const fw::HeldFolder held = fwtest::HeldFolderAt(root.Path());
+        fw::NameList nameList(held);
         ASSERT_TRUE(root.AddFile(kListName, c.before));
         EXPECT_TRUE(nameList.Add(2, c.path)) << c.what;
         EXPECT_EQ(root.ReadBytes(kListName), Utf16LeFile({Header(), u"1=\u00E9", u"2=" + c.path}))

@@ -16,6 +16,7 @@
 #include "tests/support/profile_oracle.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wine.h"
+#include "tests/support/entry_calls.h"
 
 namespace fw {
 namespace {
@@ -29,7 +30,8 @@ protected:
             GTEST_SKIP() << "this platform has no private-profile functions to compare with";
         fw::Run() = fw::RunState();
     }
-    fw::NameList nameList{scratch.Path()};
+    fw::HeldFolder root = fwtest::HeldFolderAt(scratch.Path());
+    fw::NameList nameList{root};
     void TearDown() override {
         nameList.Close();
         fw::Run() = fw::RunState();
@@ -139,13 +141,13 @@ TEST_F(ProfileOracle, OurReaderReadsWhatThePlatformWrites) {
 }
 
 TEST_F(ProfileOracle, OurReaderReadsAnAnsiFileThePlatformCreated) {
-    const std::u16string path = UpdateSettingsPath(scratch.Path());
+    const std::u16string path = scratch.PathOf(kUpdateSettingsName);
     const std::u16string suffix = u"alt \u00E9t\u00E9";
     ASSERT_TRUE(PlatformWriteProfileString(u"update", u"backup", &suffix, path));
     EXPECT_EQ(DecodeProfileBytes(scratch.ReadBytes(u"~SP-Update~.txt")).encoding,
               ProfileEncoding::Windows1252);
-    EXPECT_EQ(ReadBackupSuffix(scratch.Path()), PlatformString(u"update", u"backup", path));
-    EXPECT_EQ(ReadBackupSuffix(scratch.Path()), suffix);
+    EXPECT_EQ(ReadBackupSuffix(fwtest::HeldFolderAt(scratch.Path())), PlatformString(u"update", u"backup", path));
+    EXPECT_EQ(ReadBackupSuffix(fwtest::HeldFolderAt(scratch.Path())), suffix);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "namelist/name_list.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/entry_calls.h"
 
 namespace fw {
 namespace {
@@ -13,7 +14,7 @@ protected:
 };
 
 TEST_F(NameListUpdateSettings, MissingFileGivesNoSuffix) {
-    EXPECT_EQ(ReadBackupSuffix(scratch.Path()), u"");
+    EXPECT_EQ(ReadBackupSuffix(fwtest::HeldFolderAt(scratch.Path())), u"");
 }
 
 TEST_F(NameListUpdateSettings, SuffixIsReadInEveryEncoding) {
@@ -40,7 +41,7 @@ TEST_F(NameListUpdateSettings, SuffixIsReadInEveryEncoding) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(scratch.AddFile(u"~SP-Update~.txt", c.bytes));
-        EXPECT_EQ(ReadBackupSuffix(scratch.Path()), c.suffix) << c.what;
+        EXPECT_EQ(ReadBackupSuffix(fwtest::HeldFolderAt(scratch.Path())), c.suffix) << c.what;
     }
 }
 

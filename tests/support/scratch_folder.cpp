@@ -13,6 +13,7 @@
 #include "fs/utf8.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/process.h"
+#include "tests/support/entry_calls.h"
 
 namespace fwtest {
 
@@ -59,11 +60,11 @@ bool RemoveTree(const std::u16string& path) {
     uint32_t attributes = fw::GetAttributes(path);
     if (attributes == fw::kInvalidAttributes) return false;
     if ((attributes & fw::kAttrReadOnly) != 0)
-        fw::SetAttributes(path, attributes & ~fw::kAttrReadOnly);
+        fwtest::SetAttributesAt(path, attributes & ~fw::kAttrReadOnly);
     if (!IsRealFolder(attributes)) {
         // A link to a folder is removed as a folder on Windows and as a file on POSIX.
         return (attributes & fw::kAttrDirectory) != 0 ? fw::RemoveEmptyTestFolder(path)
-                                                      : fw::DeleteEntry(path);
+                                                      : fwtest::DeleteEntryAt(path);
     }
     std::vector<fw::FindEntry> entries;
     ReadFolderNames(path, entries);
@@ -142,7 +143,7 @@ bool ScratchFolder::AddFile(const std::u16string& relative, const std::string& b
 
 std::string ScratchFolder::ReadBytes(const std::u16string& relative) const {
     std::string bytes;
-    if (!fw::ReadFileBytes(LongPathOf(relative), bytes, nullptr)) {
+    if (!fwtest::ReadFileAt(LongPathOf(relative), bytes, nullptr)) {
         ADD_FAILURE() << "cannot read file " << Printable(PathOf(relative)) << " (error "
                       << fw::GetLastErrorCode() << ")";
         return std::string();

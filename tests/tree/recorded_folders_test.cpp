@@ -16,6 +16,7 @@
 #include "tests/support/name_list_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/entry_calls.h"
 
 namespace fwtest {
 namespace {
@@ -197,7 +198,7 @@ TEST_F(FolderRecords, AFolderParkingCannotRecordStays) {
         EXPECT_EQ(RunInProcess(), 0) << Printable(output);
         EXPECT_EQ(scratch.ReadBytes(u"root/a/b/\u00e9.txt"), "e");
         EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
-        ASSERT_TRUE(fw::DeleteEntry(scratch.PathOf(u"root/a/b/\u00e9.txt")));
+        ASSERT_TRUE(fwtest::DeleteEntryAt(scratch.PathOf(u"root/a/b/\u00e9.txt")));
         ASSERT_TRUE(fw::RemoveEmptyTestFolder(scratch.PathOf(u"root/a/b")));
         ASSERT_TRUE(fw::RemoveEmptyTestFolder(scratch.PathOf(u"root/a")));
         ASSERT_TRUE(fw::RemoveEmptyTestFolder(scratch.PathOf(u"root/empty")));
