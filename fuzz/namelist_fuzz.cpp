@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/decimal_text.h"
+#include "fs/held_folder.h"
 #include "fs/program_location.h"
 #include "fs/utf8.h"
 #include "fuzz/strict_utf8.h"
@@ -194,7 +195,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file(reinterpret_cast<const char*>(data) + at, size - at);
 
     // A fresh start: the program's list is made for this input.
-    fw::NameList list(fw::Utf8ToUtf16(Folder()));
+    static fw::HeldFolder root = [] {
+        fw::HeldFolder held;
+        if (!fw::OpenRootFolder(fw::Utf8ToUtf16(Folder()), held)) std::abort();
+        return held;
+    }();
+    fw::NameList list(root);
     WriteFile(ListPath(), file);
     const std::u16string section = fw::GetProgramBaseName();
 
