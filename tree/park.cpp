@@ -58,6 +58,16 @@ std::u16string WhyListCannotHold(const std::u16string& relativePath) {
     return u"the name list cannot hold a backslash in a name; the file stays in place";
 }
 
+// Why a file parked from the relative path could never come back, or nothing when it can: the
+// list must give the path back exactly, and restoring must take the path it gives.
+std::u16string WhyCannotComeBack(const std::u16string& relativePath) {
+    if (!ListCanHoldPath(relativePath)) return WhyListCannotHold(relativePath);
+    if (!IsPlainRelativePath(relativePath))
+        return u"a part of the path names a device, holds a colon or is made only of dots "
+               u"and spaces, and no restoring run may make such a name; the file stays in place";
+    return std::u16string();
+}
+
 } // namespace
 
 bool HasNonAsciiChar(const std::u16string& text, size_t start) {
@@ -96,12 +106,10 @@ bool ParkFile(ParkingRun& park, const HeldFolder& folder, const std::u16string& 
     if (run.TestMode) return false;
 
     const std::u16string relativePath(path, rootLength + 1);
-    if (!ListCanHoldPath(relativePath)) {
-        // Parked under a name the list cannot give back, the file could never
-        // return.
+    const std::u16string whyNot = WhyCannotComeBack(relativePath);
+    if (!whyNot.empty()) {
         SetLastErrorCode(kErrorInvalidName);
-        ReportError(kErrorInvalidName, DescribeStep(u"parking", path),
-                    WhyListCannotHold(relativePath));
+        ReportError(kErrorInvalidName, DescribeStep(u"parking", path), whyNot);
         return false;
     }
     // No file moves without its record: once the list cannot be made, every

@@ -3,9 +3,12 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "core/output.h"
 #include "core/progress.h"
 #include "core/run_state.h"
+#include "core/visible_text.h"
 #include "fs/attributes.h"
+#include "fs/console.h"
 #include "fs/find.h"
 #include "fs/held_folder.h"
 #include "fs/platform.h"
@@ -46,6 +49,19 @@ void ReportUnreadFolder(const Walk& walk, ErrorCode code, const std::u16string& 
 }
 
 bool WalkFolder(const Walk& walk, HeldFolder&& folder, bool isRoot);
+
+// A folder the walk does not enter because it is a link, junction or mount point (under Wine a
+// mounted file system reads as one): what lies below it stays as it is, which the user is told
+// so that the summary is not read as covering it. A test run tells only a terminal, as a
+// script reads its digit with standard error often merged.
+void NoteFolderNotEntered(const FindEntry& entry) {
+    if ((entry.attributes & kAttrDirectory) == 0 || (entry.attributes & kAttrReparsePoint) == 0)
+        return;
+    if (Run().TestMode && !ErrorOutputIsTerminal()) return;
+    PrintInfo(u"Fernwick: " + VisibleText(PathForReport(entry.path)) +
+              u" is a link, junction or mount point: the run does not enter it, and no name "
+              u"below it is looked at or changed.\n");
+}
 
 // Walks into a subfolder the listing gave, opened from its folder without
 // following a link: a folder swapped for one since the listing is refused, never
@@ -109,6 +125,7 @@ bool WalkFolder(const Walk& walk, HeldFolder&& folder, bool isRoot) {
                 leftEmpty = false;
             continue;
         }
+        NoteFolderNotEntered(entry);
         NoteFileLookedAt();
         if (walk.parking != nullptr)
             leftEmpty = ParkFile(*walk.parking, find.folder, entry.name, entry.path) && leftEmpty;

@@ -251,6 +251,56 @@ TEST_F(Parking, RelativePathTheListCannotHoldIsRefusedAndTheWalkGoesOn) {
     EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{{u"1", u"\u00fc.txt"}}));
 }
 
+// A name Windows programs read as a device or as the folder above, which restoring on Windows
+// refuses to make, is not parked there either: the file stays, is reported, and still counts
+// as one to park for a test run. On POSIX the same names are ordinary and park.
+TEST_F(Parking, NamesRestoringRefusesStayWhereTheyAre) {
+    const std::vector<std::u16string> files = {
+        u"root/\u00d1/aux.txt",      u"root/\u00d1/CON",        u"root/com1.log/\u00e9.txt",
+        u"root/\u00e9/Lpt\u00b9 .x", u"root/\u00e9/.../x.txt", u"root/\u00e9/. ./y.txt",
+    };
+    for (const std::u16string& file : files) {
+        SCOPED_TRACE(Printable(file));
+        ASSERT_TRUE(scratch.AddFile(file, "kept"));
+        EXPECT_EQ(RunFernwick({u"-test", Root()}).output, "1");
+        fw::ProcessResult result = Park();
+        if (fw::kPathsHaveDrives) {
+            EXPECT_EQ(result.exitCode, fw::kErrorInvalidName);
+            EXPECT_NE(result.output.find("no restoring run may make such a name"),
+                      std::string::npos)
+                << result.output;
+            EXPECT_EQ(scratch.ReadBytes(file), "kept");
+            EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+        } else {
+            EXPECT_EQ(result.output, kCleanRunOutput);
+            EXPECT_FALSE(scratch.Exists(file));
+            EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "kept");
+            EXPECT_EQ(RunFernwick({Root()}).output, kCleanRunOutput);
+            EXPECT_EQ(scratch.ReadBytes(file), "kept");
+        }
+        ASSERT_TRUE(RemoveTree(Root()));
+    }
+}
+
+// A folder the walk does not enter, a link or junction to a folder (or, under Wine, a mounted
+// file system), is named in a notice, so that the summary is not read as covering what lies
+// below it; that stays as it is. A POSIX listing shows a link to a folder as a link alone.
+TEST_F(Parking, AFolderTheWalkDoesNotEnterIsNamedAndWhatIsBelowItStays) {
+    ASSERT_TRUE(scratch.AddFile(u"outside/\u00e9.txt", "below"));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "parked"));
+    if (!fw::CreateSymbolicLink(scratch.PathOf(u"outside"), scratch.PathOf(u"root/linked"), true))
+        GTEST_SKIP() << "this platform or user cannot create symbolic links";
+    fw::ProcessResult result = Park();
+    EXPECT_EQ(result.output, kCleanRunOutput);
+    const std::string notice =
+        "linked is a link, junction or mount point: the run does not enter it, and no name "
+        "below it is looked at or changed.";
+    EXPECT_EQ(result.errorOutput.find(notice) != std::string::npos, fw::kPathsHaveDrives)
+        << result.errorOutput;
+    EXPECT_EQ(scratch.ReadBytes(u"outside/\u00e9.txt"), "below");
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "parked");
+}
+
 TEST_F(Parking, TestSwitchLooksOnlyAtFiles) {
     ASSERT_TRUE(scratch.AddFile(u"root/plain/a.txt", "a"));
     ASSERT_TRUE(scratch.AddFolder(u"root/\u00e9/\u00fc"));
