@@ -32,6 +32,19 @@ bool IsEntryNumber(const std::u16string& text) {
     return true;
 }
 
+// A one-letter switch: "-x", and on Windows also "/x".
+bool IsLetterSwitch(const std::u16string& argument, char16_t letter) {
+    return argument.size() == 2 && argument[1] == letter && IsSwitchArgument(argument);
+}
+
+bool IsDryRunSwitch(const std::u16string& argument) {
+    return IsLetterSwitch(argument, u'n') || EqualsIgnoringAsciiCase(argument, u"--dry-run");
+}
+
+bool IsVerboseSwitch(const std::u16string& argument) {
+    return IsLetterSwitch(argument, u'v') || EqualsIgnoringAsciiCase(argument, u"--verbose");
+}
+
 } // namespace
 
 bool IsHelpSwitch(const std::u16string& argument) {
@@ -51,6 +64,7 @@ bool IsSwitchArgument(const std::u16string& argument) {
 CommandLine ReadCommandLine(const std::vector<std::u16string>& arguments) {
     CommandLine line;
     bool switchesEnded = false;
+    std::u16string dryRunSwitch;
     for (size_t i = 1; i < arguments.size() && line.wrongSwitch.empty(); ++i) {
         const std::u16string& argument = arguments[i];
         if (switchesEnded || !IsSwitchArgument(argument)) {
@@ -65,6 +79,11 @@ CommandLine ReadCommandLine(const std::vector<std::u16string>& arguments) {
             line.direction = DirectionOf(argument);
         } else if (argument == u"-q" || EqualsIgnoringAsciiCase(argument, u"--quiet")) {
             line.quiet = true;
+        } else if (IsDryRunSwitch(argument)) {
+            line.dryRun = true;
+            dryRunSwitch = argument;
+        } else if (IsVerboseSwitch(argument)) {
+            line.verbose = true;
         } else if (EqualsIgnoringAsciiCase(argument, u"--forget")) {
             const std::u16string number = i + 1 < arguments.size() ? arguments[++i] : u"";
             if (IsEntryNumber(number))
@@ -79,9 +98,12 @@ CommandLine ReadCommandLine(const std::vector<std::u16string>& arguments) {
             line.wrongSwitch = argument;
         }
     }
-    if (line.wrongSwitch.empty() && !line.forget.empty() &&
-        (line.test || line.direction != CommandLine::Direction::Either))
+    if (!line.wrongSwitch.empty()) return line;
+    if (!line.forget.empty() && (line.test || line.direction != CommandLine::Direction::Either ||
+                                 line.dryRun || line.verbose))
         line.wrongSwitch = u"--forget";
+    else if (line.test && line.dryRun)
+        line.wrongSwitch = dryRunSwitch;
     return line;
 }
 

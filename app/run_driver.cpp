@@ -14,15 +14,16 @@
 #include "core/visible_text.h"
 #include "fs/attributes.h"
 #include "fs/console.h"
+#include "fs/held_folder.h"
 #include "fs/installed_folder.h"
 #include "fs/platform.h"
 #include "fs/probes.h"
 #include "fs/program_location.h"
 #include "fs/run_lock.h"
-#include "fs/held_folder.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
 #include "namelist/parking_mark.h"
+#include "tree/action_report.h"
 #include "tree/passes.h"
 #include "tree/restore.h"
 #include "tree/run_context.h"
@@ -110,9 +111,9 @@ void NoteParkedTree(const HeldFolder& root) {
 // needs it, and the summary says what the run did.
 void FinishRun(RunContext& context, bool parking) {
     const RunState& run = Run();
-    const size_t entriesLeft = parking ? 0 : context.list.Count();
-    const bool listStays = !parking && context.list.Exists();
-    if (run.Interrupted) {
+    const size_t entriesLeft = parking ? 0 : EntriesLeft(context);
+    const bool listStays = !parking && ListWouldStay(context);
+    if (run.Interrupted || PlansOnly(context)) {
         // The walk stopped between two files: the list and the mark stay as they are for the
         // next run, which restores what this one parked or goes on restoring.
         context.list.Close();
@@ -126,6 +127,8 @@ void FinishRun(RunContext& context, bool parking) {
                       : RestoringSummary(run, entriesLeft, listStays,
                                          context.root.fullForm + u"_" + run.BackupSuffix) +
                             u"\n");
+    if (context.report != nullptr && run.FilesReplaced > 0)
+        PrintInfo(ReplacedFilesLine(context.report->NamedReplaced(), run.FilesReplaced) + u"\n");
 }
 
 // What became of a run on its folder.
@@ -145,7 +148,8 @@ FolderRun RunWalk(RunContext& context, CommandLine::Direction allowed) {
     if (!SettleBackups(done.parking, context.root)) return done;
     if (!run.TestMode)
         PrintInfo((done.parking ? u"Parking " : u"Restoring ") +
-                  VisibleText(ShownRoot(context.root.fullForm)) + u"\n");
+                  VisibleText(ShownRoot(context.root.fullForm)) +
+                  (PlansOnly(context) ? u" (dry run: nothing is changed)\n" : u"\n"));
     if (!done.parking) NoteParkedTree(context.root.held);
     StartProgress(done.parking);
     ProcessFolder(context, done.parking);
@@ -248,6 +252,8 @@ FolderRun RunOnFolder(const std::u16string& folder, const CommandLine& line) {
         unread.walked = run.TestMode != 0;
         return unread;
     }
+    // A dry run only looks whether another run holds the folder: it takes the lock and lets
+    // it go at once, so that it never keeps a run waiting.
     if (!run.TestMode && RootFolderInUse(held)) {
         PrintOutput(u"Fernwick: Folder is in use by another run.\n");
         PrintNote(u"  another run of the program holds the lock on '" + VisibleText(folder) +
@@ -255,8 +261,13 @@ FolderRun RunOnFolder(const std::u16string& folder, const CommandLine& line) {
         run.ExitStatus = kErrorSharingViolation;
         return FolderRun();
     }
+    if (line.dryRun) ReleaseRunLock();
     if (!run.TestMode) PrintOutput(u"\nFernwick started.\n");
     RunContext context(run.RootFolderFullForm, std::move(held));
+    ActionReport report(line.dryRun    ? ActionReport::Listing::Planned
+                        : line.verbose ? ActionReport::Listing::Done
+                                       : ActionReport::Listing::None);
+    context.report = &report;
     if (!line.forget.empty()) {
         ForgetListEntry(context, line.forget);
         return FolderRun();
@@ -329,6 +340,7 @@ int RunProgram(const std::vector<std::u16string>& arguments) {
     }
     run.TestMode = line.test ? 1 : 0;
     SetQuiet(line.quiet);
+    SetListing(line.verbose || line.dryRun);
     std::u16string folder = line.folderArgCount > 0 ? line.folder : GetProgramFolder();
     FolderRun done;
     if (CommandLineAccepted(line, programName)) {

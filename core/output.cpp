@@ -7,6 +7,7 @@ namespace fw {
 namespace {
 OutputTarget* g_target = nullptr;
 bool g_quiet = false;
+bool g_listing = false;
 } // namespace
 
 void PrintOutput(const std::u16string& text) {
@@ -30,6 +31,10 @@ void PrintInfo(const std::u16string& text) {
 void SetQuiet(bool quiet) { g_quiet = quiet; }
 
 bool IsQuiet() { return g_quiet; }
+
+void SetListing(bool listing) { g_listing = listing; }
+
+bool IsListing() { return g_listing; }
 
 void SetOutputTarget(OutputTarget* target) { g_target = target; }
 

@@ -18,6 +18,11 @@ void PrintInfo(const std::u16string& text);
 void SetQuiet(bool quiet);
 bool IsQuiet();
 
+// Whether the run lists its actions on standard error (-v, -n): the listing is then its sign
+// of life, and no progress line is drawn between its lines.
+void SetListing(bool listing);
+bool IsListing();
+
 // Where the output goes instead of the console.
 class OutputTarget {
 public:

@@ -60,7 +60,7 @@ void StartProgress(bool parking) {
     g_progress.parking = parking;
     g_progress.start = MonotonicMilliseconds();
     g_progress.nextRedraw = g_progress.start; // the first file draws the line
-    g_progress.shown = !Run().TestMode && !IsQuiet() && ErrorOutputIsTerminal();
+    g_progress.shown = !Run().TestMode && !IsQuiet() && !IsListing() && ErrorOutputIsTerminal();
 }
 
 void NoteFileLookedAt() {

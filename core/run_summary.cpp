@@ -30,6 +30,16 @@ std::u16string ParkingSummary(const RunState& run) {
     return line + u".";
 }
 
+std::u16string ReplacedFilesLine(const std::vector<std::u16string>& named, uint64_t replaced) {
+    std::u16string line = u"Replaced:";
+    for (size_t i = 0; i < named.size(); ++i)
+        line += (i == 0 ? u" '" : u", '") + VisibleText(named[i]) + u"'";
+    if (replaced > named.size())
+        line += (named.empty() ? u" " : u" and ") + GroupedDecimalText(replaced - named.size()) +
+                (named.empty() ? u"" : u" more");
+    return line + u".";
+}
+
 std::u16string RestoringSummary(const RunState& run, size_t entriesLeft, bool listStays,
                                 const std::u16string& backupTree) {
     std::u16string line = u"Restored " + Counted(run.FilesRestored, u"file", u"files");

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/run_state.h"
 
@@ -18,6 +20,10 @@ std::u16string ParkingSummary(const RunState& run);
 // records that could not be settled), and backupTree the backup tree's path.
 std::u16string RestoringSummary(const RunState& run, size_t entriesLeft, bool listStays,
                                 const std::u16string& backupTree);
+
+// The files a restoring run replaced, after its summary: "Replaced: 'a.txt', 'docs/b.txt'."
+// with the first names, and "... and 5 more." when it replaced more than it names.
+std::u16string ReplacedFilesLine(const std::vector<std::u16string>& named, uint64_t replaced);
 
 // "1 file", "2,502 files": a count and its noun, singular or plural.
 std::u16string Counted(uint64_t count, const std::u16string& singular,

@@ -14,27 +14,27 @@ const char kMarkText[] =
     "whole tree. The next run puts back every file the name list ~FileList~.txt names;\r\n"
     "run the program once more after that to park the whole tree.\r\n";
 
-const char16_t kMarkName[] = u"~Parking~.txt";
-
 } // namespace
+
+const char16_t kParkingMarkName[] = u"~Parking~.txt";
 
 void MarkParkingUnderWay(const HeldFolder& root) {
     ErrorCode saved = GetLastErrorCode();
     OpenFile mark;
-    if (CreateFileIn(root, kMarkName, mark)) WriteFileAt(mark, 0, kMarkText);
+    if (CreateFileIn(root, kParkingMarkName, mark)) WriteFileAt(mark, 0, kMarkText);
     SetLastErrorCode(saved);
 }
 
 bool ParkingMarkFound(const HeldFolder& root) {
     ErrorCode saved = GetLastErrorCode();
-    bool found = EntryAttributesIn(root, kMarkName) != kInvalidAttributes;
+    bool found = EntryAttributesIn(root, kParkingMarkName) != kInvalidAttributes;
     SetLastErrorCode(saved);
     return found;
 }
 
 void ClearParkingMark(const HeldFolder& root) {
     ErrorCode saved = GetLastErrorCode();
-    if (ParkingMarkFound(root)) DeleteEntryIn(root, kMarkName);
+    if (ParkingMarkFound(root)) DeleteEntryIn(root, kParkingMarkName);
     SetLastErrorCode(saved);
 }
 

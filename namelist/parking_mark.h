@@ -10,6 +10,9 @@
 
 namespace fw {
 
+// The mark's name in the root folder.
+extern const char16_t kParkingMarkName[];
+
 // Writes the mark into the held root (created new: nothing standing at its name is written
 // through); a mark left by an earlier run stays. Failures are ignored: the mark only informs.
 void MarkParkingUnderWay(const HeldFolder& root);

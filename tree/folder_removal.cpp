@@ -11,6 +11,7 @@
 #include "namelist/folder_section.h"
 #include "namelist/name_list.h"
 #include "namelist/profile_encoding.h"
+#include "tree/action_report.h"
 #include "tree/park.h"
 #include "tree/relative_path.h"
 
@@ -62,6 +63,7 @@ bool NoteFolderForRemoval(ParkingRun& park, const HeldFolder& parent, const std:
     if (!OpenSubfolder(parent, name, held) || !ReadHeldFolderForm(held, record.form) ||
         !FormatFolderRecord(record, line))
         return false;
+    if (PlansOnly(park.run)) return PlanFolderRemoval(park.run, folder);
     if (!noted.scratch.IsOpen()) {
         if (!CreateScratchFileIn(park.run.root.held, u"~FileList~.folders", noted.scratch)) {
             ReportNotingFailure(noted, folder);
@@ -91,7 +93,8 @@ namespace {
 // Removes the recorded folder, reached from the root without passing a link, like
 // every change the run makes. A folder that is not empty (a subfolder stayed)
 // stays with its record: restoring finds it standing and drops the record.
-void RemoveNotedFolder(const RunRoot& root, const FolderRecord& record) {
+void RemoveNotedFolder(const RunContext& run, const FolderRecord& record) {
+    const RunRoot& root = run.root;
     const std::u16string path = FromListForm(record.path);
     const size_t separator = path.find_last_of(kPathSeparator);
     HeldFolder parent;
@@ -102,6 +105,7 @@ void RemoveNotedFolder(const RunRoot& root, const FolderRecord& record) {
                                    RemoveSubfolderIn(parent, path.substr(separator + 1));
     if (removed) {
         ++Run().FoldersRemoved;
+        TellFolderRemoved(run, root.fullForm + kPathSeparator + path);
         return;
     }
     // A folder that is not empty holds what stayed, which is reported itself, or what
@@ -131,6 +135,7 @@ bool RecordNotedFolders(ParkingRun& park, const std::string& bytes, uint32_t cou
 } // namespace
 
 void RemoveNotedFolders(ParkingRun& park) {
+    if (PlansOnly(park.run)) return TellPlannedFolderRemovals(park.run);
     NotedFolders& noted = park.noted;
     if (noted.count == 0) return;
     std::string bytes;
@@ -149,7 +154,7 @@ void RemoveNotedFolders(ParkingRun& park) {
     if (!RecordNotedFolders(park, bytes, count)) return;
     ForEachRecordLine(bytes, [&](const std::u16string& line) {
         FolderRecord record;
-        if (ParseFolderRecord(line, record)) RemoveNotedFolder(park.run.root, record);
+        if (ParseFolderRecord(line, record)) RemoveNotedFolder(park.run, record);
     });
 }
 

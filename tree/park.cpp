@@ -8,6 +8,7 @@
 #include "fs/sys.h"
 #include "namelist/name_list.h"
 #include "namelist/parking_mark.h"
+#include "tree/action_report.h"
 #include "tree/relative_path.h"
 
 namespace fw {
@@ -83,6 +84,7 @@ ParkingRun::ParkingRun(RunContext& context) : run(context) {
 bool MakeNameListForParking(ParkingRun& park) {
     if (park.listTried) return !park.listFailed;
     park.listTried = true;
+    if (PlansOnly(park.run)) return true;
     if (park.run.list.Exists()) return true;
     MarkParkingUnderWay(park.run.root.held);
     if (park.run.list.Create()) return true;
@@ -116,6 +118,7 @@ bool ParkFile(ParkingRun& park, const HeldFolder& folder, const std::u16string& 
     // file stays.
     if (!MakeNameListForParking(park)) return false;
     int32_t number = ++park.counter;
+    if (PlansOnly(park.run)) return PlanParking(park.run, path, number);
 
     // The entry is written now; the move waits until a flush has put the entry on
     // the disk, so that a power cut can never keep a move and lose its entry.
@@ -156,6 +159,7 @@ void ParkQueuedFile(ParkingRun& park, const QueuedMove& file, bool flushed, Erro
     }
     if (moved) {
         ++Run().FilesParked;
+        TellParked(park.run, file.path, placeholderName);
         return;
     }
     // A placeholder that could not be deleted (a folder) is reported as the move

@@ -167,7 +167,7 @@ void ParkTree(ParkingRun& park) {
     // A list that records nothing is not left behind to make the next run restore.
     if (run.list.IsEmpty()) run.list.Delete();
     if (Run().Interrupted) return;
-    CopyProgramIntoRoot(run.root, park.copy);
+    CopyProgramIntoRoot(run, park.copy);
     ReportMissingProgramCopy(run.root, park.copy);
 }
 

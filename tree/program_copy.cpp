@@ -4,12 +4,14 @@
 
 #include "core/ascii_case.h"
 #include "core/error_report.h"
+#include "fs/attributes.h"
 #include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/program_location.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
 #include "namelist/parking_mark.h"
+#include "tree/action_report.h"
 
 namespace fw {
 
@@ -37,13 +39,15 @@ bool IsRunningProgramFile(const RunRoot& root, const std::u16string& name) {
 
 } // namespace
 
-void CopyProgramIntoRoot(const RunRoot& root, ProgramCopy& copy) {
+void CopyProgramIntoRoot(const RunContext& run, ProgramCopy& copy) {
+    const RunRoot& root = run.root;
     if (copy.made) return;
     const std::u16string name = GetProgramFileName();
     if (ProgramLivesInRoot(root) || IsRunningProgramFile(root, name)) return;
     // Every copy would write the same file again; one that succeeded is enough.
-    copy.made = CopyFileInto(GetProgramPath(), root.held, name);
+    copy.made = PlansOnly(run) || CopyFileInto(GetProgramPath(), root.held, name);
     copy.lastError = copy.made ? 0 : GetLastErrorCode();
+    if (copy.made) TellProgramCopied(run, ProgramCopyPath(root));
 }
 
 void ReportMissingProgramCopy(const RunRoot& root, ProgramCopy& copy) {
@@ -54,17 +58,31 @@ void ReportMissingProgramCopy(const RunRoot& root, ProgramCopy& copy) {
     ReportError(code, DescribeStep(u"copying the program to", ProgramCopyPath(root)));
 }
 
+namespace {
+
+// Deletes one of the run's files in the root, or in a dry run says it would.
+void DeleteRunFile(const RunContext& run, const std::u16string& name) {
+    if (EntryAttributesIn(run.root.held, name) == kInvalidAttributes) return;
+    if (PlansOnly(run) || DeleteEntryIn(run.root.held, name)) TellRunFileDeleted(run, name);
+}
+
+} // namespace
+
 void DeleteRunFilesWhenListIsEmpty(RunContext& run) {
-    if (!run.list.IsEmpty()) return;
+    const bool plansOnly = PlansOnly(run);
+    if (plansOnly ? run.report->runFilesTold || ListWouldStay(run) : !run.list.IsEmpty()) return;
+    if (plansOnly) run.report->runFilesTold = true;
     // The name list goes last: a run cut short before it is again a restoring run
     // that finishes the tidy-up, never a parking run of the whole tree.
     const RunRoot& root = run.root;
     const std::u16string name = GetProgramFileName();
-    if (!ProgramLivesInRoot(root) && !IsRunningProgramFile(root, name))
-        DeleteEntryIn(root.held, name);
-    DeleteEntryIn(root.held, kUpdateSettingsName);
-    ClearParkingMark(root.held);
-    run.list.Delete();
+    if (!ProgramLivesInRoot(root) && !IsRunningProgramFile(root, name)) DeleteRunFile(run, name);
+    DeleteRunFile(run, kUpdateSettingsName);
+    if (ParkingMarkFound(root.held)) {
+        if (!plansOnly) ClearParkingMark(root.held);
+        TellRunFileDeleted(run, kParkingMarkName);
+    }
+    if (plansOnly || run.list.Delete()) TellRunFileDeleted(run, kNameListName);
 }
 
 } // namespace fw

@@ -17,7 +17,7 @@ struct ProgramCopy {
 
 // Copies the program into the root folder unless it lives there or a copy was
 // made this run.
-void CopyProgramIntoRoot(const RunRoot& root, ProgramCopy& copy);
+void CopyProgramIntoRoot(const RunContext& run, ProgramCopy& copy);
 
 // At the end of a parking walk: a program copy that no attempt of the run could
 // make (a full disk) is reported once, with the last attempt's code.

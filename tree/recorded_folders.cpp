@@ -12,6 +12,7 @@
 #include "fs/sys.h"
 #include "namelist/folder_section.h"
 #include "namelist/name_list.h"
+#include "tree/action_report.h"
 #include "tree/relative_path.h"
 
 namespace fw {
@@ -94,7 +95,7 @@ void MakeMissingFolders(const HeldFolder& root, NameList& list,
 } // namespace
 
 void MakeRecordedFolders(RunContext& run) {
-    if (Run().TestMode) return;
+    if (Run().TestMode || PlansOnly(run)) return;
     std::vector<ListedFolderRecord> records;
     // What fails here is tried again, and reported, at the end of the run; a file
     // that needs the folder reports its own failure.
@@ -103,7 +104,7 @@ void MakeRecordedFolders(RunContext& run) {
 }
 
 void FinishRecordedFolders(RunContext& run) {
-    if (Run().TestMode || run.list.Count() != 0) return;
+    if (Run().TestMode || PlansOnly(run) || run.list.Count() != 0) return;
     std::vector<ListedFolderRecord> records;
     if (!ReadFolderRecords(run.list, records) || records.empty()) return;
     // Also what a file took the place of before the walk moved it home.

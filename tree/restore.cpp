@@ -17,6 +17,7 @@
 #include "fs/program_location.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
+#include "tree/action_report.h"
 #include "tree/program_copy.h"
 #include "tree/recorded_folders.h"
 #include "tree/relative_path.h"
@@ -109,7 +110,7 @@ bool BackUpReplacedFile(const RunRoot& runRoot, const HeldFolder& folder,
 // recorded name is replaced: a name the file system folds onto it (letter case,
 // a short name) is another file's, in this run and every later one. False, with
 // the code to report, when the target must stay.
-bool ReplaceTarget(const RunRoot& root, const HeldFolder& folder, const std::u16string& name,
+bool ReplaceTarget(const RunContext& run, const HeldFolder& folder, const std::u16string& name,
                    const HeldFolder& into, const std::u16string& leaf,
                    const std::u16string& relativePath) {
     const uint32_t attributes = EntryAttributesIn(into, leaf);
@@ -130,9 +131,13 @@ bool ReplaceTarget(const RunRoot& root, const HeldFolder& folder, const std::u16
         SetLastErrorCode(kErrorInvalidName);
         return false;
     }
-    if (Run().BackupEnabled && !BackUpReplacedFile(root, into, leaf, relativePath)) return false;
-    if (!ReplaceEntryBetween(folder, name, into, leaf)) return false;
+    if (!PlansOnly(run)) {
+        if (Run().BackupEnabled && !BackUpReplacedFile(run.root, into, leaf, relativePath))
+            return false;
+        if (!ReplaceEntryBetween(folder, name, into, leaf)) return false;
+    }
     ++Run().FilesReplaced; // and, with backups on, backed up
+    TellReplaced(run, relativePath);
     return true;
 }
 
@@ -216,6 +221,7 @@ void KeepPlaceholder(RestoringRun& restoring, const MetPlaceholder& placeholder,
                      const std::u16string& why, bool met = true) {
     if (met) restoring.memory.NotePlaceholderMet(placeholder.number);
     ReportCode(code, why);
+    TellKept(restoring.run, placeholder.path, code, why);
 }
 
 // Moves the placeholder to the target, or keeps it and says why.
@@ -225,21 +231,22 @@ void RestoreToTarget(RestoringRun& restoring, const MetPlaceholder& placeholder,
     std::u16string relativeFolder, leaf;
     SplitTarget(target.relativePath, relativeFolder, leaf);
     const auto step = [&] { return DescribeStep(u"restoring", placeholder.path, target.path); };
-    const HeldFolder* into = restoring.targets.Open(root.held, relativeFolder);
-    if (into == nullptr) {
+    const HeldFolder* into = restoring.targets.Open(root.held, relativeFolder,
+                                                    !PlansOnly(restoring.run));
+    if (into == nullptr && !TargetFolderWouldBeMade(restoring.run)) {
         const ErrorCode code = GetLastErrorCode();
         // A link on the way could lead out of the tree: the name is refused.
         KeepPlaceholder(restoring, placeholder, IsThroughLinkError(code) ? kErrorInvalidName : code,
                         step());
         return;
     }
-    if (!MoveEntryBetween(placeholder.folder, placeholder.name, *into, leaf)) {
+    if (!MoveHomeOrPlan(restoring.run, placeholder.folder, placeholder.name, into, leaf)) {
         const ErrorCode code = GetLastErrorCode();
         // Another file whose name reads as the number never replaces anything: it
         // is left alone, and not met.
         if (code == kErrorAlreadyExists && !placeholder.rootPlaceholder) return;
         if (code != kErrorAlreadyExists ||
-            !ReplaceTarget(root, placeholder.folder, placeholder.name, *into, leaf,
+            !ReplaceTarget(restoring.run, placeholder.folder, placeholder.name, *into, leaf,
                            target.relativePath)) {
             KeepPlaceholder(restoring, placeholder, LastErrorOr(kErrorInvalidName), step());
             return;
@@ -247,8 +254,9 @@ void RestoreToTarget(RestoringRun& restoring, const MetPlaceholder& placeholder,
     }
     restoring.memory.NotePlaceholderMet(placeholder.number);
     ++Run().FilesRestored;
+    TellRestored(restoring.run, placeholder.path, target.path);
     // A stale entry would keep the list from ever emptying; say so.
-    if (!restoring.run.list.Remove(placeholder.key))
+    if (!RemoveSettledEntry(restoring.run, placeholder.key))
         ReportLastError(kErrorInvalidName, u"removing entry " + placeholder.key + u" of " +
                                                PathForReport(target.path) + u" from the name list");
 }
@@ -368,12 +376,12 @@ void SettleEntryNotMet(RestoringRun& restoring, const std::u16string& key,
 
 } // namespace
 
-const HeldFolder* TargetFolders::Open(const HeldFolder& root,
-                                      const std::u16string& relativeFolder) {
+const HeldFolder* TargetFolders::Open(const HeldFolder& root, const std::u16string& relativeFolder,
+                                      bool makeMissing) {
     if (relativeFolder.empty()) return &root;
     if (held_.IsOpen() && relativeFolder == heldPath_) return &held_;
     held_.Close();
-    if (!OpenFolderBelow(root, relativeFolder, true, held_)) return nullptr;
+    if (!OpenFolderBelow(root, relativeFolder, makeMissing, held_)) return nullptr;
     heldPath_ = relativeFolder;
     return &held_;
 }
@@ -418,7 +426,7 @@ bool StartRestoringRun(RestoringRun& restoring) {
         return false;
     }
     ReportForeignListContent(list);
-    list.RemoveCompactionLeftover();
+    if (!PlansOnly(restoring.run)) list.RemoveCompactionLeftover();
     FindRepeatedTargets(list, restoring.memory);
     return true;
 }
@@ -469,7 +477,7 @@ void FinishRestoringRun(RestoringRun& restoring) {
             SettleEntryNotMet(restoring, key, value, found);
         });
         for (const std::u16string& key : found.home)
-            if (!restoring.run.list.Remove(key))
+            if (!RemoveSettledEntry(restoring.run, key))
                 ReportLastError(kErrorInvalidName,
                                 u"removing entry " + key + u" from the name list");
         for (const auto& [code, step] : found.kept) ReportCode(code, step);

@@ -16,8 +16,10 @@ namespace fw {
 // the next target: the files of one folder often come home one after another.
 class TargetFolders {
 public:
-    // Null, with the platform's error, when the folder cannot be reached.
-    const HeldFolder* Open(const HeldFolder& root, const std::u16string& relativeFolder);
+    // Null, with the platform's error, when the folder cannot be reached (or, unless
+    // makeMissing, is missing).
+    const HeldFolder* Open(const HeldFolder& root, const std::u16string& relativeFolder,
+                           bool makeMissing);
     void Forget() { held_.Close(); }
 
 private:

@@ -10,11 +10,11 @@
 #include "fs/program_location.h"
 #include "fs/sys.h"
 #include "fs/utf8.h"
+#include "tests/support/entry_calls.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
-#include "tests/support/entry_calls.h"
 
 namespace fwtest {
 namespace {
@@ -65,9 +65,9 @@ TEST_F(RunMessages, VersionNamesTheProgramAndItsVersion) {
 }
 
 TEST_F(RunMessages, AWrongSwitchKeepsItsMessageAndStatusAndPointsToTheHelp) {
-    fw::ProcessResult result = RunFernwick({u"-v", Root()});
+    fw::ProcessResult result = RunFernwick({u"-w", Root()});
     EXPECT_EQ(result.output,
-              "Fernwick: Wrong command line switch '-v'.\n\nFernwick finished with code 4.\n");
+              "Fernwick: Wrong command line switch '-w'.\n\nFernwick finished with code 4.\n");
     EXPECT_EQ(result.exitCode, 4);
     EXPECT_EQ(result.errorOutput, "Try '" + ProgramName() + " --help' for the usage.\n");
 }
@@ -126,9 +126,10 @@ TEST_F(RunMessages, EachKindOfRunEndsWithItsSummary) {
     EXPECT_EQ(result.output, kCleanRunOutput);
     std::u16string backupTree;
     ASSERT_TRUE(fw::GetFullPathForm(Root() + u"_old", backupTree));
-    EXPECT_EQ(result.errorOutput, StartLine("Restoring") +
-                                      "Restored 3 files (1 replaced, backups in " +
-                                      fw::Utf16ToUtf8(backupTree) + "); none left parked.\n");
+    EXPECT_EQ(result.errorOutput,
+              StartLine("Restoring") + "Restored 3 files (1 replaced, backups in " +
+                  fw::Utf16ToUtf8(backupTree) + "); none left parked.\nReplaced: 'plain" +
+                  (fw::kPathSeparator == u'/' ? "/" : "\\") + "\u00fc.txt'.\n");
     EXPECT_EQ(scratch.ReadBytes(u"root_old/plain/\u00fc.txt"), "newer");
     EXPECT_EQ(scratch.ReadBytes(u"root/plain/\u00fc.txt"), "3");
 }
