@@ -112,7 +112,9 @@ bool ReplaceEntryBetween(const HeldFolder& fromFolder, const std::u16string& fro
 
 // Copies an entry as it is (a link as the link, a file with its permissions and times) to a
 // name that nothing has yet: anything at toName, a link included, is an error and is never
-// written through. A copy cut short is removed. A folder is not copied.
+// written through. A copy cut short is removed. A folder is not copied. A file's copy is on the
+// disk when the call returns (fsync; an unbuffered copy on Windows); its name is not until its
+// folder is flushed.
 bool CopyEntryAsIsBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                           const HeldFolder& toFolder, const std::u16string& toName);
 
@@ -132,6 +134,14 @@ bool DeleteEntryIn(const HeldFolder& folder, const std::u16string& name);
 // Removes an empty subfolder. On POSIX a link at the name is refused (ENOTDIR); on Windows a
 // link or junction to a folder is removed as the link, and what it leads to is untouched.
 bool RemoveSubfolderIn(const HeldFolder& folder, const std::u16string& name);
+
+// Waits until what was done to the folder's entries (names made, moved in or out, removed)
+// is on the disk, so that a power cut cannot undo it: fsync of the folder's descriptor on
+// POSIX. Windows offers no flush of a folder to a handle that may only list it (FlushFileBuffers
+// needs write access, which a folder opened for listing does not have); NTFS journals its
+// changes to names and writes them in the order they were made, so there the call does nothing
+// and succeeds.
+bool FlushFolder(const HeldFolder& folder);
 
 // The name under which the folder lists the entry that name reaches. On a file system that
 // folds letter case, and on Windows through short (8.3) names, it may differ from name.

@@ -278,6 +278,11 @@ bool RemoveSubfolderIn(const HeldFolder& folder, const std::u16string& name) {
     return unlinkat(Fd(folder), NativePath(name).c_str(), AT_REMOVEDIR) == 0;
 }
 
+bool FlushFolder(const HeldFolder& folder) {
+    if (CallRefused(SysCall::FlushFile, folder.Path())) return false;
+    return fsync(Fd(folder)) == 0;
+}
+
 bool ListedNameOf(const HeldFolder& folder, const std::u16string& name, std::u16string& listed) {
     if (CallRefusedIn(SysCall::FindFirst, folder, name)) return false;
     const std::string native = NativePath(name);

@@ -17,6 +17,9 @@ bool CopyOpenFileAt(int source, const struct stat& sourceStatus, int toFd, const
     if (copied) {
         struct timespec times[2] = {sourceStatus.st_atim, sourceStatus.st_mtim};
         futimens(target, times);
+        // A copy stands in for its source: a backup for the file replaced next, a file moved
+        // between file systems for the source removed next.
+        copied = fsync(target) == 0;
     }
     if (close(target) != 0) copied = false;
     if (!copied) {

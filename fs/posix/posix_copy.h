@@ -41,7 +41,8 @@ inline bool CopyContents(int from, int to) {
 }
 
 // Copies an open regular file into a new file to, created exclusively without following a
-// link at the name, with the source's permissions and times. A copy cut short is removed.
+// link at the name, with the source's permissions and times, and on the disk (fsync) when the
+// call returns. A copy cut short is removed.
 bool CopyOpenFileAt(int source, const struct stat& sourceStatus, int toFd, const std::string& to);
 
 // Copies the file at the path from (a link there is followed, as opening it would) to the name

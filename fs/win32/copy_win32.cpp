@@ -11,6 +11,9 @@
 #ifndef COPY_FILE_COPY_SYMLINK
 #define COPY_FILE_COPY_SYMLINK 0x00000800
 #endif
+#ifndef COPY_FILE_NO_BUFFERING
+#define COPY_FILE_NO_BUFFERING 0x00001000
+#endif
 
 namespace fw {
 
@@ -62,8 +65,10 @@ bool CopyEntryAsIsBetween(const HeldFolder& fromFolder, const std::u16string& fr
                           const HeldFolder& toFolder, const std::u16string& toName) {
     const std::u16string from = fromFolder.PathOf(fromName), to = toFolder.PathOf(toName);
     if (CallRefused(SysCall::CopyEntry, to, from)) return false;
+    // Unbuffered, the copy's bytes are on the disk when the call returns: a copy may stand in
+    // for a file that is replaced next (fs/held_folder.h).
     if (::CopyFileExW(Wide(CallPathOf(from)), Wide(CallPathOf(to)), nullptr, nullptr, nullptr,
-                      COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK))
+                      COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK | COPY_FILE_NO_BUFFERING))
         return true;
     RemoveLeftover(to);
     return false;

@@ -332,6 +332,11 @@ bool RemoveSubfolderIn(const HeldFolder& folder, const std::u16string& name) {
     });
 }
 
+bool FlushFolder(const HeldFolder& folder) {
+    // Only the gate: NTFS keeps its own order of name changes (fs/held_folder.h).
+    return !CallRefused(SysCall::FlushFile, folder.Path());
+}
+
 bool ListedNameOf(const HeldFolder& folder, const std::u16string& name, std::u16string& listed) {
     if (CallRefusedIn(SysCall::FindFirst, folder, name)) return false;
     WIN32_FIND_DATAW data;
