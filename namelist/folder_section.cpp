@@ -175,8 +175,11 @@ bool MarkFolderRecordCreated(NameList& list, ListedFolderRecord& listed) {
     }
     std::u16string text = listed.text;
     text.replace(state, 7, kCreated);
+    // On the disk before the folder is made: a power cut then leaves a record that says the
+    // run may have made the folder, never a folder made by the run that its record calls
+    // the user's.
     if (list.Use() != ListFile::State::Ready ||
-        !list.File().ReplaceLineInPlace(listed.offset, text))
+        !list.File().ReplaceLineInPlace(listed.offset, text) || !list.File().Flush())
         return false;
     listed.text = std::move(text);
     listed.record.created = true;

@@ -52,7 +52,7 @@ struct ListedFolderRecord {
 // cannot be read; a missing list has none.
 bool ReadFolderRecords(NameList& list, std::vector<ListedFolderRecord>& records);
 
-// Changes the record's state to "created" in place.
+// Changes the record's state to "created" in place and waits until the list is on the disk.
 bool MarkFolderRecordCreated(NameList& list, ListedFolderRecord& listed);
 
 // Removes the record's line.

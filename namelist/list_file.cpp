@@ -65,7 +65,8 @@ bool ListFile::Create(const HeldFolder& folder, const std::u16string& name,
     Forget();
     if (!CreateFileIn(folder, name, file_)) return false;
     const std::string bytes = Utf16LeFileBytes(lines);
-    if (!WriteFileAt(file_, 0, bytes)) {
+    // Made, the list is on the disk under its name before any file relies on it.
+    if (!WriteFileAt(file_, 0, bytes) || !FlushFile(file_) || !FlushFolder(folder)) {
         const ErrorCode error = GetLastErrorCode();
         Forget();
         DeleteEntryIn(folder, name);

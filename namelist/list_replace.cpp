@@ -27,6 +27,8 @@ bool ReplaceListWith(const HeldFolder& folder, const std::u16string& name, OpenF
         SetLastErrorCode(error);
         return false;
     }
+    // The new list's name reaches the disk before anything relies on what it holds.
+    if (!FlushFolder(folder)) return false;
     OpenFileIn(folder, name, list);
     return true;
 }
