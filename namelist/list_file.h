@@ -43,6 +43,10 @@ public:
     // The value a lookup yields, or empty.
     std::u16string Get(const std::u16string& key);
     bool Remove(const std::u16string& key);
+    // Removes every line of each key, the blanks written in one write from the first line
+    // blanked to the last (the list written anew where blanks would change how it reads).
+    // False when the file could not be changed: what the run knows of it is then read anew.
+    bool RemoveTogether(const std::vector<std::u16string>& keys);
     bool HasEntries() const { return entryCount_ != 0; }
     size_t EntryCount() const { return entryCount_; }
     bool Visit(const std::function<void(const std::u16string&, const std::u16string&)>& visit);
@@ -111,6 +115,18 @@ private:
     // Blanks the keyed line at k, or writes the list anew without it where blanks would
     // change how the file reads.
     bool RemoveKeyedLine(size_t k);
+    // The blanking of a keyed line: the line, whether it is an entry, and how the file reads
+    // with blanks over it.
+    struct Blanking {
+        ByteLine line;
+        bool isEntry = false;
+        EightBitCounts after;
+    };
+    // Readies the blanks for the keyed line at k (in blankBytes_, its bytes in oldBytes_);
+    // false when the file would read differently with them.
+    bool PrepareBlanking(size_t k, Blanking& blanking);
+    // What the run knows of the file takes the blanks readied for k.
+    void TakeBlanking(size_t k, const Blanking& blanking);
     bool Rewrite(const ListEdit& edit);
     // Calls visit(line, text) for every entry line of every section named folded.
     template <typename Each>

@@ -1,6 +1,8 @@
 // Changes to the held name list: appends and in-place changes where the file
 // allows them, otherwise the whole file written beside the list and put in its
 // place in one step.
+#include <algorithm>
+
 #include "fs/platform.h"
 #include "namelist/list_file.h"
 #include "namelist/list_replace.h"
@@ -146,19 +148,67 @@ bool ListFile::Remove(const std::u16string& key) {
     return true;
 }
 
-bool ListFile::RemoveKeyedLine(size_t k) {
-    const ByteLine line = text_.LineAt(index_.OffsetOf(k));
-    const bool isEntry = index_.NumberAt(k) != kNoNumber ||
-                         ClassifyProfileLine(LineText(k), nullptr) == ProfileLineKind::Entry;
-    std::string& blanks = blankBytes_; // kept: a restoring run removes every entry
-    SpaceBytes(text_.encoding, line.textBytes, blanks);
-    bool fits = false;
-    if (!OverwriteBytes(line, blanks, fits)) return false;
-    if (!fits) return Rewrite(ListEdit{line.offset, true, std::u16string()});
+bool ListFile::PrepareBlanking(size_t k, Blanking& blanking) {
+    blanking.line = text_.LineAt(index_.OffsetOf(k));
+    blanking.isEntry = index_.NumberAt(k) != kNoNumber ||
+                       ClassifyProfileLine(LineText(k), nullptr) == ProfileLineKind::Entry;
+    SpaceBytes(text_.encoding, blanking.line.textBytes, blankBytes_);
+    oldBytes_.assign(text_.bytes, static_cast<size_t>(blanking.line.offset),
+                     static_cast<size_t>(blanking.line.textBytes));
+    return text_.ReadsAsBefore(blanking.line.offset, oldBytes_, blankBytes_, blanking.after);
+}
+
+void ListFile::TakeBlanking(size_t k, const Blanking& blanking) {
+    text_.Overwrite(blanking.line.offset, blankBytes_, blanking.after);
     index_.MarkRemoved(k);
-    if (isEntry) --entryCount_;
+    if (blanking.isEntry) --entryCount_;
     ++text_.blankLines;
+}
+
+bool ListFile::RemoveKeyedLine(size_t k) {
+    Blanking blanking;
+    if (!PrepareBlanking(k, blanking))
+        return Rewrite(ListEdit{blanking.line.offset, true, std::u16string()});
+    if (!OverwriteFileAt(file_, blanking.line.offset, blankBytes_, oldBytes_)) return false;
+    TakeBlanking(k, blanking);
     return true;
+}
+
+bool ListFile::RemoveTogether(const std::vector<std::u16string>& keys) {
+    if (!text_.loaded && !Load()) return false;
+    // The bytes from `from` up to `to` hold blanks the file does not have yet.
+    uint64_t from = UINT64_MAX, to = 0;
+    const auto writeBlanks = [&] {
+        if (from >= to) return true;
+        const bool written = WriteFileAt(
+            file_, from,
+            text_.bytes.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+        from = UINT64_MAX;
+        to = 0;
+        if (written) return true;
+        // What the run knows is no longer the file: it is read anew.
+        const ErrorCode error = GetLastErrorCode();
+        Forget();
+        SetLastErrorCode(error);
+        return false;
+    };
+    for (const std::u16string& key : keys) {
+        for (size_t k = index_.Find(key); k != ListIndex::kNone; k = index_.Find(key)) {
+            Blanking blanking;
+            if (!PrepareBlanking(k, blanking)) {
+                // Written anew, the file holds every blank so far.
+                if (!writeBlanks() ||
+                    !Rewrite(ListEdit{blanking.line.offset, true, std::u16string()}))
+                    return false;
+                if (!text_.loaded) return false;
+                continue;
+            }
+            TakeBlanking(k, blanking);
+            from = std::min(from, blanking.line.offset);
+            to = std::max(to, blanking.line.offset + blanking.line.textBytes);
+        }
+    }
+    return writeBlanks();
 }
 
 std::u16string ListFile::Get(const std::u16string& key) {

@@ -137,6 +137,11 @@ bool NameList::KeyRepeated(const std::u16string& key) {
     return Use() == ListFile::State::Ready && file_.KeyRepeated(key);
 }
 
+bool NameList::RemoveTogether(const std::vector<std::u16string>& keys) {
+    return OnCurrentList(
+        [&](ListFile& list) { return list.RemoveTogether(keys) && list.Flush(); });
+}
+
 bool NameList::Flush() {
     return OnCurrentList([](ListFile& list) { return list.Flush(); });
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fs/held_folder.h"
 #include "fs/platform.h"
@@ -74,6 +75,10 @@ public:
 
     // Removes every line of the key; false when the file could not be changed.
     bool Remove(const std::u16string& key);
+
+    // Removes every line of each key in one write and waits until the list is on the disk;
+    // false when the file could not be changed or flushed (the keys may then still be there).
+    bool RemoveTogether(const std::vector<std::u16string>& keys);
 
     // The entries of the program's section; 0 when the list is missing or cannot
     // be read.

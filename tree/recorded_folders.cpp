@@ -14,6 +14,7 @@
 #include "namelist/name_list.h"
 #include "tree/action_report.h"
 #include "tree/relative_path.h"
+#include "tree/restore_batch.h"
 
 namespace fw {
 
@@ -87,7 +88,11 @@ void MakeMissingFolders(const HeldFolder& root, NameList& list,
                 ReportFolderStep(kErrorInvalidName, u"marking the record of folder", listed);
             continue;
         }
-        if (!OpenFolderBelow(root, relative, true, folder) && report)
+        // Made, it stays made before its record can go.
+        size_t createdFrom = std::u16string::npos;
+        if ((!OpenFolderBelow(root, relative, true, folder, &createdFrom) ||
+             !FlushFoldersMadeBelow(root, relative, createdFrom)) &&
+            report)
             ReportFolderStep(kErrorPathNotFound, u"making folder", listed);
     }
 }
@@ -123,7 +128,9 @@ void FinishRecordedFolders(RunContext& run) {
                              u"restoring folder", listed);
             continue;
         }
-        if (listed.record.created && !ApplyHeldFolderForm(folder, listed.record.form)) {
+        // The form is on the disk before the record that holds it goes.
+        if (listed.record.created &&
+            (!ApplyHeldFolderForm(folder, listed.record.form) || !FlushFolder(folder))) {
             ReportFolderStep(kErrorAccessDenied, u"giving its recorded form to", listed);
             continue;
         }

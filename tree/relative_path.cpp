@@ -101,4 +101,16 @@ bool IsPlainFolderName(const std::u16string& name) {
     return !(name == u"." || name == u"..");
 }
 
+void SplitRelativePath(const std::u16string& relativePath, std::u16string& folder,
+                       std::u16string& name) {
+    const size_t separator = relativePath.find_last_of(kPathSeparator);
+    if (separator == std::u16string::npos) {
+        folder.clear();
+        name = relativePath;
+    } else {
+        folder.assign(relativePath, 0, separator);
+        name.assign(relativePath, separator + 1, std::u16string::npos);
+    }
+}
+
 } // namespace fw

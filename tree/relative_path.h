@@ -36,6 +36,11 @@ bool IsPlainRelativePath(const std::u16string& entry);
 // checked anywhere.
 bool IsPlainRelativePath(const std::u16string& entry, bool pathsHaveDrives);
 
+// A relative path split at its last separator: the folder part (empty for the
+// root itself) and the name.
+void SplitRelativePath(const std::u16string& relativePath, std::u16string& folder,
+                       std::u16string& name);
+
 // True for a backup suffix that forms one plain folder-name part after the
 // root's name, without U+0000.
 bool IsPlainFolderName(const std::u16string& name);

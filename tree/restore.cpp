@@ -18,9 +18,11 @@
 #include "fs/sys.h"
 #include "namelist/name_list.h"
 #include "tree/action_report.h"
+#include "tree/backup_copy.h"
 #include "tree/program_copy.h"
 #include "tree/recorded_folders.h"
 #include "tree/relative_path.h"
+#include "tree/restore_batch.h"
 #include "tree/restore_memory.h"
 
 namespace fw {
@@ -46,19 +48,6 @@ bool ReadKeyNumber(const std::u16string& key, int32_t& number) {
     return ReadPlaceholderNumber(u"~~~" + key, number) && DecimalText(number) == key;
 }
 
-// A relative path split at its last separator: the folder part (empty for the
-// root itself) and the name.
-void SplitTarget(const std::u16string& relativePath, std::u16string& folder, std::u16string& name) {
-    const size_t separator = relativePath.find_last_of(kPathSeparator);
-    if (separator == std::u16string::npos) {
-        folder.clear();
-        name = relativePath;
-    } else {
-        folder.assign(relativePath, 0, separator);
-        name.assign(relativePath, separator + 1, std::u16string::npos);
-    }
-}
-
 // True for a target the run itself uses in the root: a placeholder (any name
 // the walk reads as one) or one of the run's own files. A file moved there
 // would destroy another parked file or the run's record of them.
@@ -71,38 +60,6 @@ bool IsRunOwnPlace(const std::u16string& relativePath) {
     for (const char16_t* name : kRunFiles)
         if (EqualsIgnoringAsciiCase(relativePath, name)) return true;
     return EqualsIgnoringAsciiCase(relativePath, GetProgramFileName());
-}
-
-// Keeps a copy of the file about to be replaced in the backup tree, never
-// overwriting an older backup; a link is kept as the link. The backup tree and
-// every folder in it are held like the tree's own: a link anywhere on the way
-// is refused. False, with the code to report, when no backup exists afterwards.
-bool BackUpReplacedFile(const RunRoot& runRoot, const HeldFolder& folder,
-                        const std::u16string& name, const std::u16string& relativePath) {
-    const RunState& run = Run();
-    const std::u16string& root = runRoot.fullForm;
-    const size_t separator = root.find_last_of(kPathSeparator);
-    HeldFolder above, backupRoot, backupFolder;
-    if (separator == std::u16string::npos) return false;
-    // The folder above the root is reached as the root was, by its path; the top of a drive
-    // or of the POSIX tree keeps its separator ("X:" alone names the drive's current folder).
-    std::u16string aboveRoot = root.substr(0, separator);
-    if (aboveRoot.empty() || aboveRoot.back() == u':') aboveRoot += kPathSeparator;
-    if (!OpenRootFolder(aboveRoot, above)) return false;
-    const std::u16string backupName = root.substr(separator + 1) + u"_" + run.BackupSuffix;
-    std::u16string relativeFolder, leaf;
-    SplitTarget(relativePath, relativeFolder, leaf);
-    if (!OpenFolderBelow(above, backupName, true, backupRoot)) return false;
-    const HeldFolder* into = &backupRoot;
-    if (!relativeFolder.empty()) {
-        if (!OpenFolderBelow(backupRoot, relativeFolder, true, backupFolder)) return false;
-        into = &backupFolder;
-    }
-    if (CopyEntryAsIsBetween(folder, name, *into, leaf)) return true;
-    const ErrorCode code = GetLastErrorCode();
-    if (EntryAttributesIn(*into, leaf) != kInvalidAttributes) return true; // the oldest stays
-    SetLastErrorCode(code);
-    return false;
 }
 
 // The placeholder replaces the file or link standing at the target in one step,
@@ -224,12 +181,23 @@ void KeepPlaceholder(RestoringRun& restoring, const MetPlaceholder& placeholder,
     TellKept(restoring.run, placeholder.path, code, why);
 }
 
+// The entry of a file that is home goes once the move is on the disk, with the batch
+// (path names the file in a message); a dry run counts it.
+void SettleEntry(RestoringRun& restoring, const std::u16string& key, const std::u16string& path) {
+    if (PlansOnly(restoring.run)) {
+        RemoveSettledEntry(restoring.run, key);
+        return;
+    }
+    restoring.batch.NoteEntry(key, path);
+    if (restoring.batch.Full()) restoring.batch.Write(restoring.run);
+}
+
 // Moves the placeholder to the target, or keeps it and says why.
 void RestoreToTarget(RestoringRun& restoring, const MetPlaceholder& placeholder,
                      const Target& target) {
     const RunRoot& root = restoring.run.root;
     std::u16string relativeFolder, leaf;
-    SplitTarget(target.relativePath, relativeFolder, leaf);
+    SplitRelativePath(target.relativePath, relativeFolder, leaf);
     const auto step = [&] { return DescribeStep(u"restoring", placeholder.path, target.path); };
     const HeldFolder* into = restoring.targets.Open(root.held, relativeFolder,
                                                     !PlansOnly(restoring.run));
@@ -255,28 +223,32 @@ void RestoreToTarget(RestoringRun& restoring, const MetPlaceholder& placeholder,
     restoring.memory.NotePlaceholderMet(placeholder.number);
     ++Run().FilesRestored;
     TellRestored(restoring.run, placeholder.path, target.path);
-    // A stale entry would keep the list from ever emptying; say so.
-    if (!RemoveSettledEntry(restoring.run, placeholder.key))
-        ReportLastError(kErrorInvalidName, u"removing entry " + placeholder.key + u" of " +
-                                               PathForReport(target.path) + u" from the name list");
+    if (!PlansOnly(restoring.run)) {
+        restoring.batch.NoteFolder(placeholder.folder);
+        restoring.batch.NoteFolder(*into);
+    }
+    SettleEntry(restoring, placeholder.key, target.path);
 }
 
 // The target's file is home: a regular file or a link stands there (links are
 // parked as links), never a folder, reached from the root without passing a
-// link.
-bool TargetIsHome(const HeldFolder& root, const std::u16string& relativePath) {
+// link. Its folder is flushed with the batch: the move that brought it home may
+// not be on the disk yet.
+bool TargetIsHome(const HeldFolder& root, const std::u16string& relativePath, RestoreBatch& batch) {
     std::u16string relativeFolder, leaf;
-    SplitTarget(relativePath, relativeFolder, leaf);
+    SplitRelativePath(relativePath, relativeFolder, leaf);
     HeldFolder held;
     const HeldFolder* folder = &root;
     if (!relativeFolder.empty()) {
         if (!OpenFolderBelow(root, relativeFolder, false, held)) return false;
         folder = &held;
     }
-    if (IsRegularFileIn(*folder, leaf)) return true;
     const uint32_t attributes = EntryAttributesIn(*folder, leaf);
-    return attributes != kInvalidAttributes && (attributes & kAttrReparsePoint) != 0 &&
-           (attributes & kAttrDirectory) == 0;
+    const bool home = IsRegularFileIn(*folder, leaf) ||
+                      (attributes != kInvalidAttributes && (attributes & kAttrReparsePoint) != 0 &&
+                       (attributes & kAttrDirectory) == 0);
+    if (home) batch.NoteFolder(*folder);
+    return home;
 }
 
 // Where the entry sends the placeholder, or false when the list may not send it
@@ -367,7 +339,7 @@ void SettleEntryNotMet(RestoringRun& restoring, const std::u16string& key,
     }
     // Its placeholder is gone: the file is home when a regular file stands at its
     // place (a run cut short after moving it), else lost.
-    if (!restoring.run.list.KeyRepeated(key) && TargetIsHome(root, relativePath))
+    if (!restoring.run.list.KeyRepeated(key) && TargetIsHome(root, relativePath, restoring.batch))
         found.home.push_back(key);
     else
         found.kept.emplace_back(kErrorFileNotFound, u"looking for ~~~" + key + u" to restore " +
@@ -381,7 +353,13 @@ const HeldFolder* TargetFolders::Open(const HeldFolder& root, const std::u16stri
     if (relativeFolder.empty()) return &root;
     if (held_.IsOpen() && relativeFolder == heldPath_) return &held_;
     held_.Close();
-    if (!OpenFolderBelow(root, relativeFolder, makeMissing, held_)) return nullptr;
+    // A folder made here stays made before a file moves into it.
+    size_t createdFrom = std::u16string::npos;
+    if (!OpenFolderBelow(root, relativeFolder, makeMissing, held_, &createdFrom) ||
+        !FlushFoldersMadeBelow(root, relativeFolder, createdFrom)) {
+        held_.Close();
+        return nullptr;
+    }
     heldPath_ = relativeFolder;
     return &held_;
 }
@@ -426,7 +404,10 @@ bool StartRestoringRun(RestoringRun& restoring) {
         return false;
     }
     ReportForeignListContent(list);
-    if (!PlansOnly(restoring.run)) list.RemoveCompactionLeftover();
+    if (!PlansOnly(restoring.run)) {
+        list.RemoveCompactionLeftover();
+        RemovePartialBackup(restoring.run.root);
+    }
     FindRepeatedTargets(list, restoring.memory);
     return true;
 }
@@ -463,12 +444,14 @@ void RestoreRootPlaceholders(RestoringRun& restoring) {
         NoteProgress();
         return true;
     });
+    restoring.batch.Write(restoring.run);
     DeleteRunFilesWhenListIsEmpty(restoring.run);
 }
 
 void FinishRestoringRun(RestoringRun& restoring) {
     if (Run().TestMode) return;
     restoring.targets.Forget();
+    restoring.batch.Write(restoring.run);
     // Only a walk that saw every folder knows that a placeholder it did not meet
     // is gone, and even then the root is asked once more.
     if (restoring.memory.EveryFolderEnumerated()) {
@@ -477,9 +460,9 @@ void FinishRestoringRun(RestoringRun& restoring) {
             SettleEntryNotMet(restoring, key, value, found);
         });
         for (const std::u16string& key : found.home)
-            if (!RemoveSettledEntry(restoring.run, key))
-                ReportLastError(kErrorInvalidName,
-                                u"removing entry " + key + u" from the name list");
+            SettleEntry(restoring, key,
+                        restoring.run.root.held.PathOf(FromListForm(restoring.run.list.Get(key))));
+        restoring.batch.Write(restoring.run);
         for (const auto& [code, step] : found.kept) ReportCode(code, step);
     }
     FinishRecordedFolders(restoring.run);

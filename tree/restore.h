@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fs/held_folder.h"
+#include "tree/restore_batch.h"
 #include "tree/restore_memory.h"
 #include "tree/run_context.h"
 
@@ -29,11 +30,12 @@ private:
 
 // What a restoring pass keeps from one file to the next.
 struct RestoringRun {
-    explicit RestoringRun(RunContext& context) : run(context) {}
+    explicit RestoringRun(RunContext& context) : run(context), batch(context.root.held) {}
 
     RunContext& run;
     TargetFolders targets;
     RestoreMemory memory;
+    RestoreBatch batch; // the entries of files moved home, blanked once the moves are durable
 };
 
 // Reads "~~~" + a decimal integer from a file name as formatted input would:
