@@ -35,8 +35,7 @@ std::u16string ReplacedFilesLine(const std::vector<std::u16string>& named, uint6
     for (size_t i = 0; i < named.size(); ++i)
         line += (i == 0 ? u" '" : u", '") + VisibleText(named[i]) + u"'";
     if (replaced > named.size())
-        line += (named.empty() ? u" " : u" and ") + GroupedDecimalText(replaced - named.size()) +
-                (named.empty() ? u"" : u" more");
+        line += u" and " + GroupedDecimalText(replaced - named.size()) + u" more";
     return line + u".";
 }
 

@@ -100,6 +100,37 @@ TEST(CommandLineRules, ForgetTakesTheNextArgumentAsItsNumber) {
     }
 }
 
+TEST(CommandLineRules, ADryRunAndAVerboseRunListTheActions) {
+    const bool windows = kPathSeparator == u'\\';
+    const struct {
+        std::vector<std::u16string> arguments;
+        bool dryRun, verbose;
+        const char16_t* wrongSwitch;
+        int folderArgCount;
+    } cases[] = {
+        {{u"-n", u"tree"}, true, false, u"", 1},
+        {{u"--DRY-RUN"}, true, false, u"", 0},
+        {{u"-v", u"--verbose", u"tree"}, false, true, u"", 1},
+        {{u"-n", u"-v", u"-q"}, true, true, u"", 0},
+        {{u"/n", u"/v"}, windows, windows, u"", windows ? 0 : 2},
+        {{u"-N"}, false, false, u"-N", 0},
+        {{u"-nv"}, false, false, u"-nv", 0},
+        {{u"--dry"}, false, false, u"--dry", 0},
+        {{u"-test", u"--dry-run"}, true, false, u"--dry-run", 0},
+        {{u"--forget", u"1", u"-n"}, true, false, u"--forget", 0},
+        {{u"-v", u"--forget", u"1"}, false, true, u"--forget", 0},
+        {{u"--", u"-n"}, false, false, u"", 1},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ReadArguments(c.arguments);
+        const std::string shown = Shown(c.arguments);
+        EXPECT_EQ(line.dryRun, c.dryRun) << shown;
+        EXPECT_EQ(line.verbose, c.verbose) << shown;
+        EXPECT_EQ(line.wrongSwitch, c.wrongSwitch) << shown;
+        EXPECT_EQ(line.folderArgCount, c.folderArgCount) << shown;
+    }
+}
+
 TEST(CommandLineRules, ReadingStopsAtAWrongSwitchOrARequest) {
     using Request = CommandLine::Request;
     const bool windows = kPathSeparator == u'\\';

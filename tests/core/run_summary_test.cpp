@@ -81,6 +81,23 @@ TEST(RunSummary, RestoringSaysWhatCameHomeWhatWasReplacedAndWhatIsLeft) {
               u"Restored 1 file (1 replaced, backups in /t/a\\nb_old); none left parked.");
 }
 
+TEST(RunSummary, ReplacedFilesAreNamedUpToTheFirstTenThenCounted) {
+    const std::vector<std::u16string> ten = {u"a", u"b", u"c", u"d", u"e",
+                                             u"f", u"g", u"h", u"i", u"j"};
+    struct Case {
+        std::vector<std::u16string> named;
+        uint64_t replaced;
+        std::u16string line;
+    } cases[] = {
+        {{u"docs/R\u00e9sum\u00e9.txt"}, 1, u"Replaced: 'docs/R\u00e9sum\u00e9.txt'."},
+        {{u"a b", u"line\nend"}, 2, u"Replaced: 'a b', 'line\\nend'."},
+        {ten, 10, u"Replaced: 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'."},
+        {ten, 1012, u"Replaced: 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j' and 1,002 more."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplacedFilesLine(c.named, c.replaced), c.line) << c.replaced;
+}
+
 TEST(Progress, LineCountsFilesLookedAtAndMovedWithTheTimeSinceTheStart) {
     RunState run;
     run.FilesLookedAt = 12345;
