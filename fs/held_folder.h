@@ -97,9 +97,8 @@ bool IsRegularFileIn(const HeldFolder& folder, const std::u16string& name);
 // Moves an entry (a link as the link) between held folders without ever replacing what
 // stands at toName (kErrorAlreadyExists). Where the system has no rename that refuses to
 // replace (Linux's renameat2), a file is moved by a hard link and an unlink, and a folder after
-// a check that nothing has its new name. Between file systems (a mount inside the tree), POSIX
-// copies a file or link as it is (contents, permissions, times) to the target and then removes
-// the source, and refuses a folder (EISDIR); Windows never copies, and such a move fails.
+// a check that nothing has its new name. A move never copies: between file systems (a mount
+// inside the tree) it fails (EXDEV; ERROR_NOT_SAME_DEVICE) and the entry stays where it was.
 bool MoveEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                       const HeldFolder& toFolder, const std::u16string& toName);
 
@@ -150,5 +149,10 @@ bool ListedNameOf(const HeldFolder& folder, const std::u16string& name, std::u16
 
 // The identity of the entry itself (a final link is not followed).
 bool EntryIdentityIn(const HeldFolder& folder, const std::u16string& name, FileIdentity& identity);
+
+// The identity of the held folder itself, read through its handle: its volume tells which
+// file system the folder is on (a folder with another file system mounted on it reads as that
+// file system's top folder).
+bool HeldFolderIdentity(const HeldFolder& folder, FileIdentity& identity);
 
 } // namespace fw

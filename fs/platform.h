@@ -16,9 +16,8 @@
 //   tree), the running program's file (the source of its copy), and the root's own files where
 //   a caller names them by path rather than by name in the held root (the path forms of
 //   file_io.h, sys.h, scratch_file.h and run_lock.h).
-// - A move never replaces what stands at its target unless the call says it replaces, and on
-//   Windows never copies; on POSIX a move onto another file system inside the tree copies the
-//   file with its permissions and times and then removes the source.
+// - A move never replaces what stands at its target unless the call says it replaces, and
+//   never copies: a move onto another file system fails, and the entry stays as it was.
 // - The name list and its temporary file are opened without following a link at their name,
 //   and created exclusively; the update settings file is only read, through a link at its
 //   name too. The program's copy replaces what has its name, never writing through a link.
@@ -47,6 +46,7 @@ extern const ErrorCode kErrorAccessDenied;     // ERROR_ACCESS_DENIED / EACCES
 extern const ErrorCode kErrorSharingViolation; // ERROR_SHARING_VIOLATION / EBUSY
 extern const ErrorCode kErrorInvalidData;      // ERROR_INVALID_DATA / EBADMSG: a list it cannot use
 extern const ErrorCode kErrorFolderNotEmpty;   // ERROR_DIR_NOT_EMPTY / ENOTEMPTY
+extern const ErrorCode kErrorNotSameDevice;    // ERROR_NOT_SAME_DEVICE / EXDEV
 
 // True on Windows, where a drive letter and a colon are part of path syntax.
 extern const bool kPathsHaveDrives;

@@ -233,18 +233,10 @@ bool IsRegularFileIn(const HeldFolder& folder, const std::u16string& name) {
 bool MoveEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                       const HeldFolder& toFolder, const std::u16string& toName) {
     if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
-    const std::string from = NativePath(fromName), to = NativePath(toName);
-    if (RenameWithoutReplacingAt(Fd(fromFolder), from, Fd(toFolder), to)) return true;
-    if (errno != EXDEV) return false;
-    // A mount inside the tree: the file is copied with its permissions and times, then the
-    // source is removed, as a move between drives does on Windows.
-    if (!CopyAsIsAt(Fd(fromFolder), from, Fd(toFolder), to)) return false;
-    if (unlinkat(Fd(fromFolder), from.c_str(), 0) != 0) {
-        ErrnoKeeper keep;
-        unlinkat(Fd(toFolder), to.c_str(), 0);
-        return false;
-    }
-    return true;
+    // Between two file systems the rename fails (EXDEV): a file only ever moves, keeping its
+    // owner, mode and times, so nothing is copied instead.
+    return RenameWithoutReplacingAt(Fd(fromFolder), NativePath(fromName), Fd(toFolder),
+                                    NativePath(toName));
 }
 
 bool ReplaceEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
@@ -333,6 +325,14 @@ bool EntryIdentityIn(const HeldFolder& folder, const std::u16string& name, FileI
     struct stat status;
     if (fstatat(Fd(folder), NativePath(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
+    identity = IdentityOfStatus(status);
+    return true;
+}
+
+bool HeldFolderIdentity(const HeldFolder& folder, FileIdentity& identity) {
+    if (CallRefused(SysCall::GetIdentity, folder.Path())) return false;
+    struct stat status;
+    if (fstat(Fd(folder), &status) != 0) return false;
     identity = IdentityOfStatus(status);
     return true;
 }

@@ -24,6 +24,7 @@ const ErrorCode kErrorAccessDenied = EACCES;
 const ErrorCode kErrorInvalidData = EBADMSG;
 const ErrorCode kErrorSharingViolation = EBUSY;
 const ErrorCode kErrorFolderNotEmpty = ENOTEMPTY;
+const ErrorCode kErrorNotSameDevice = EXDEV;
 const int kTriesOnSharingFailure = 1;
 const bool kPathsHaveDrives = false;
 

@@ -357,4 +357,9 @@ bool EntryIdentityIn(const HeldFolder& folder, const std::u16string& name, FileI
     return known;
 }
 
+bool HeldFolderIdentity(const HeldFolder& folder, FileIdentity& identity) {
+    if (CallRefused(SysCall::GetIdentity, folder.Path())) return false;
+    return IdentityOfHandle(HandleOf(folder), identity);
+}
+
 } // namespace fw

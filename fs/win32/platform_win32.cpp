@@ -15,6 +15,7 @@ const ErrorCode kErrorAccessDenied = ERROR_ACCESS_DENIED;
 const ErrorCode kErrorInvalidData = ERROR_INVALID_DATA;
 const ErrorCode kErrorSharingViolation = ERROR_SHARING_VIOLATION;
 const ErrorCode kErrorFolderNotEmpty = ERROR_DIR_NOT_EMPTY;
+const ErrorCode kErrorNotSameDevice = ERROR_NOT_SAME_DEVICE;
 
 const int kTriesOnSharingFailure = 10;
 const bool kPathsHaveDrives = true;

@@ -1,56 +1,97 @@
-// A move between held folders on two file systems: on POSIX the file is copied with its
-// permissions and time and the source removed, never replacing what stands at the target;
-// on Windows such a move fails (the Windows build has no second file system here to try).
+// A move between held folders on two file systems (a tmpfs mounted inside a scratch tree)
+// fails and leaves the entry where it was, untouched: a file only ever moves, so nothing is
+// copied in its stead, and nothing appears at the target.
 #include <gtest/gtest.h>
 
-#include "fs/attributes.h"
-#include "fs/file_io.h"
+#include <memory>
+#include <set>
+
 #include "fs/held_folder.h"
 #include "fs/platform.h"
-#include "fs/sys.h"
-#include "tests/support/file_bytes.h"
-#include "tests/support/scratch_folder.h"
 #include "tests/support/entry_calls.h"
+#include "tests/support/process.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/scratch_mount.h"
 
 namespace fwtest {
 namespace {
 
-using CrossDeviceMove = ScratchTest;
+class CrossDeviceMove : public ScratchTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.AddFolder(u"tree/mnt"));
+        mount_ = std::make_unique<ScratchMount>(scratch.PathOf(u"tree/mnt"));
+        if (!mount_->IsMounted()) GTEST_SKIP() << "no second file system here: " << mount_->WhyNot();
+        ASSERT_TRUE(fw::OpenRootFolder(scratch.PathOf(u"tree"), tree_));
+        ASSERT_TRUE(fw::OpenSubfolder(tree_, u"mnt", mounted_));
+    }
+    void TearDown() override {
+        tree_.Close();
+        mounted_.Close();
+        mount_.reset();
+    }
 
-TEST_F(CrossDeviceMove, CopiesContentsPermissionsAndTimeThenRemovesTheSource) {
-    // /dev/shm is a memory file system on Linux, apart from the disk the scratch folder is on.
-    const std::u16string shm = u"/dev/shm";
-    fw::FileIdentity shmIdentity, scratchIdentity;
-    if (fw::kPathsHaveDrives || !fw::GetFileIdentity(shm, shmIdentity) ||
-        !fw::GetFileIdentity(scratch.Path(), scratchIdentity) ||
-        shmIdentity.volume == scratchIdentity.volume)
-        GTEST_SKIP() << "no second file system to move across here";
-    fw::HeldFolder other, root;
-    ASSERT_TRUE(fw::OpenRootFolder(shm, other));
-    ASSERT_TRUE(fw::OpenRootFolder(scratch.Path(), root));
+    // The entry made at the path for a case: a file with its bytes, a link, or a folder.
+    enum class Kind { File, Link, Folder };
+    bool Make(Kind kind, const std::u16string& relative) {
+        switch (kind) {
+        case Kind::File:
+            return scratch.AddFile(relative, "contents");
+        case Kind::Link:
+            return fw::CreateSymbolicLink(u"elsewhere", scratch.PathOf(relative), false);
+        case Kind::Folder:
+            return scratch.AddFolder(relative + u"/inner") && scratch.AddFile(relative + u"/inner/f");
+        }
+        return false;
+    }
 
-    const std::u16string name = u"fernwick-move-\u00e9-" +
-                                scratch.Path().substr(scratch.Path().find_last_of(u'/') + 1);
-    std::string bytes(200000, 'x');
-    ASSERT_TRUE(fwtest::WriteNewFile(other.PathOf(name), bytes));
-    ASSERT_TRUE(fwtest::SetAttributesAt(other.PathOf(name), fw::kAttrReadOnly));
-    fw::FileStamp before;
-    ASSERT_TRUE(fw::GetFileStampIn(other, name, before));
+    std::unique_ptr<ScratchMount> mount_;
+    fw::HeldFolder tree_, mounted_;
+};
 
-    ASSERT_TRUE(scratch.AddFile(u"taken", "taken"));
-    fw::SetLastErrorCode(0);
-    EXPECT_FALSE(fw::MoveEntryBetween(other, name, root, u"taken"));
-    EXPECT_EQ(fw::GetLastErrorCode(), fw::kErrorAlreadyExists);
-    EXPECT_EQ(scratch.ReadBytes(u"taken"), "taken");
+TEST_F(CrossDeviceMove, FailsEitherWayAndLeavesTheEntryAsItWas) {
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool intoMount; // from the tree's root into the mount, else out of it
+    };
+    const Case cases[] = {
+        {"file into the mount", Kind::File, true},
+        {"file out of the mount", Kind::File, false},
+        {"link into the mount", Kind::Link, true},
+        {"link out of the mount", Kind::Link, false},
+        {"folder into the mount", Kind::Folder, true},
+        {"folder out of the mount", Kind::Folder, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string name = u"entry-\u00e9" + std::u16string(1, char16_t(u'a' + n++));
+        const std::u16string source = (c.intoMount ? u"tree/" : u"tree/mnt/") + name;
+        const std::u16string target = (c.intoMount ? u"tree/mnt/" : u"tree/") + name;
+        ASSERT_TRUE(Make(c.kind, source));
+        const std::set<std::u16string> before = scratch.ListTree();
 
-    ASSERT_TRUE(fw::MoveEntryBetween(other, name, root, u"moved-\u00e9"));
-    EXPECT_EQ(fw::EntryAttributesIn(other, name), fw::kInvalidAttributes);
-    EXPECT_EQ(scratch.ReadBytes(u"moved-\u00e9"), bytes);
-    EXPECT_NE(fw::EntryAttributesIn(root, u"moved-\u00e9") & fw::kAttrReadOnly, 0u);
-    fw::FileStamp after;
-    ASSERT_TRUE(fw::GetFileStampIn(root, u"moved-\u00e9", after));
-    EXPECT_EQ(after.modified, before.modified);
-    fwtest::SetAttributesAt(root.PathOf(u"moved-\u00e9"), 0);
+        fw::SetLastErrorCode(0);
+        const fw::HeldFolder& from = c.intoMount ? tree_ : mounted_;
+        const fw::HeldFolder& to = c.intoMount ? mounted_ : tree_;
+        EXPECT_FALSE(fw::MoveEntryBetween(from, name, to, name));
+        EXPECT_EQ(fw::GetLastErrorCode(), fw::kErrorNotSameDevice);
+        EXPECT_EQ(scratch.ListTree(), before);
+        EXPECT_FALSE(scratch.Exists(target));
+        if (c.kind == Kind::File) {
+            EXPECT_EQ(scratch.ReadBytes(source), "contents");
+        }
+    }
+}
+
+// What stands at the target on the other file system is not touched either.
+TEST_F(CrossDeviceMove, LeavesAFileAtTheTargetAlone) {
+    ASSERT_TRUE(scratch.AddFile(u"tree/mnt/taken", "theirs"));
+    ASSERT_TRUE(scratch.AddFile(u"tree/mine", "mine"));
+    EXPECT_FALSE(fw::MoveEntryBetween(tree_, u"mine", mounted_, u"taken"));
+    EXPECT_EQ(scratch.ReadBytes(u"tree/mnt/taken"), "theirs");
+    EXPECT_EQ(scratch.ReadBytes(u"tree/mine"), "mine");
 }
 
 } // namespace
