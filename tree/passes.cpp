@@ -32,6 +32,7 @@ struct Walk {
     ParkingRun* parking;     // set for the parking pass
     RestoringRun* restoring; // set for the restoring pass (neither: the root was not held)
     Entries which = Entries::All;
+    uint64_t volume = 0; // the root's file system, the only one the walk enters
 };
 
 // A folder the walk could not read whole: the run cannot know what it holds, so
@@ -46,6 +47,28 @@ void ReportUnreadFolder(const Walk& walk, ErrorCode code, const std::u16string& 
     }
     SetLastErrorCode(code);
     ReportError(code, step);
+}
+
+// A folder on another file system than the root (a mount inside the tree) is
+// neither entered nor removed, as a move never crosses file systems: such a tree
+// is parked one file system at a time, and the run says so. One whose path holds
+// a non-ASCII character keeps that name in the tree: parking reports it as a
+// name it could not park.
+void PassOverOtherFileSystem(const Walk& walk, const std::u16string& path) {
+    RunState& run = Run();
+    if (walk.parking != nullptr && HasNonAsciiChar(path, walk.run.root.fullForm.size())) {
+        run.LocalizedNameFound = 1;
+        ++run.LocalizedNamesSeen;
+        if (run.TestMode) return;
+        SetLastErrorCode(kErrorNotSameDevice);
+        ReportError(kErrorNotSameDevice, DescribeStep(u"parking", path),
+                    u"another file system is mounted on the folder; the folder stays in place");
+        return;
+    }
+    if (run.TestMode) return;
+    PrintInfo(u"Fernwick: '" + VisibleText(PathForReport(path)) +
+              u"' is another file system mounted in the tree: it was not entered. Run the "
+              u"program on it to park or restore it.\n");
 }
 
 bool WalkFolder(const Walk& walk, HeldFolder&& folder, bool isRoot);
@@ -68,13 +91,20 @@ void NoteFolderNotEntered(const FindEntry& entry) {
 // walked. True when the walk left it empty.
 bool WalkSubfolder(const Walk& walk, const HeldFolder& parent, const FindEntry& entry) {
     HeldFolder subfolder;
-    if (!OpenSubfolder(parent, entry.name, subfolder)) {
+    FileIdentity identity;
+    if (!OpenSubfolder(parent, entry.name, subfolder) ||
+        !HeldFolderIdentity(subfolder, identity)) {
         const ErrorCode code = GetLastErrorCode();
         ReportUnreadFolder(walk, IsThroughLinkError(code) ? kErrorInvalidName : code,
                            u"entering " + PathForReport(entry.path));
         return false;
     }
-    return WalkFolder(Walk{walk.run, walk.parking, walk.restoring}, std::move(subfolder), false);
+    if (identity.volume != walk.volume) {
+        PassOverOtherFileSystem(walk, entry.path);
+        return false;
+    }
+    return WalkFolder(Walk{walk.run, walk.parking, walk.restoring, Entries::All, walk.volume},
+                      std::move(subfolder), false);
 }
 
 // The end of a folder's walk. Parking notes the subfolders that are empty by now
@@ -140,15 +170,17 @@ bool WalkFolder(const Walk& walk, HeldFolder&& folder, bool isRoot) {
     return TidyFolder(walk, find.folder, emptiedSubfolders) && leftEmpty;
 }
 
-bool WalkRoot(const Walk& walk) {
+bool WalkRoot(Walk walk) {
     HeldFolder root;
     // The walk enumerates through a handle of its own; the held root stays for
     // the moves into it.
     const HeldFolder& held = walk.run.root.held;
-    if (!DuplicateHeldFolder(held, root)) {
+    FileIdentity identity;
+    if (!HeldFolderIdentity(held, identity) || !DuplicateHeldFolder(held, root)) {
         ReportUnreadFolder(walk, GetLastErrorCode(), u"listing " + PathForReport(held.Path()));
         return false;
     }
+    walk.volume = identity.volume;
     return WalkFolder(walk, std::move(root), true);
 }
 
