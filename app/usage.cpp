@@ -28,8 +28,9 @@ std::u16string Widened(const char* text) {
 std::u16string UsageText(const std::u16string& name) {
     const bool windows = SlashStartsSwitches();
     std::u16string text = u"Usage: " + name +
-                          (windows ? u" [folder] [/test | -test] [-q] [--park | --restore]\n"
-                                   : u" [-test] [-q] [--park | --restore] [--] [folder]\n");
+                          (windows
+                               ? u" [folder] [-test | -n | -v] [-q] [--park | --restore]\n"
+                               : u" [-test | -n | -v] [-q] [--park | --restore] [--] [folder]\n");
     text += u"       " + name +
             u" --help | --version\n"
             u"\n"
@@ -47,8 +48,15 @@ std::u16string UsageText(const std::u16string& name) {
     text += windows
                 ? u"  -test, /test   change nothing; print 1 when the tree holds a file to park,\n"
                 : u"  -test          change nothing; print 1 when the tree holds a file to park,\n";
+    text += u"                 else 0 (also 0 for a tree that is parked already).\n";
+    text += windows ? u"  -n, /n, --dry-run\n" : u"  -n, --dry-run\n";
     text +=
-        u"                 else 0 (also 0 for a tree that is parked already).\n"
+        u"                 change nothing; say each action the run would take, then its\n"
+        u"                 summary, on standard error (park ... as ~~~12, restore ~~~12 to\n"
+        u"                 ..., replace ..., remove folder ..., keep ~~~7: ...).\n";
+    text += windows ? u"  -v, /v, --verbose\n" : u"  -v, --verbose\n";
+    text +=
+        u"                 say each action on standard error as it is done (parked ...).\n"
         u"  --park         only park; a folder that holds a name list is left as it is\n"
         u"                 (status 10).\n"
         u"  --restore      only restore; a folder without a name list is left as it is\n"
