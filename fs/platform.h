@@ -51,9 +51,11 @@ extern const ErrorCode kErrorNotSameDevice;    // ERROR_NOT_SAME_DEVICE / EXDEV
 // True on Windows, where a drive letter and a colon are part of path syntax.
 extern const bool kPathsHaveDrives;
 
-// How many times a move, replace, delete or open of an entry is tried when another program's
-// handle is in its way (sharing or lock violation, access denied on a file that exists):
-// 10 on Windows, with a growing pause between the tries; 1 on POSIX, where opens share all.
+// How many times a move, replace, delete or open of an entry, and the making or removing of a
+// folder, is tried when another program's handle is in its way (sharing or lock violation,
+// access denied on a file that exists) or a network share failed a request (its session
+// dropped, a time-out, the network unreachable): 10 on Windows, with a growing pause between
+// the tries; 1 on POSIX, where opens share all.
 extern const int kTriesOnSharingFailure;
 
 // Either separator: trailing-separator removal and entries of the name list accept both.

@@ -138,7 +138,7 @@ bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* st
 }
 
 bool ReplaceFileWith(const std::u16string& source, const std::u16string& target) {
-    return RetryingSharingFailures(target, [&] {
+    return RetryingTransientFailures(target, [&] {
         if (CallRefused(SysCall::ReplaceFile, target, source)) return false;
         const DWORD attributes = ::GetFileAttributesW(Wide(CallPathOf(target)));
         const bool hadAttributes = attributes != INVALID_FILE_ATTRIBUTES;
@@ -198,7 +198,7 @@ bool OpenFileNoFollow(const std::u16string& path, OpenFile& file) {
     DWORD refusal = 0;
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool refusedByGate = false;
-    RetryingSharingFailures(path, [&] {
+    RetryingTransientFailures(path, [&] {
         refusedByGate = CallRefused(SysCall::OpenFile, path);
         if (refusedByGate) return false;
         handle = OpenShared(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,

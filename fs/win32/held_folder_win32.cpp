@@ -76,6 +76,20 @@ HANDLE HoldSubfolder(HANDLE parent, const std::u16string& name, const std::u16st
     return INVALID_HANDLE_VALUE;
 }
 
+// Makes the missing subfolder part of the folder held by parent (relativeFolder below base up
+// to it, for the call gate) and holds it, trying again while a moment of sharing or of the
+// network is in the way.
+HANDLE MakeAndHoldSubfolder(const HeldFolder& base, const std::u16string& relativeFolder,
+                            HANDLE parent, const std::u16string& part, const std::u16string& path) {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    RetryingTransientFailures(path, [&] {
+        if (CallRefusedIn(SysCall::MakeFolder, base, relativeFolder)) return false;
+        handle = HoldSubfolder(parent, part, path, true);
+        return handle != INVALID_HANDLE_VALUE;
+    });
+    return handle;
+}
+
 // Opens the entry name of the folder as itself, for an act. Under Wine a link at the name
 // would be opened as what it leads to: then nothing is opened, and viaPath tells the caller to
 // act by the entry's path, which reaches the link itself there.
@@ -165,9 +179,8 @@ bool OpenFolderBelow(const HeldFolder& base, const std::u16string& relativeFolde
         path += part;
         const HANDLE parent = last != INVALID_HANDLE_VALUE ? last : HandleOf(base);
         HANDLE handle = HoldSubfolder(parent, part, path, false);
-        if (handle == INVALID_HANDLE_VALUE && create && ::GetLastError() == ERROR_FILE_NOT_FOUND &&
-            !CallRefusedIn(SysCall::MakeFolder, base, relativeFolder.substr(0, end))) {
-            handle = HoldSubfolder(parent, part, path, true);
+        if (handle == INVALID_HANDLE_VALUE && create && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+            handle = MakeAndHoldSubfolder(base, relativeFolder.substr(0, end), parent, part, path);
             if (handle != INVALID_HANDLE_VALUE && createdFrom != nullptr &&
                 *createdFrom == std::u16string::npos)
                 *createdFrom = start;
@@ -259,7 +272,7 @@ bool WriteAttributesIn(const HeldFolder& folder, const std::u16string& name, DWO
 
 bool MoveEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                       const HeldFolder& toFolder, const std::u16string& toName) {
-    return RetryingSharingFailures(fromFolder.PathOf(fromName), [&] {
+    return RetryingTransientFailures(fromFolder.PathOf(fromName), [&] {
         if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
         return RenameEntry(fromFolder, fromName, toFolder, toName, false);
     });
@@ -267,7 +280,7 @@ bool MoveEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromNa
 
 bool ReplaceEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                          const HeldFolder& toFolder, const std::u16string& toName) {
-    return RetryingSharingFailures(fromFolder.PathOf(fromName), [&] {
+    return RetryingTransientFailures(fromFolder.PathOf(fromName), [&] {
         if (CallRefusedIn(SysCall::MoveEntry, fromFolder, fromName, toFolder, toName)) return false;
         DWORD attributes = 0;
         const bool standing = ReadAttributesIn(toFolder, toName, attributes);
@@ -290,7 +303,7 @@ bool ReplaceEntryBetween(const HeldFolder& fromFolder, const std::u16string& fro
 }
 
 bool DeleteEntryIn(const HeldFolder& folder, const std::u16string& name) {
-    return RetryingSharingFailures(folder.PathOf(name), [&] {
+    return RetryingTransientFailures(folder.PathOf(name), [&] {
         if (CallRefusedIn(SysCall::DeleteEntry, folder, name)) return false;
         bool viaPath = false;
         HANDLE entry = OpenEntryIn(folder, name,
@@ -317,7 +330,7 @@ bool DeleteEntryIn(const HeldFolder& folder, const std::u16string& name) {
 }
 
 bool RemoveSubfolderIn(const HeldFolder& folder, const std::u16string& name) {
-    return RetryingSharingFailures(folder.PathOf(name), [&] {
+    return RetryingTransientFailures(folder.PathOf(name), [&] {
         if (CallRefusedIn(SysCall::RemoveFolder, folder, name)) return false;
         bool viaPath = false;
         // A link or junction to a folder opens as the link and is removed as it.

@@ -82,7 +82,7 @@ bool SetAttributes(const std::u16string& path, uint32_t attributes) {
 }
 
 bool DeleteEntry(const std::u16string& path) {
-    return RetryingSharingFailures(path, [&] {
+    return RetryingTransientFailures(path, [&] {
         if (CallRefused(SysCall::DeleteEntry, path)) return false;
         return ::DeleteFileW(Wide(CallPathOf(path))) != FALSE;
     });

@@ -98,8 +98,9 @@ TEST_F(PassFaults, FailedMoveIsReportedTheFileStaysAndItsNumberIsUsedUp) {
     EXPECT_EQ(ListBytes(), ExpectedList({eMoved ? u"2=\u00e9.txt" : u"2=\u00fc.txt"}));
 }
 
-// Another program's handle in the way for a moment (a virus scanner, an indexer): the run
-// tries again, and a call that fails fewer times than it tries still succeeds.
+// Another program's handle in the way for a moment (a virus scanner, an indexer), or a
+// network share's moment of trouble: the run tries again, and a call that fails fewer times
+// than it tries still succeeds. Making and removing folders are tried again too.
 TEST_F(PassFaults, CallsThatFailByAMomentsSharingAreTriedAgain) {
     if (fw::kTriesOnSharingFailure == 1) GTEST_SKIP() << "POSIX opens share all: no retries";
     const struct {
@@ -115,6 +116,17 @@ TEST_F(PassFaults, CallsThatFailByAMomentsSharingAreTriedAgain) {
         {"opening the list", fw::SysCall::OpenFile, fw::kErrorSharingViolation, u"~FileList~"},
         {"deleting the list", fw::SysCall::DeleteEntry, fw::kErrorSharingViolation,
          u"~FileList~.txt"},
+        {"parking move, network name deleted", fw::SysCall::MoveEntry, 64, u"\u00e9"},
+        {"restoring move, network time-out", fw::SysCall::MoveEntry, 121, u"~~~1"},
+        {"restoring move, network unreachable", fw::SysCall::MoveEntry, 1231, u"~~~1"},
+        {"removing an emptied folder", fw::SysCall::RemoveFolder, fw::kErrorSharingViolation,
+         u"root\\d"},
+        {"removing an emptied folder, network name deleted", fw::SysCall::RemoveFolder, 64,
+         u"root\\d"},
+        {"making a recorded folder", fw::SysCall::MakeFolder, fw::kErrorSharingViolation,
+         u"root\\d"},
+        {"making a recorded folder, network time-out", fw::SysCall::MakeFolder, 121,
+         u"root\\d"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
