@@ -113,7 +113,10 @@ bool ReplaceEntryBetween(const HeldFolder& fromFolder, const std::u16string& fro
 // name that nothing has yet: anything at toName, a link included, is an error and is never
 // written through. A copy cut short is removed. A folder is not copied. A file's copy is on the
 // disk when the call returns (fsync; an unbuffered copy on Windows); its name is not until its
-// folder is flushed.
+// folder is flushed. On Windows a link is copied as the link only by a user who may make links
+// (the create-symbolic-link privilege); for anyone else the copy fails with
+// ERROR_PRIVILEGE_NOT_HELD and leaves nothing, so the entry is refused, never copied as what it
+// leads to. Wine shows no Unix link to a file as a link, and copies what it leads to.
 bool CopyEntryAsIsBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                           const HeldFolder& toFolder, const std::u16string& toName);
 

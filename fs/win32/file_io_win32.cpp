@@ -111,6 +111,42 @@ bool IsNameSurrogate(HANDLE file) {
            (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+// A file stored another way (a files-on-demand placeholder, a deduplicated or compressed file)
+// gives its data only through the system's reparse processing, which an open of the entry
+// itself turns off. Such a file, found by the entry's handle not to be a link, is opened once
+// more with that processing, and kept only when the name still leads to the same file; the
+// entry's handle is closed either way. Any other file is its entry's handle.
+HANDLE WithReparseProcessing(HANDLE entry, const std::u16string& path, DWORD access) {
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    if (!::GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag) ||
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return entry;
+    HANDLE data = OpenShared(path, access, OPEN_EXISTING);
+    FileIdentity opened, reached;
+    const bool same = data != INVALID_HANDLE_VALUE && IdentityOfHandle(entry, opened) &&
+                      IdentityOfHandle(data, reached) && opened.SameAs(reached);
+    CloseKeepingError(entry);
+    if (same) return data;
+    if (data != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(data);
+        ::SetLastError(kRefusedLink); // the name leads elsewhere now
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// Opens the run's own file at path for access without following a link at its name, with the
+// system's reparse processing where it is no link.
+HANDLE OpenOwnFile(const std::u16string& path, DWORD access) {
+    HANDLE handle = OpenShared(path, access, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE) return handle;
+    if (IsNameSurrogate(handle)) {
+        ::CloseHandle(handle);
+        ::SetLastError(kRefusedLink);
+        return INVALID_HANDLE_VALUE;
+    }
+    return WithReparseProcessing(handle, path, access);
+}
+
 } // namespace
 
 bool GetFileStamp(const std::u16string& path, FileStamp& stamp) {
@@ -201,21 +237,15 @@ bool OpenFileNoFollow(const std::u16string& path, OpenFile& file) {
     RetryingTransientFailures(path, [&] {
         refusedByGate = CallRefused(SysCall::OpenFile, path);
         if (refusedByGate) return false;
-        handle = OpenShared(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
-                            FILE_FLAG_OPEN_REPARSE_POINT);
+        handle = OpenOwnFile(path, GENERIC_READ | GENERIC_WRITE);
         return handle != INVALID_HANDLE_VALUE;
     });
     if (refusedByGate) return false;
     if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
         refusal = ERROR_ACCESS_DENIED; // a read-only list can still be read
-        handle = OpenShared(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+        handle = OpenOwnFile(path, GENERIC_READ);
     }
     if (handle == INVALID_HANDLE_VALUE) return false;
-    if (IsNameSurrogate(handle)) {
-        ::CloseHandle(handle);
-        ::SetLastError(kRefusedLink);
-        return false;
-    }
     PlatformHandles::Hold(file, reinterpret_cast<intptr_t>(handle), path,
                           static_cast<ErrorCode>(refusal));
     return true;
@@ -278,12 +308,10 @@ bool MakeWritableForTheRun(OpenFile& file) {
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
         IdentityOfHandle(HandleOf(file), held) &&
         ::SetFileAttributesW(Wide(path), attributes & ~FILE_ATTRIBUTE_READONLY))
-        handle = OpenShared(file.Path(), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
-                            FILE_FLAG_OPEN_REPARSE_POINT);
+        handle = OpenOwnFile(file.Path(), GENERIC_READ | GENERIC_WRITE);
     // Only the file the run read is written: not one that took its name meanwhile.
     if (handle != INVALID_HANDLE_VALUE &&
-        (IsNameSurrogate(handle) || !IdentityOfHandle(handle, reopened) ||
-         !held.SameAs(reopened))) {
+        (!IdentityOfHandle(handle, reopened) || !held.SameAs(reopened))) {
         ::CloseHandle(handle);
         handle = INVALID_HANDLE_VALUE;
     }
