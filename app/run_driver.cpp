@@ -263,6 +263,9 @@ FolderRun RunOnFolder(const std::u16string& folder, const CommandLine& line) {
     }
     if (line.dryRun) ReleaseRunLock();
     if (!run.TestMode) PrintOutput(u"\nFernwick started.\n");
+    // Everything below derives from the folder the held root reached, not from a link on the
+    // way to it that may be pointed elsewhere while the run works.
+    run.RootFolderFullForm = WithoutTrailingSeparators(held.Path());
     RunContext context(run.RootFolderFullForm, std::move(held));
     ActionReport report(line.dryRun    ? ActionReport::Listing::Planned
                         : line.verbose ? ActionReport::Listing::Done

@@ -59,7 +59,9 @@ private:
 };
 
 // Opens the root folder by its full path text, following links in it (the root is the
-// folder the user named, also through a link).
+// folder the user named, also through a link). On Windows its Path() is then the final form of
+// the folder held (every link, junction and mapped drive on the way resolved), or fullPath where
+// the file system cannot give one; on POSIX it is fullPath, which the caller settled.
 bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder);
 
 // A second handle of the same folder, held on its own (for work that outlasts the first).

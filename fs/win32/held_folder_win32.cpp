@@ -128,6 +128,46 @@ void HeldFolder::Close() {
     handle_ = kClosed;
 }
 
+namespace {
+
+// The full path of the folder the handle holds, every link, junction and mapped drive on its
+// way resolved, in the form the run's paths take ("X:\..." or "\\server\share\..."); empty
+// where the file system cannot say (some network and virtual drives).
+std::u16string FinalFormOf(HANDLE folder) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(folder, &buffer[0],
+                                                         static_cast<DWORD>(buffer.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return std::u16string();
+        // A buffer too small gets the needed size, terminator included.
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            break;
+        }
+        buffer.assign(length, L'\0');
+    }
+    const std::u16string text = FromWide(buffer.data(), buffer.size());
+    if (text.compare(0, 8, u"\\\\?\\UNC\\") == 0) return u"\\\\" + text.substr(8);
+    if (text.compare(0, 4, u"\\\\?\\") == 0) return text.substr(4);
+    return text;
+}
+
+// True when the path reaches the folder the handle holds. Wine gives a final form without the
+// trailing dots of a name, which names another entry or none.
+bool ReachesHeldFolder(const std::u16string& path, HANDLE folder) {
+    HANDLE reached = ::CreateFileW(Wide(CallPathOf(path)), 0, kShareAllAccess, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (reached == INVALID_HANDLE_VALUE) return false;
+    FileIdentity held, found;
+    const bool same = IdentityOfHandle(folder, held) && IdentityOfHandle(reached, found) &&
+                      held.SameAs(found);
+    ::CloseHandle(reached);
+    return same;
+}
+
+} // namespace
+
 bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder) {
     folder.Close();
     if (CallRefused(SysCall::OpenFolder, fullPath)) return false;
@@ -135,7 +175,12 @@ bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder) {
     HANDLE handle = ::CreateFileW(Wide(CallPathOf(fullPath)), kHeldFolderAccess, kHeldFolderSharing,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    PlatformHandles::Hold(folder, reinterpret_cast<intptr_t>(handle), fullPath);
+    // Settled once to the folder it reached: a link on the way that is pointed elsewhere later
+    // leads none of the path calls below it away.
+    std::u16string finalForm = FinalFormOf(handle);
+    const bool settled = !finalForm.empty() && ReachesHeldFolder(finalForm, handle);
+    PlatformHandles::Hold(folder, reinterpret_cast<intptr_t>(handle),
+                          settled ? std::move(finalForm) : fullPath);
     return true;
 }
 
