@@ -1,8 +1,12 @@
 #include "tree/park.h"
 
+#include <utility>
+
 #include "core/decimal_text.h"
 #include "core/error_report.h"
+#include "core/output.h"
 #include "core/run_state.h"
+#include "core/visible_text.h"
 #include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
@@ -10,6 +14,7 @@
 #include "namelist/parking_mark.h"
 #include "tree/action_report.h"
 #include "tree/relative_path.h"
+#include "tree/root_names.h"
 
 namespace fw {
 
@@ -69,6 +74,30 @@ std::u16string WhyCannotComeBack(const std::u16string& relativePath) {
     return std::u16string();
 }
 
+// What stands in the root under a placeholder's name is no file of this run: it stays, and
+// the run's placeholders take the numbers it leaves free. Should the root not be listed
+// whole, a move still never replaces what has its placeholder's name.
+void NoteStrayPlaceholders(ParkingRun& park) {
+    RootPlaceholders found;
+    if (!FindRootPlaceholders(park.run.root.held, found)) return;
+    park.takenNumbers = std::move(found.numbers);
+    if (found.exactCount == 0) return;
+    const std::u16string more =
+        found.exactCount == 1
+            ? std::u16string()
+            : u" and " + DecimalText(static_cast<int64_t>(found.exactCount - 1)) + u" more";
+    PrintInfo(u"Fernwick: The root folder holds " + VisibleText(found.firstExact) + more +
+              u" under a placeholder's name; " + (found.exactCount == 1 ? u"it stays" : u"they stay") +
+              u", and this run's placeholders take other numbers.\n");
+}
+
+// The next number no name in the root reads as; 0 when none is left.
+int32_t NextPlaceholderNumber(ParkingRun& park) {
+    const int32_t number = NextFreeNumber(park.takenNumbers, park.counter);
+    if (number != 0) park.counter = number;
+    return number;
+}
+
 } // namespace
 
 bool HasNonAsciiChar(const std::u16string& text, size_t start) {
@@ -84,6 +113,7 @@ ParkingRun::ParkingRun(RunContext& context) : run(context) {
 bool MakeNameListForParking(ParkingRun& park) {
     if (park.listTried) return !park.listFailed;
     park.listTried = true;
+    NoteStrayPlaceholders(park);
     if (PlansOnly(park.run)) return true;
     if (park.run.list.Exists()) return true;
     MarkParkingUnderWay(park.run.root.held);
@@ -117,7 +147,13 @@ bool ParkFile(ParkingRun& park, const HeldFolder& folder, const std::u16string& 
     // No file moves without its record: once the list cannot be made, every
     // file stays.
     if (!MakeNameListForParking(park)) return false;
-    int32_t number = ++park.counter;
+    const int32_t number = NextPlaceholderNumber(park);
+    if (number == 0) {
+        SetLastErrorCode(kErrorInvalidName);
+        ReportError(kErrorInvalidName, DescribeStep(u"parking", path),
+                    u"no placeholder number is left; the file stays in place");
+        return false;
+    }
     if (PlansOnly(park.run)) return PlanParking(park.run, path, number);
 
     // The entry is written now; the move waits until a flush has put the entry on
@@ -147,27 +183,24 @@ void ParkQueuedFile(ParkingRun& park, const QueuedMove& file, bool flushed, Erro
     if (flushed) {
         placeholderName.assign(u"~~~").append(key);
         const HeldFolder& folder = park.batch.folders[file.folder];
-        // A move never replaces a file, so an old placeholder only needs deleting
-        // when the move meets one; asking first would cost a lookup for every
-        // file parked.
+        // A move never replaces what has the placeholder's name: the numbers taken
+        // in the root were left out, so only what came since meets the move.
         moved = MoveEntryBetween(folder, file.name, root, placeholderName);
         code = GetLastErrorCode();
-        if (!moved && code == kErrorAlreadyExists && DeleteEntryIn(root, placeholderName)) {
-            moved = MoveEntryBetween(folder, file.name, root, placeholderName);
-            code = GetLastErrorCode();
-        }
     }
     if (moved) {
         ++Run().FilesParked;
         TellParked(park.run, file.path, placeholderName);
         return;
     }
-    // A placeholder that could not be deleted (a folder) is reported as the move
-    // met it. The number stays used.
+    // The number stays used.
     park.run.list.Remove(key);
     const std::u16string placeholder = park.run.root.fullForm + kPathSeparator + u"~~~" + key;
     SetLastErrorCode(code);
-    if (flushed)
+    if (flushed && code == kErrorAlreadyExists)
+        ReportError(code, DescribeStep(u"moving", file.path, placeholder),
+                    u"the root folder holds that name already; the file stays in place");
+    else if (flushed)
         ReportError(code, DescribeStep(u"moving", file.path, placeholder));
     else
         ReportError(code, u"adding " + PathForReport(file.path) + u" to the name list as " +

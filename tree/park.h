@@ -38,6 +38,8 @@ struct ParkingRun {
 
     RunContext& run;
     int32_t counter = 0;     // the last placeholder number handed out
+    // The numbers of what stood in the root as the list was made: never handed out.
+    std::vector<int32_t> takenNumbers;
     bool listTried = false;  // whether the pass tried to make the name list
     bool listFailed = false; // and could not: it then changes nothing more
     ParkBatch batch;

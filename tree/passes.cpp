@@ -109,13 +109,11 @@ bool WalkSubfolder(const Walk& walk, const HeldFolder& parent, const FindEntry& 
 
 // The end of a folder's walk. Parking notes the subfolders that are empty by now
 // for removal at the end of the walk, with their records; one that cannot be
-// recorded stays. False when one stays.
+// recorded stays. False when one stays. Restoring lets its list go only at the
+// end of the run.
 bool TidyFolder(const Walk& walk, const HeldFolder& folder,
                 const std::vector<std::u16string>& emptiedSubfolders) {
-    if (walk.parking == nullptr) {
-        DeleteRunFilesWhenListIsEmpty(walk.run);
-        return true;
-    }
+    if (walk.parking == nullptr) return true;
     bool allNoted = true;
     for (const std::u16string& name : emptiedSubfolders)
         allNoted = NoteFolderForRemoval(*walk.parking, folder, name) && allNoted;

@@ -12,6 +12,7 @@
 #include "namelist/name_list.h"
 #include "namelist/parking_mark.h"
 #include "tree/action_report.h"
+#include "tree/root_names.h"
 
 namespace fw {
 
@@ -66,15 +67,36 @@ void DeleteRunFile(const RunContext& run, const std::u16string& name) {
     if (PlansOnly(run) || DeleteEntryIn(run.root.held, name)) TellRunFileDeleted(run, name);
 }
 
+// True when the root holds nothing under a placeholder's name; otherwise says why the list
+// stays.
+bool RootHoldsNoPlaceholder(const RunRoot& root) {
+    RootPlaceholders found;
+    if (!FindRootPlaceholders(root.held, found)) {
+        ReportLastError(kErrorAccessDenied,
+                        u"keeping the name list: the root folder could not be listed whole");
+        return false;
+    }
+    if (found.exactCount == 0) return true;
+    SetLastErrorCode(kErrorInvalidData);
+    ReportError(kErrorInvalidData,
+                u"keeping the name list: the root folder holds " + found.firstExact +
+                    u", which the list holds no entry for",
+                u"rename or remove it if it is no parked file, and run the program again");
+    return false;
+}
+
 } // namespace
 
 void DeleteRunFilesWhenListIsEmpty(RunContext& run) {
     const bool plansOnly = PlansOnly(run);
     if (plansOnly ? run.report->runFilesTold || ListWouldStay(run) : !run.list.IsEmpty()) return;
     if (plansOnly) run.report->runFilesTold = true;
+    const RunRoot& root = run.root;
+    // The list is the only record of what a placeholder in the root holds: while one
+    // stands there, the list stays, even with no entry left. (A dry run moved none.)
+    if (!plansOnly && !RootHoldsNoPlaceholder(root)) return;
     // The name list goes last: a run cut short before it is again a restoring run
     // that finishes the tidy-up, never a parking run of the whole tree.
-    const RunRoot& root = run.root;
     const std::u16string name = GetProgramFileName();
     if (!ProgramLivesInRoot(root) && !IsRunningProgramFile(root, name)) DeleteRunFile(run, name);
     DeleteRunFile(run, kUpdateSettingsName);

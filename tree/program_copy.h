@@ -23,8 +23,9 @@ void CopyProgramIntoRoot(const RunContext& run, ProgramCopy& copy);
 // make (a full disk) is reported once, with the last attempt's code.
 void ReportMissingProgramCopy(const RunRoot& root, ProgramCopy& copy);
 
-// When the name list is empty: deletes it, the update settings and the
-// program's copy.
+// When the name list is empty and the root holds no placeholder: deletes the
+// list, the update settings and the program's copy. A placeholder standing in
+// the root keeps the list, and the run fails with the invalid-data code.
 void DeleteRunFilesWhenListIsEmpty(RunContext& run);
 
 } // namespace fw

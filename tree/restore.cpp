@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/ascii_case.h"
 #include "core/decimal_text.h"
 #include "core/error_report.h"
 #include "core/output.h"
@@ -14,7 +13,6 @@
 #include "fs/attributes.h"
 #include "fs/held_folder.h"
 #include "fs/platform.h"
-#include "fs/program_location.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
 #include "tree/action_report.h"
@@ -24,6 +22,7 @@
 #include "tree/relative_path.h"
 #include "tree/restore_batch.h"
 #include "tree/restore_memory.h"
+#include "tree/root_names.h"
 
 namespace fw {
 
@@ -46,20 +45,6 @@ void ReportCode(ErrorCode code, const std::u16string& step) {
 // otherwise.
 bool ReadKeyNumber(const std::u16string& key, int32_t& number) {
     return ReadPlaceholderNumber(u"~~~" + key, number) && DecimalText(number) == key;
-}
-
-// True for a target the run itself uses in the root: a placeholder (any name
-// the walk reads as one) or one of the run's own files. A file moved there
-// would destroy another parked file or the run's record of them.
-bool IsRunOwnPlace(const std::u16string& relativePath) {
-    if (relativePath.find(kPathSeparator) != std::u16string::npos) return false;
-    int32_t number;
-    if (ReadPlaceholderNumber(relativePath, number)) return true;
-    static const char16_t* const kRunFiles[] = {u"~FileList~.txt", u"~FileList~.txt.new",
-                                                u"~SP-Update~.txt", u"~FileList~.lock"};
-    for (const char16_t* name : kRunFiles)
-        if (EqualsIgnoringAsciiCase(relativePath, name)) return true;
-    return EqualsIgnoringAsciiCase(relativePath, GetProgramFileName());
 }
 
 // The placeholder replaces the file or link standing at the target in one step,
@@ -445,7 +430,6 @@ void RestoreRootPlaceholders(RestoringRun& restoring) {
         return true;
     });
     restoring.batch.Write(restoring.run);
-    DeleteRunFilesWhenListIsEmpty(restoring.run);
 }
 
 void FinishRestoringRun(RestoringRun& restoring) {

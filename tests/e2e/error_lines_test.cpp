@@ -93,15 +93,13 @@ TEST_F(ErrorLines, EntryThatCannotBeWrittenNamesTheFile) {
         << output;
 }
 
-TEST_F(ErrorLines, PlaceholderThatCannotBeClearedNamesBothFilesInTheProgramsOutput) {
-    // A folder where the placeholder goes can be neither replaced nor deleted.
-    ASSERT_TRUE(scratch.AddFile(u"root/~~~1/kept.txt", "k"));
+TEST_F(ErrorLines, MoveThatFailsNamesBothFilesInTheProgramsOutput) {
     ASSERT_TRUE(scratch.AddFile(u"root/docs/\u00e9t\u00e9.txt", "e"));
-    fw::ProcessResult result = RunFernwick({Root()});
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_EQ(StepLines(result.output),
+    fw::InjectFault({fw::SysCall::MoveEntry, fw::kErrorAccessDenied, u"docs"});
+    std::string output = RunInProcess();
+    EXPECT_EQ(StepLines(output),
               std::vector<std::string>{"  moving " + Shown(u"docs/\u00e9t\u00e9.txt") + " to ~~~1"})
-        << result.output;
+        << output;
     EXPECT_EQ(scratch.ReadBytes(u"root/docs/\u00e9t\u00e9.txt"), "e");
 }
 

@@ -122,13 +122,27 @@ TEST_F(Parking, TreeWithoutLocalizedNamesStillTidiesUpAndTheListRecordsOnlyFolde
                                         u"root/\u00e9mpty/\u00e9/"}));
 }
 
-TEST_F(Parking, OldPlaceholderIsReplaced) {
+TEST_F(Parking, WhatStandsUnderAPlaceholdersNameStaysAndIsNumberedAround) {
+    // Read-only or not, a file or a folder: none of them is the run's to delete or reuse.
     ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "stale"));
     fwtest::SetAttributesAt(scratch.PathOf(u"root/~~~1"), fw::kAttrReadOnly);
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~2/kept.txt", "kept"));
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~004.bak", "bak"));
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "fresh"));
-    EXPECT_EQ(Park().exitCode, 0);
-    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "fresh");
-    EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{{u"1", u"\u00e9.txt"}}));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "second"));
+    fw::ProcessResult result = Park();
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "stale");
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~2/kept.txt"), "kept");
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~004.bak"), "bak");
+    const std::map<std::u16string, std::u16string> entries = Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    std::set<std::string> parked;
+    for (const auto& [key, path] : entries) {
+        EXPECT_TRUE(key == u"3" || key == u"5") << Printable(key);
+        parked.insert(scratch.ReadBytes(u"root/~~~" + key));
+    }
+    EXPECT_EQ(parked, (std::set<std::string>{"fresh", "second"}));
 }
 
 TEST_F(Parking, NameListThatCannotBeCreatedGivesStatusTwoAndChangesNothing) {

@@ -292,13 +292,17 @@ TEST_F(PassFaults, AListingCutShortIsAnErrorAndDropsNoEntry) {
         EXPECT_EQ(scratch.ReadBytes(u"root/" + std::u16string(name)), "e");
 }
 
-TEST_F(PassFaults, AParkingMoveThatMeetsAFolderReportsTheMovesCode) {
-    ASSERT_TRUE(scratch.AddFile(u"root/~~~1/inside.txt", "old placeholder folder"));
+TEST_F(PassFaults, AParkingMoveThatMeetsWhatHasItsPlaceholdersNameReplacesNothing) {
+    // The walk lists the root first; the second listing, of the names the root holds under
+    // a placeholder's name, fails, so the number of what stands there is handed out.
+    ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "old placeholder"));
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
+    fw::InjectFault({fw::SysCall::FindFirst, fw::kErrorAccessDenied, u"root", 1, 1});
     EXPECT_EQ(RunInProcess(), fw::kErrorAlreadyExists);
     EXPECT_NE(output.find(ErrorLine(fw::kErrorAlreadyExists)), std::u16string::npos);
+    EXPECT_NE(output.find(u"the root folder holds that name already"), std::u16string::npos);
     EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
-    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1/inside.txt"), "old placeholder folder");
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "old placeholder");
 }
 
 TEST_F(PassFaults, AProgramCopyNoAttemptCouldMakeIsReportedOnce) {

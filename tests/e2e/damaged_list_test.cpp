@@ -1,0 +1,134 @@
+// Runs of the built program on trees whose name list or root folder was damaged between runs
+// (a list emptied or cut short, a placeholder without its entry, files under a placeholder's
+// name, folder records that do not fit the tree): whatever the damage, no file is lost, no
+// placeholder is given up, and a run that could not do everything says so.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fs/platform.h"
+#include "tests/support/name_list_reader.h"
+#include "tests/support/process.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/scratch_folder.h"
+
+namespace fwtest {
+namespace {
+
+const char16_t kList[] = u"root/~FileList~.txt";
+
+struct DamagedCase {
+    const char* name;
+    // Lays out the tree, runs the program as often as the case needs and damages what the
+    // runs left; the run under test follows.
+    std::function<void(ScratchFolder&)> arrange;
+    int runs;         // runs under test, one after another
+    int32_t exitCode; // of the last of them
+    // Files that must hold these bytes afterwards, wherever a run left them: each content
+    // is found exactly once in the tree.
+    std::vector<std::string> contents;
+    // Paths that must exist afterwards with these bytes (a placeholder that must stay).
+    std::map<std::u16string, std::string> at;
+    bool listKept;
+};
+
+fw::ProcessResult RunOn(ScratchFolder& scratch) { return RunFernwick({scratch.PathOf(u"root")}); }
+
+void Park(ScratchFolder& scratch) {
+    fw::ProcessResult result = RunOn(scratch);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+}
+
+void AddList(ScratchFolder& scratch, const std::vector<std::u16string>& lines) {
+    ASSERT_TRUE(scratch.AddFile(kList, Utf16LeFile(lines)));
+}
+
+std::u16string Header() { return u"[" + ProgramSection() + u"]"; }
+
+// How often each content stands in the tree.
+std::map<std::string, int> ContentCounts(ScratchFolder& scratch) {
+    std::map<std::string, int> counts;
+    for (const std::u16string& entry : scratch.ListTree())
+        if (entry.back() != u'/') ++counts[scratch.ReadBytes(entry)];
+    return counts;
+}
+
+const DamagedCase kCases[] = {
+    {"an emptied list keeps the placeholder it no longer names, and the list with it",
+     [](ScratchFolder& s) {
+         ASSERT_TRUE(s.AddFile(u"root/a/keep.txt", "K"));
+         ASSERT_TRUE(s.AddFile(u"root/a/\u00e91.txt", "ONE"));
+         Park(s);
+         ASSERT_TRUE(s.AddFile(kList, ""));
+     },
+     1, fw::kErrorInvalidData, {"K", "ONE"}, {{u"root/~~~1", "ONE"}}, true},
+    {"a run after that parks nothing over the kept placeholder",
+     [](ScratchFolder& s) {
+         ASSERT_TRUE(s.AddFile(u"root/a/keep.txt", "K"));
+         ASSERT_TRUE(s.AddFile(u"root/a/\u00e91.txt", "ONE"));
+         Park(s);
+         ASSERT_TRUE(s.AddFile(kList, ""));
+         RunOn(s);
+         ASSERT_TRUE(s.AddFile(u"root/a/\u00e92.txt", "TWO"));
+     },
+     2, fw::kErrorInvalidData, {"K", "ONE", "TWO"}, {{u"root/~~~1", "ONE"}}, true},
+    {"a list with entries of its own keeps a placeholder it has no entry for",
+     [](ScratchFolder& s) {
+         AddList(s, {Header(), u"2=b\\\u00e92.txt"});
+         ASSERT_TRUE(s.AddFile(u"root/~~~1", "ONE"));
+         ASSERT_TRUE(s.AddFile(u"root/~~~2", "TWO"));
+     },
+     1, fw::kErrorInvalidData, {"ONE", "TWO"}, {{u"root/~~~1", "ONE"}, {u"root/b/\u00e92.txt", "TWO"}},
+     true},
+    {"a parking run numbers around what stands under a placeholder's name without a list",
+     [](ScratchFolder& s) {
+         ASSERT_TRUE(s.AddFile(u"root/~~~1", "STRAY"));
+         ASSERT_TRUE(s.AddFile(u"root/a/\u00e9.txt", "ONE"));
+     },
+     1, 0, {"STRAY", "ONE"}, {{u"root/~~~1", "STRAY"}, {u"root/~~~2", "ONE"}}, true},
+    {"and the restoring run after it brings its file home but keeps the list for the stray",
+     [](ScratchFolder& s) {
+         ASSERT_TRUE(s.AddFile(u"root/~~~1", "STRAY"));
+         ASSERT_TRUE(s.AddFile(u"root/a/\u00e9.txt", "ONE"));
+         Park(s);
+     },
+     1, fw::kErrorInvalidData, {"STRAY", "ONE"}, {{u"root/~~~1", "STRAY"}, {u"root/a/\u00e9.txt", "ONE"}},
+     true},
+};
+
+class DamagedList : public ScratchTest {};
+
+TEST_F(DamagedList, NoFileOrPlaceholderIsLostAndTheRunSaysWhatItCouldNotDo) {
+    for (const DamagedCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (scratch.Exists(u"root")) {
+            ASSERT_TRUE(RemoveTree(scratch.PathOf(u"root")));
+        }
+        c.arrange(scratch);
+        if (::testing::Test::HasFatalFailure()) return;
+        fw::ProcessResult result;
+        for (int run = 0; run < c.runs; ++run) result = RunOn(scratch);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(result.output.find("finished successfully"), std::string::npos);
+        }
+        const std::map<std::string, int> counts = ContentCounts(scratch);
+        for (const std::string& content : c.contents) {
+            auto found = counts.find(content);
+            EXPECT_TRUE(found != counts.end() && found->second == 1) << content;
+        }
+        for (const auto& [path, bytes] : c.at) {
+            EXPECT_TRUE(scratch.Exists(path)) << Printable(path);
+            if (scratch.Exists(path)) {
+                EXPECT_EQ(scratch.ReadBytes(path), bytes) << Printable(path);
+            }
+        }
+        EXPECT_EQ(scratch.Exists(kList), c.listKept);
+    }
+}
+
+} // namespace
+} // namespace fwtest
