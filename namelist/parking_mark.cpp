@@ -1,6 +1,7 @@
 #include "namelist/parking_mark.h"
 
-#include "fs/attributes.h"
+#include <string>
+
 #include "fs/file_io.h"
 #include "fs/platform.h"
 
@@ -25,16 +26,31 @@ void MarkParkingUnderWay(const HeldFolder& root) {
     SetLastErrorCode(saved);
 }
 
+namespace {
+
+// Only the mark as the program writes it is the program's: a file of that name with anything
+// else in it, or a link, is somebody else's.
+bool HoldsMarkText(const HeldFolder& root) {
+    FileStamp stamp;
+    if (!GetFileStampIn(root, kParkingMarkName, stamp) || stamp.size != sizeof(kMarkText) - 1)
+        return false;
+    OpenFile mark;
+    std::string bytes;
+    return OpenFileIn(root, kParkingMarkName, mark) && ReadWholeFile(mark, bytes) && bytes == kMarkText;
+}
+
+} // namespace
+
 bool ParkingMarkFound(const HeldFolder& root) {
     ErrorCode saved = GetLastErrorCode();
-    bool found = EntryAttributesIn(root, kParkingMarkName) != kInvalidAttributes;
+    bool found = HoldsMarkText(root);
     SetLastErrorCode(saved);
     return found;
 }
 
 void ClearParkingMark(const HeldFolder& root) {
     ErrorCode saved = GetLastErrorCode();
-    if (ParkingMarkFound(root)) DeleteEntryIn(root, kParkingMarkName);
+    if (HoldsMarkText(root)) DeleteEntryIn(root, kParkingMarkName);
     SetLastErrorCode(saved);
 }
 

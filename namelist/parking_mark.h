@@ -17,10 +17,11 @@ extern const char16_t kParkingMarkName[];
 // through); a mark left by an earlier run stays. Failures are ignored: the mark only informs.
 void MarkParkingUnderWay(const HeldFolder& root);
 
-// True when the mark stands in the held root.
+// True when the mark stands in the held root: a regular file holding exactly the text the
+// program writes.
 bool ParkingMarkFound(const HeldFolder& root);
 
-// Deletes the mark, if any.
+// Deletes the mark, if any; a file of its name that is not the mark stays.
 void ClearParkingMark(const HeldFolder& root);
 
 } // namespace fw

@@ -194,6 +194,8 @@ void ParkTree(ParkingRun& park) {
         return;
     }
     RemoveNotedFolders(park);
+    // The folder records can be the first to need the list.
+    if (park.listFailed) return;
     // A list that records nothing is not left behind to make the next run restore.
     if (run.list.IsEmpty()) run.list.Delete();
     if (Run().Interrupted) return;

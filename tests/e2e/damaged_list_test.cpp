@@ -97,6 +97,22 @@ const DamagedCase kCases[] = {
      },
      1, fw::kErrorInvalidData, {"STRAY", "ONE"}, {{u"root/~~~1", "STRAY"}, {u"root/a/\u00e9.txt", "ONE"}},
      true},
+    {"a file of the parking mark's name that the program did not write stays through both runs",
+     [](ScratchFolder& s) {
+         ASSERT_TRUE(s.AddFile(u"root/~Parking~.txt", "MINE"));
+         ASSERT_TRUE(s.AddFile(u"root/a/\u00e9.txt", "ONE"));
+     },
+     2, 0, {"MINE", "ONE"}, {{u"root/~Parking~.txt", "MINE"}, {u"root/a/\u00e9.txt", "ONE"}},
+     false},
+    {"and a parking run with nothing to park leaves it too",
+     [](ScratchFolder& s) { ASSERT_TRUE(s.AddFile(u"root/~Parking~.txt", "MINE")); }, 1, 0,
+     {"MINE"}, {{u"root/~Parking~.txt", "MINE"}}, false},
+    {"an entry naming the parking mark is refused",
+     [](ScratchFolder& s) {
+         AddList(s, {Header(), u"1=~Parking~.txt"});
+         ASSERT_TRUE(s.AddFile(u"root/~~~1", "ONE"));
+     },
+     1, fw::kErrorInvalidName, {"ONE"}, {{u"root/~~~1", "ONE"}}, true},
 };
 
 class DamagedList : public ScratchTest {};

@@ -146,18 +146,29 @@ TEST_F(Parking, WhatStandsUnderAPlaceholdersNameStaysAndIsNumberedAround) {
 }
 
 TEST_F(Parking, NameListThatCannotBeCreatedGivesStatusTwoAndChangesNothing) {
-    ASSERT_TRUE(scratch.AddFolder(u"root/~FileList~.txt"));
-    ASSERT_TRUE(scratch.AddFolder(u"root/empty"));
-    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
-    ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "u"));
-    const std::set<std::u16string> before = scratch.ListTree();
-    fw::ProcessResult result = Park();
-    EXPECT_EQ(result.exitCode, 2);
-    // The list is named, with the failure's own code; no folder is removed, no copy made.
-    EXPECT_NE(result.output.find("  creating the name list ~FileList~.txt\n"), std::string::npos)
-        << result.output;
-    EXPECT_NE(result.output.find("Fernwick finished with code 2.\n"), std::string::npos);
-    EXPECT_EQ(scratch.ListTree(), before);
+    // Files to park make the list first, or the record of an emptied folder does.
+    const bool withFiles[] = {true, false};
+    for (bool files : withFiles) {
+        SCOPED_TRACE(files ? "files to park" : "an empty folder alone");
+        if (scratch.Exists(u"root")) {
+            ASSERT_TRUE(RemoveTree(scratch.PathOf(u"root")));
+        }
+        ASSERT_TRUE(scratch.AddFolder(u"root/~FileList~.txt"));
+        ASSERT_TRUE(scratch.AddFolder(u"root/empty"));
+        if (files) {
+            ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
+            ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "u"));
+        }
+        const std::set<std::u16string> before = scratch.ListTree();
+        fw::ProcessResult result = Park();
+        EXPECT_EQ(result.exitCode, 2);
+        // The list is named, with the failure's own code; no folder is removed, no copy made.
+        EXPECT_NE(result.output.find("  creating the name list ~FileList~.txt\n"),
+                  std::string::npos)
+            << result.output;
+        EXPECT_NE(result.output.find("Fernwick finished with code 2.\n"), std::string::npos);
+        EXPECT_EQ(scratch.ListTree(), before);
+    }
 }
 
 TEST_F(Parking, ARootWhereTheListCannotBeMadeIsFineWhenThereIsNothingToPark) {
