@@ -48,6 +48,14 @@ void AddList(ScratchFolder& scratch, const std::vector<std::u16string>& lines) {
 
 std::u16string Header() { return u"[" + ProgramSection() + u"]"; }
 
+// A parked file whose entry is gone: its list was emptied.
+void ParkThenEmptyTheList(ScratchFolder& scratch) {
+    ASSERT_TRUE(scratch.AddFile(u"root/a/keep.txt", "K"));
+    ASSERT_TRUE(scratch.AddFile(u"root/a/\u00e91.txt", "ONE"));
+    Park(scratch);
+    ASSERT_TRUE(scratch.AddFile(kList, ""));
+}
+
 // How often each content stands in the tree.
 std::map<std::string, int> ContentCounts(ScratchFolder& scratch) {
     std::map<std::string, int> counts;
@@ -58,19 +66,10 @@ std::map<std::string, int> ContentCounts(ScratchFolder& scratch) {
 
 const DamagedCase kCases[] = {
     {"an emptied list keeps the placeholder it no longer names, and the list with it",
-     [](ScratchFolder& s) {
-         ASSERT_TRUE(s.AddFile(u"root/a/keep.txt", "K"));
-         ASSERT_TRUE(s.AddFile(u"root/a/\u00e91.txt", "ONE"));
-         Park(s);
-         ASSERT_TRUE(s.AddFile(kList, ""));
-     },
-     1, fw::kErrorInvalidData, {"K", "ONE"}, {{u"root/~~~1", "ONE"}}, true},
+     ParkThenEmptyTheList, 1, fw::kErrorInvalidData, {"K", "ONE"}, {{u"root/~~~1", "ONE"}}, true},
     {"a run after that parks nothing over the kept placeholder",
      [](ScratchFolder& s) {
-         ASSERT_TRUE(s.AddFile(u"root/a/keep.txt", "K"));
-         ASSERT_TRUE(s.AddFile(u"root/a/\u00e91.txt", "ONE"));
-         Park(s);
-         ASSERT_TRUE(s.AddFile(kList, ""));
+         ParkThenEmptyTheList(s);
          RunOn(s);
          ASSERT_TRUE(s.AddFile(u"root/a/\u00e92.txt", "TWO"));
      },
