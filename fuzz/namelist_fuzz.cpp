@@ -128,10 +128,10 @@ std::u16string ValueOf(const std::u16string& valueText) {
     return value.substr(0, kValueLimit);
 }
 
-// The entries of the first section of that name: lines split at CR LF, LF or a lone CR; a
-// line "[name]" (to the last ']') opens a section, ';' starts a comment, any other line that
-// is not blank is an entry, the key before its first '=' (all of it without one); the first
-// line of a key is the one lookups find.
+// The entries of the first section of that name: lines split at CR LF, LF or a lone CR, a
+// last line without its line end left out; a line "[name]" (to the last ']') opens a
+// section, ';' starts a comment, any other line that is not blank is an entry, the key before
+// its first '=' (all of it without one); the first line of a key is the one lookups find.
 bool ReadListEntries(const std::string& path, const std::u16string& section, Entries& entries) {
     entries.clear();
     std::string bytes;
@@ -144,6 +144,8 @@ bool ReadListEntries(const std::string& path, const std::u16string& section, Ent
     while (start < text.size()) {
         size_t end = start;
         while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+        // A last line without its line end was cut short: it is no line of any section.
+        if (end == text.size()) break;
         const std::u16string line = Trim(text.substr(start, end - start));
         start = end +
                 (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);

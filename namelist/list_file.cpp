@@ -104,7 +104,7 @@ void ListFile::IndexLine(const ByteLine& line) {
     uint32_t number = kNoNumber;
     const LineKey key = ReadLineKey(text_.bytes, text_.encoding, line, number);
     text_.CountLine(line, key == LineKey::Blank);
-    if (key == LineKey::Blank) return;
+    if (key == LineKey::Blank || text_.endsInCutLine) return;
     std::u16string text;
     ProfileLineKind kind = ProfileLineKind::Entry;
     if (key != LineKey::Number) {
@@ -135,6 +135,10 @@ void ListFile::SetKnownSections(const std::vector<std::u16string>& foldedNames) 
     if (foldedNames == scan_.Known()) return;
     scan_.SetKnown(foldedNames);
     if (text_.loaded) Index();
+}
+
+std::u16string ListFile::CutLineText() const {
+    return text_.endsInCutLine ? text_.TextOf(text_.LineAt(text_.cutLine)) : std::u16string();
 }
 
 std::u16string ListFile::LineText(size_t keyed) const {

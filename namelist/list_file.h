@@ -65,6 +65,11 @@ public:
     bool SectionFound() const { return scan_.Found(); }
     // True when a UTF-16 list ends in half a code unit: bytes no reader can decode.
     bool EndsInHalfUnit() const { return text_.unitsEnd < text_.size; }
+    // True when the last line has no line end: it is no entry of any section, and no line
+    // is ever added after it.
+    bool EndsInCutLine() const { return text_.endsInCutLine; }
+    // That line's text; empty when the list does not end in one.
+    std::u16string CutLineText() const;
     // Other sections the run reads and writes itself, folded; their lines are not foreign.
     void SetKnownSections(const std::vector<std::u16string>& foldedNames);
 

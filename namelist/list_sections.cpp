@@ -22,7 +22,8 @@ void ListFile::ForEachSectionEntry(const std::u16string& folded, Each visit) con
         while (reader.Next(line)) {
             uint32_t number = kNoNumber;
             const LineKey key = ReadLineKey(text_.bytes, text_.encoding, line, number);
-            if (key == LineKey::Blank) continue;
+            // A line cut short is no record.
+            if (key == LineKey::Blank || line.endBytes == 0) continue;
             // Numbered lines are entries: only lines that may be comments need their kind.
             std::u16string text = text_.TextOf(line);
             if (key == LineKey::Number ||

@@ -45,10 +45,15 @@ void ListText::TakeWritten(std::string& written, ProfileEncoding writtenIn, size
 void ListText::StartCounts() {
     blankLines = invalidUtf8Lines = highLines = 0;
     endsWithLineEnd = true;
+    endsInCutLine = false;
+    cutLine = 0;
 }
 
 void ListText::CountLine(const ByteLine& line, bool blank) {
     endsWithLineEnd = line.endBytes != 0;
+    // Only the last line can lack its line end.
+    endsInCutLine = !endsWithLineEnd && !blank;
+    if (endsInCutLine) cutLine = line.offset;
     if (encoding == ProfileEncoding::Windows1252) {
         const EightBitCounts counts = CountEightBitLines(
             bytes.substr(static_cast<size_t>(line.offset), static_cast<size_t>(line.textBytes)));

@@ -20,6 +20,10 @@ struct ListText {
     uint64_t size = 0;     // the file's size
     uint64_t unitsEnd = 0; // end of its whole units; below size when half a UTF-16 unit ends it
     bool endsWithLineEnd = true;
+    // A last line that is not blank and has no line end: a write cut short (a power cut, a
+    // full disk) leaves one. It is no entry, however it reads; cutLine is where it starts.
+    bool endsInCutLine = false;
+    uint64_t cutLine = 0;
     size_t blankLines = 0;
     // Windows-1252 lists must never come to read as UTF-8: lines that are not
     // valid UTF-8, and lines with a byte above 0x7F.
@@ -32,7 +36,7 @@ struct ListText {
     void TakeWritten(std::string& written, ProfileEncoding writtenIn, size_t writtenMark);
     // Starts the counts again, before every line is counted.
     void StartCounts();
-    // Counts a line, in file order: its line end, and blank lines.
+    // Counts a line, in file order: its line end, blank lines, and a last line cut short.
     void CountLine(const ByteLine& line, bool blank);
 
     // New lines can go at the end: the last line has its line end, and no half unit follows.

@@ -252,7 +252,11 @@ bool ListFile::Compact() {
     return ok;
 }
 
-bool ListFile::Rewrite(const ListEdit& edit) {
+bool ListFile::Rewrite(const ListEdit& given) {
+    // Lines put after a line cut short would give it a line end and make it an entry: they go
+    // before it, and it stays the last line, cut as it is.
+    ListEdit edit = given;
+    if (text_.endsInCutLine && edit.at == ListEdit::kAtEnd) edit.at = text_.cutLine;
     std::string out;
     ProfileEncoding target = text_.encoding;
     size_t targetMark = text_.markLength;

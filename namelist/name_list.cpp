@@ -107,7 +107,7 @@ bool NameList::IsEmpty() {
     // still to be made; and so does whatever of it the run cannot read as its own.
     return OnCurrentList([](ListFile& list) {
         return !list.HasEntries() && list.CountSectionEntries(FolderSectionName()) == 0 &&
-               list.ForeignLines() == 0 && !list.EndsInHalfUnit();
+               list.ForeignLines() == 0 && !list.EndsInHalfUnit() && !list.EndsInCutLine();
     });
 }
 
@@ -130,6 +130,8 @@ ForeignListContent NameList::FindForeignContent() {
     found.otherSection = file_.ForeignSection();
     found.sectionFound = file_.SectionFound();
     found.undecodableEnd = file_.EndsInHalfUnit();
+    found.cutLastLine = file_.EndsInCutLine();
+    found.cutLine = file_.CutLineText();
     return found;
 }
 

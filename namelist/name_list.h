@@ -27,6 +27,8 @@ struct ForeignListContent {
     std::u16string otherSection; // the first other section holding such lines, as written
     bool sectionFound = false;   // the program's own section is there
     bool undecodableEnd = false; // half a UTF-16 code unit at the end
+    bool cutLastLine = false;    // a last line without its line end, read as no entry
+    std::u16string cutLine;      // its text
 };
 
 // How a restoring run finds the list. Unreadable leaves the failure's code as the last
@@ -86,8 +88,8 @@ public:
 
     // True when the list is missing, or holds no line the run could not call
     // empty: no entry of the program's section, no folder record, no line of
-    // another section, no comment, and no undecodable end. A list that cannot be
-    // read is not empty.
+    // another section, no comment, no undecodable end and no last line cut short. A list that
+    // cannot be read is not empty.
     bool IsEmpty();
 
     // Opens and reads the list for a restoring run.

@@ -114,8 +114,14 @@ void FindRepeatedTargets(NameList& list, RestoreMemory& memory) {
 // What the list holds that this run cannot take as its own is kept, and said.
 void ReportForeignListContent(NameList& list) {
     const ForeignListContent foreign = list.FindForeignContent();
-    if (foreign.lines == 0 && !foreign.undecodableEnd) return;
     RunState& run = Run();
+    if (foreign.cutLastLine) {
+        PrintOutput(u"Fernwick: The name list's last line '" + VisibleText(foreign.cutLine) +
+                    u"' has no line end: it was cut short and is no entry; its file stays "
+                    u"parked, and the list is kept.\n");
+        run.ExitStatus = kErrorInvalidData;
+    }
+    if (foreign.lines == 0 && !foreign.undecodableEnd) return;
     if (!foreign.sectionFound && !foreign.otherSection.empty()) {
         PrintOutput(u"Fernwick: The name list was written by a program named '" +
                     VisibleText(foreign.otherSection) + u"', not '" + ListSectionName() +

@@ -66,52 +66,119 @@ std::map<std::string, int> ContentCounts(ScratchFolder& scratch) {
 
 const DamagedCase kCases[] = {
     {"an emptied list keeps the placeholder it no longer names, and the list with it",
-     ParkThenEmptyTheList, 1, fw::kErrorInvalidData, {"K", "ONE"}, {{u"root/~~~1", "ONE"}}, true},
+     ParkThenEmptyTheList,
+     1,
+     fw::kErrorInvalidData,
+     {"K", "ONE"},
+     {{u"root/~~~1", "ONE"}},
+     true},
     {"a run after that parks nothing over the kept placeholder",
      [](ScratchFolder& s) {
          ParkThenEmptyTheList(s);
          RunOn(s);
          ASSERT_TRUE(s.AddFile(u"root/a/\u00e92.txt", "TWO"));
      },
-     2, fw::kErrorInvalidData, {"K", "ONE", "TWO"}, {{u"root/~~~1", "ONE"}}, true},
+     2,
+     fw::kErrorInvalidData,
+     {"K", "ONE", "TWO"},
+     {{u"root/~~~1", "ONE"}},
+     true},
     {"a list with entries of its own keeps a placeholder it has no entry for",
      [](ScratchFolder& s) {
          AddList(s, {Header(), u"2=b\\\u00e92.txt"});
          ASSERT_TRUE(s.AddFile(u"root/~~~1", "ONE"));
          ASSERT_TRUE(s.AddFile(u"root/~~~2", "TWO"));
      },
-     1, fw::kErrorInvalidData, {"ONE", "TWO"}, {{u"root/~~~1", "ONE"}, {u"root/b/\u00e92.txt", "TWO"}},
+     1,
+     fw::kErrorInvalidData,
+     {"ONE", "TWO"},
+     {{u"root/~~~1", "ONE"}, {u"root/b/\u00e92.txt", "TWO"}},
      true},
     {"a parking run numbers around what stands under a placeholder's name without a list",
      [](ScratchFolder& s) {
          ASSERT_TRUE(s.AddFile(u"root/~~~1", "STRAY"));
          ASSERT_TRUE(s.AddFile(u"root/a/\u00e9.txt", "ONE"));
      },
-     1, 0, {"STRAY", "ONE"}, {{u"root/~~~1", "STRAY"}, {u"root/~~~2", "ONE"}}, true},
+     1,
+     0,
+     {"STRAY", "ONE"},
+     {{u"root/~~~1", "STRAY"}, {u"root/~~~2", "ONE"}},
+     true},
     {"and the restoring run after it brings its file home but keeps the list for the stray",
      [](ScratchFolder& s) {
          ASSERT_TRUE(s.AddFile(u"root/~~~1", "STRAY"));
          ASSERT_TRUE(s.AddFile(u"root/a/\u00e9.txt", "ONE"));
          Park(s);
      },
-     1, fw::kErrorInvalidData, {"STRAY", "ONE"}, {{u"root/~~~1", "STRAY"}, {u"root/a/\u00e9.txt", "ONE"}},
+     1,
+     fw::kErrorInvalidData,
+     {"STRAY", "ONE"},
+     {{u"root/~~~1", "STRAY"}, {u"root/a/\u00e9.txt", "ONE"}},
      true},
     {"a file of the parking mark's name that the program did not write stays through both runs",
      [](ScratchFolder& s) {
          ASSERT_TRUE(s.AddFile(u"root/~Parking~.txt", "MINE"));
          ASSERT_TRUE(s.AddFile(u"root/a/\u00e9.txt", "ONE"));
      },
-     2, 0, {"MINE", "ONE"}, {{u"root/~Parking~.txt", "MINE"}, {u"root/a/\u00e9.txt", "ONE"}},
+     2,
+     0,
+     {"MINE", "ONE"},
+     {{u"root/~Parking~.txt", "MINE"}, {u"root/a/\u00e9.txt", "ONE"}},
      false},
     {"and a parking run with nothing to park leaves it too",
-     [](ScratchFolder& s) { ASSERT_TRUE(s.AddFile(u"root/~Parking~.txt", "MINE")); }, 1, 0,
-     {"MINE"}, {{u"root/~Parking~.txt", "MINE"}}, false},
+     [](ScratchFolder& s) { ASSERT_TRUE(s.AddFile(u"root/~Parking~.txt", "MINE")); },
+     1,
+     0,
+     {"MINE"},
+     {{u"root/~Parking~.txt", "MINE"}},
+     false},
     {"an entry naming the parking mark is refused",
      [](ScratchFolder& s) {
          AddList(s, {Header(), u"1=~Parking~.txt"});
          ASSERT_TRUE(s.AddFile(u"root/~~~1", "ONE"));
      },
-     1, fw::kErrorInvalidName, {"ONE"}, {{u"root/~~~1", "ONE"}}, true},
+     1,
+     fw::kErrorInvalidName,
+     {"ONE"},
+     {{u"root/~~~1", "ONE"}},
+     true},
+    {"a list cut inside its last entry keeps that file parked, however the rest reads",
+     [](ScratchFolder& s) {
+         ASSERT_TRUE(s.AddFile(u"root/~~~1", "ONE"));
+         ASSERT_TRUE(s.AddFile(u"root/~~~2", "TWO"));
+         const std::string whole = Utf16LeFile(
+             {Header(), u"1=a\\\u00e91.txt", u"2=a\\R\u00e9s.txt"});
+         ASSERT_TRUE(s.AddFile(kList, whole.substr(0, whole.size() - 2 * 6)));
+     },
+     1,
+     fw::kErrorInvalidData,
+     {"ONE", "TWO"},
+     {{u"root/a/\u00e91.txt", "ONE"}, {u"root/~~~2", "TWO"}},
+     true},
+    {"a cut line in another section keeps the list, and its entries still go home",
+     [](ScratchFolder& s) {
+         ASSERT_TRUE(s.AddFile(u"root/~~~1", "ONE"));
+         const std::string whole = Utf16LeFile({Header(), u"1=a\\\u00e91.txt", u"[Else]", u"x=y"});
+         ASSERT_TRUE(s.AddFile(kList, whole.substr(0, whole.size() - 4)));
+     },
+     1,
+     fw::kErrorInvalidData,
+     {"ONE"},
+     {{u"root/a/\u00e91.txt", "ONE"}},
+     true},
+    {"a folder record cut short makes no folder",
+     [](ScratchFolder& s) {
+         ASSERT_TRUE(s.AddFile(u"root/~~~1", "ONE"));
+         const std::string whole = Utf16LeFile({Header(), u"1=a\\\u00e91.txt",
+                                                u"[" + ProgramSection() + u" folders]",
+                                                u"1 removed posix 0700 0 0=\u00e9mpty"});
+         ASSERT_TRUE(s.AddFile(kList, whole.substr(0, whole.size() - 2 * 3)));
+     },
+     1,
+     fw::kErrorInvalidData,
+     {"ONE"},
+     {{u"root/a/\u00e91.txt", "ONE"}},
+     true},
 };
 
 class DamagedList : public ScratchTest {};
@@ -142,6 +209,9 @@ TEST_F(DamagedList, NoFileOrPlaceholderIsLostAndTheRunSaysWhatItCouldNotDo) {
             }
         }
         EXPECT_EQ(scratch.Exists(kList), c.listKept);
+        // A record cut short names no folder: neither its name nor its cut one is made.
+        EXPECT_FALSE(scratch.Exists(u"root/\u00e9mpty"));
+        EXPECT_FALSE(scratch.Exists(u"root/\u00e9m"));
     }
 }
 

@@ -7,9 +7,9 @@
 #include "namelist/folder_section.h"
 #include "namelist/name_list.h"
 #include "namelist/profile_encoding.h"
+#include "tests/support/entry_calls.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/scratch_folder.h"
-#include "tests/support/entry_calls.h"
 
 namespace fw {
 namespace {
@@ -192,16 +192,30 @@ TEST_F(FolderSection, FollowsTheProgramsSectionWhichKeepsEveryByte) {
     EXPECT_EQ(CountFolderRecords(nameList), 2u);
 }
 
-TEST_F(FolderSection, ALastLineWithoutLineEndStaysWhole) {
+TEST_F(FolderSection, ALastLineWithoutLineEndIsNoEntryOrRecordAndStaysCutAndLast) {
     const std::string bytes = Utf16LeFile({Header(), u"1=a\\\u00e9.txt"});
-    ASSERT_TRUE(scratch.AddFile(u"~FileList~.txt", bytes.substr(0, bytes.size() - 4)));
+    const std::string cut = bytes.substr(0, bytes.size() - 4);
+    ASSERT_TRUE(scratch.AddFile(u"~FileList~.txt", cut));
     ASSERT_TRUE(AppendFolderRecords(nameList, RecordBytes({Posix(1, 0700, 0, 0, u"a")}), 1));
     nameList.Close();
-    EXPECT_EQ(nameList.Get(u"1"), u"a\\\u00e9.txt");
+    EXPECT_EQ(nameList.Get(u"1"), u"");
+    const std::string after = scratch.ReadBytes(u"~FileList~.txt");
+    const std::string cutLine = cut.substr(cut.size() - 2 * 9);
+    ASSERT_GE(after.size(), cutLine.size());
+    EXPECT_EQ(after.substr(after.size() - cutLine.size()), cutLine);
     std::vector<ListedFolderRecord> records;
     ASSERT_TRUE(ReadFolderRecords(nameList, records));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_TRUE(SameRecord(records[0].record, Posix(1, 0700, 0, 0, u"a")));
+
+    // A record cut short is no record either.
+    const std::string whole = Utf16LeFile(
+        {Header(), u"[" + FolderSectionName() + u"]", u"1 removed posix 0700 0 0=a"});
+    ASSERT_TRUE(scratch.AddFile(u"~FileList~.txt", whole.substr(0, whole.size() - 4)));
+    nameList.Close();
+    ASSERT_TRUE(ReadFolderRecords(nameList, records));
+    EXPECT_TRUE(records.empty());
+    EXPECT_FALSE(nameList.IsEmpty());
 }
 
 TEST_F(FolderSection, RecordsAreMarkedAndRemovedInPlaceAndKeepTheListUntilTheLastGoes) {

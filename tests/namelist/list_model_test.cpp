@@ -14,8 +14,8 @@
 #include "namelist/list_file.h"
 #include "namelist/profile_encoding.h"
 #include "namelist/profile_text.h"
-#include "tests/support/scratch_folder.h"
 #include "tests/support/entry_calls.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fw {
 namespace {
@@ -48,9 +48,19 @@ class ListModel : public fwtest::ScratchTest {
 protected:
     void TearDown() override { list.Forget(); }
 
+    // The text without a last line that has no line end: such a line was cut short and is
+    // no entry of any section.
+    static std::u16string WithoutCutLastLine(std::u16string text) {
+        const size_t end = text.find_last_of(u"\r\n");
+        const size_t start = end == std::u16string::npos ? 0 : end + 1;
+        if (text.find_first_not_of(u" \t", start) != std::u16string::npos) text.erase(start);
+        return text;
+    }
+
     // Every entry of every section, as a reader new to the file finds it.
     static SectionEntries AllEntries(const std::string& bytes) {
-        const ProfileDocument document = ParseProfileText(DecodeProfileBytes(bytes).text);
+        const ProfileDocument document = ParseProfileText(
+            WithoutCutLastLine(DecodeProfileBytes(bytes).text));
         SectionEntries all;
         std::vector<std::u16string> seen;
         for (const ProfileSection& section : document.sections) {

@@ -11,10 +11,10 @@
 #include "namelist/profile_encoding.h"
 #include "namelist/profile_text.h"
 #include "tests/namelist/profile_cases.h"
+#include "tests/support/entry_calls.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/scratch_folder.h"
-#include "tests/support/entry_calls.h"
 
 namespace fw {
 namespace {
@@ -127,6 +127,7 @@ TEST_F(NameListFile, WhatTheRunCannotReadAsItsOwnKeepsTheListFromBeingEmpty) {
         std::string bytes;
         size_t foreignLines;
         bool undecodable;
+        bool cut = false; // the last line has no line end
     };
     const std::u16string header = Header();
     const Case cases[] = {
@@ -136,8 +137,13 @@ TEST_F(NameListFile, WhatTheRunCannotReadAsItsOwnKeepsTheListFromBeingEmpty) {
         {"another section after it", Utf16LeFile({header, u"[Else]", u"1=x"}), 1, false},
         {"an empty other section", Utf16LeFile({header, u"[Else]"}), 0, false},
         {"half a code unit at the end", Utf16LeFile({header}) + "x", 0, true},
-        {"bytes without a mark that read as no list", std::string("\x01\x9c\xff garbage"), 1,
+        {"bytes without a mark that read as no list", std::string("\x01\x9c\xff garbage\r\n"), 1,
          false},
+        {"the same without a line end", std::string("\x01\x9c\xff garbage"), 0, false, true},
+        {"an entry cut short", WithoutLastLineEnd(Utf16LeFile({header, u"1=a\\\u00e9"})), 0, false,
+         true},
+        {"a header cut short", Utf16LeFile({}) + Utf16LeFile({header}).substr(2, 8), 0, false,
+         true},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(scratch.AddFile(kListName, c.bytes)) << c.what;
@@ -145,7 +151,9 @@ TEST_F(NameListFile, WhatTheRunCannotReadAsItsOwnKeepsTheListFromBeingEmpty) {
         const ForeignListContent foreign = nameList.FindForeignContent();
         EXPECT_EQ(foreign.lines, c.foreignLines) << c.what;
         EXPECT_EQ(foreign.undecodableEnd, c.undecodable) << c.what;
-        EXPECT_EQ(nameList.IsEmpty(), c.foreignLines == 0 && !c.undecodable) << c.what;
+        EXPECT_EQ(foreign.cutLastLine, c.cut) << c.what;
+        EXPECT_EQ(nameList.Count(), 0u) << c.what;
+        EXPECT_EQ(nameList.IsEmpty(), c.foreignLines == 0 && !c.undecodable && !c.cut) << c.what;
     }
     nameList.Close();
 }
@@ -393,8 +401,15 @@ TEST_F(NameListFile, NewEntriesGoIntoTheProgramsSection) {
         {"a list of only the mark", true, "\xFF\xFE", Utf16LeFile({h, u"5=e"})},
         {"the section is not the last one", true, Utf16LeFile({h, u"1=a", u"", u"[other]", u"5=x"}),
          Utf16LeFile({h, u"1=a", u"5=e", u"[other]", u"5=x"})},
+        // A last line without its line end was cut short: no entry, and it stays last.
         {"the last line has no line end", true, WithoutLastLineEnd(Utf16LeFile({h, u"1=a"})),
-         Utf16LeFile({h, u"1=a", u"5=e"})},
+         WithoutLastLineEnd(Utf16LeFile({h, u"5=e", u"1=a"}))},
+        {"the cut last line is another section's", true,
+         WithoutLastLineEnd(Utf16LeFile({h, u"1=a", u"[other]", u"2=b"})),
+         WithoutLastLineEnd(Utf16LeFile({h, u"1=a", u"5=e", u"[other]", u"2=b"}))},
+        {"the section is missing and the last line is cut", true,
+         WithoutLastLineEnd(Utf16LeFile({u"[other]", u"5=x"})),
+         WithoutLastLineEnd(Utf16LeFile({u"[other]", h, u"5=e", u"5=x"}))},
         {"the section is missing", true, Utf16LeFile({u"[other]", u"5=x"}),
          Utf16LeFile({u"[other]", u"5=x", h, u"5=e"})},
     };
