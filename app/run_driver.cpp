@@ -175,8 +175,9 @@ void ReportUnheldRoot(const std::u16string& fullForm) {
         return;
     }
     PrintOutput(u"\nFernwick started.\n");
-    ReportError(code, u"opening the root folder " +
-                          (fullForm.empty() ? std::u16string(1, kPathSeparator) : fullForm));
+    ReportError(code,
+                u"opening the root folder " +
+                    QuotedName(fullForm.empty() ? std::u16string(1, kPathSeparator) : fullForm));
 }
 
 // Says what of the command line cannot be run; true when it can.

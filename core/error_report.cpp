@@ -81,13 +81,17 @@ void ReportLastError(int32_t fallback, const std::u16string& step, const std::u1
 }
 
 std::u16string DescribeStep(const std::u16string& verb, const std::u16string& path) {
-    return verb + u" " + PathForReport(path);
+    return verb + u" " + QuotedPath(path);
 }
 
 std::u16string DescribeStep(const std::u16string& verb, const std::u16string& from,
                             const std::u16string& to) {
-    return DescribeStep(verb, from) + u" to " + PathForReport(to);
+    return DescribeStep(verb, from) + u" to " + QuotedPath(to);
 }
+
+std::u16string QuotedPath(const std::u16string& path) { return QuotedName(PathForReport(path)); }
+
+std::u16string QuotedName(const std::u16string& name) { return u"'" + name + u"'"; }
 
 std::u16string PathForReport(const std::u16string& path) {
     const RunState& run = Run();

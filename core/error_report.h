@@ -29,7 +29,8 @@ void ReportLastError(int32_t fallback);
 void ReportLastError(int32_t fallback, const std::u16string& step);
 void ReportLastError(int32_t fallback, const std::u16string& step, const std::u16string& reason);
 
-// The text of a step: "verb path" and "verb from to to", each path as PathForReport gives it.
+// The text of a step: "verb 'path'" and "verb 'from' to 'to'", each path quoted as QuotedPath
+// gives it, so that a name with blanks stays apart from the words around it.
 std::u16string DescribeStep(const std::u16string& verb, const std::u16string& path);
 std::u16string DescribeStep(const std::u16string& verb, const std::u16string& from,
                             const std::u16string& to);
@@ -37,6 +38,11 @@ std::u16string DescribeStep(const std::u16string& verb, const std::u16string& fr
 // A path as the user knows it: relative to the root folder (in the form given or in its full
 // form) when it lies below it, else whole, as for the backup tree beside the root.
 std::u16string PathForReport(const std::u16string& path);
+
+// PathForReport in single quotes, as a step names a file: "'docs/Résumé.txt'". QuotedName
+// quotes a name or relative path that is shown as it is.
+std::u16string QuotedPath(const std::u16string& path);
+std::u16string QuotedName(const std::u16string& name);
 
 // The line PrintErrorLine prints, or empty for code 0. The system's text goes in without the
 // line end it may carry (Windows' texts end with CR LF), so no blank line follows.

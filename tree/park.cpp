@@ -120,7 +120,7 @@ bool MakeNameListForParking(ParkingRun& park) {
     if (park.run.list.Create()) return true;
     park.listFailed = true;
     const ErrorCode code = GetLastErrorCode();
-    ReportError(code, u"creating the name list " + PathForReport(park.run.list.Path()));
+    ReportError(code, u"creating the name list " + QuotedPath(park.run.list.Path()));
     Run().ExitStatus = IsDiskFullError(code) ? code : 2;
     return false;
 }
@@ -162,8 +162,8 @@ bool ParkFile(ParkingRun& park, const HeldFolder& folder, const std::u16string& 
     ToListForm(relativePath, listForm);
     if (!park.run.list.Add(number, listForm)) {
         ReportLastError(kErrorInvalidName,
-                        u"adding " + PathForReport(path) + u" to the name list as " +
-                            PathForReport(root + kPathSeparator + u"~~~" + DecimalText(number)));
+                        u"adding " + QuotedPath(path) + u" to the name list as " +
+                            QuotedPath(root + kPathSeparator + u"~~~" + DecimalText(number)));
         return false;
     }
     return QueueMove(park, folder, name, path, number);
@@ -203,8 +203,8 @@ void ParkQueuedFile(ParkingRun& park, const QueuedMove& file, bool flushed, Erro
     else if (flushed)
         ReportError(code, DescribeStep(u"moving", file.path, placeholder));
     else
-        ReportError(code, u"adding " + PathForReport(file.path) + u" to the name list as " +
-                              PathForReport(placeholder));
+        ReportError(code, u"adding " + QuotedPath(file.path) + u" to the name list as " +
+                              QuotedPath(placeholder));
 }
 
 } // namespace

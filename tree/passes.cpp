@@ -92,11 +92,10 @@ void NoteFolderNotEntered(const FindEntry& entry) {
 bool WalkSubfolder(const Walk& walk, const HeldFolder& parent, const FindEntry& entry) {
     HeldFolder subfolder;
     FileIdentity identity;
-    if (!OpenSubfolder(parent, entry.name, subfolder) ||
-        !HeldFolderIdentity(subfolder, identity)) {
+    if (!OpenSubfolder(parent, entry.name, subfolder) || !HeldFolderIdentity(subfolder, identity)) {
         const ErrorCode code = GetLastErrorCode();
         ReportUnreadFolder(walk, IsThroughLinkError(code) ? kErrorInvalidName : code,
-                           u"entering " + PathForReport(entry.path));
+                           u"entering " + QuotedPath(entry.path));
         return false;
     }
     if (identity.volume != walk.volume) {
@@ -131,8 +130,7 @@ bool WalkFolder(const Walk& walk, HeldFolder&& folder, bool isRoot) {
     std::vector<std::u16string> emptiedSubfolders;
     FolderFind find;
     if (!StartFolderFindIn(find, std::move(folder))) {
-        ReportUnreadFolder(walk, GetLastErrorCode(),
-                           u"listing " + PathForReport(find.folder.Path()));
+        ReportUnreadFolder(walk, GetLastErrorCode(), u"listing " + QuotedPath(find.folder.Path()));
         return false;
     }
     FindEntry entry;
@@ -161,7 +159,7 @@ bool WalkFolder(const Walk& walk, HeldFolder&& folder, bool isRoot) {
             RestoreFile(*walk.restoring, find.folder, entry.name, entry.path, isRoot);
     }
     if (find.error != 0) {
-        ReportUnreadFolder(walk, find.error, u"listing " + PathForReport(find.folder.Path()));
+        ReportUnreadFolder(walk, find.error, u"listing " + QuotedPath(find.folder.Path()));
         leftEmpty = false;
     }
     if (run.TestMode) return false;
@@ -175,7 +173,7 @@ bool WalkRoot(Walk walk) {
     const HeldFolder& held = walk.run.root.held;
     FileIdentity identity;
     if (!HeldFolderIdentity(held, identity) || !DuplicateHeldFolder(held, root)) {
-        ReportUnreadFolder(walk, GetLastErrorCode(), u"listing " + PathForReport(held.Path()));
+        ReportUnreadFolder(walk, GetLastErrorCode(), u"listing " + QuotedPath(held.Path()));
         return false;
     }
     walk.volume = identity.volume;

@@ -52,7 +52,7 @@ bool IsMissingError(ErrorCode code) {
 void ReportFolderStep(ErrorCode fallback, const std::u16string& verb,
                       const ListedFolderRecord& listed) {
     ReportLastError(fallback, verb + u" " +
-                                  (listed.readable ? FromListForm(listed.record.path)
+                                  (listed.readable ? QuotedName(FromListForm(listed.record.path))
                                                    : u"folder record '" + listed.text + u"'"));
 }
 

@@ -257,7 +257,7 @@ bool TargetOfEntry(RestoringRun& restoring, const MetPlaceholder& placeholder,
     }
     if (!IsPlainRelativePath(entry)) {
         KeepPlaceholder(restoring, placeholder, kErrorInvalidName,
-                        step() + u" to " + FromListForm(entry));
+                        step() + u" to " + QuotedName(FromListForm(entry)));
         return false;
     }
     FromListForm(entry, target.relativePath);
@@ -282,7 +282,7 @@ void RestorePlaceholder(RestoringRun& restoring, const MetPlaceholder& placehold
         // A parked file whose name the list does not give: it stays, and is named.
         if (placeholder.rootPlaceholder)
             KeepPlaceholder(restoring, placeholder, kErrorInvalidData,
-                            u"keeping " + PathForReport(placeholder.path) +
+                            u"keeping " + QuotedPath(placeholder.path) +
                                 u": the name list holds no entry " + placeholder.key +
                                 u" this program can read",
                             false);
@@ -334,7 +334,8 @@ void SettleEntryNotMet(RestoringRun& restoring, const std::u16string& key,
         found.home.push_back(key);
     else
         found.kept.emplace_back(kErrorFileNotFound, u"looking for ~~~" + key + u" to restore " +
-                                                        relativePath + kStuckEntryReason + key);
+                                                        QuotedName(relativePath) +
+                                                        kStuckEntryReason + key);
 }
 
 } // namespace
@@ -391,7 +392,7 @@ bool StartRestoringRun(RestoringRun& restoring) {
     NameList& list = restoring.run.list;
     if (list.Read() == ListReading::Unreadable) {
         // Nothing is changed on a belief about a list that could not be read.
-        ReportLastError(kErrorAccessDenied, u"reading the name list " + PathForReport(list.Path()));
+        ReportLastError(kErrorAccessDenied, u"reading the name list " + QuotedPath(list.Path()));
         return false;
     }
     ReportForeignListContent(list);

@@ -18,7 +18,7 @@ constexpr size_t kWantedBatchFolders = 256;
 
 bool FlushOrReport(const HeldFolder& folder) {
     if (FlushFolder(folder)) return true;
-    ReportLastError(kErrorAccessDenied, u"flushing the folder " + PathForReport(folder.Path()));
+    ReportLastError(kErrorAccessDenied, u"flushing the folder " + QuotedPath(folder.Path()));
     return false;
 }
 
@@ -79,8 +79,7 @@ void RestoreBatch::Write(RunContext& run) {
         for (size_t i = 0; i < keys_.size(); ++i) {
             SetLastErrorCode(code);
             ReportLastError(kErrorInvalidName, u"removing entry " + keys_[i] + u" of " +
-                                                   PathForReport(paths_[i]) +
-                                                   u" from the name list");
+                                                   QuotedPath(paths_[i]) + u" from the name list");
         }
     }
     keys_.clear();

@@ -102,8 +102,8 @@ TEST_F(ErrorReport, StepLineFollowsTheErrorLinesAndNamesTheFileBelowTheRoot) {
     SetLastErrorCode(kErrorAccessDenied);
     ReportError(kErrorAccessDenied, DescribeStep(u"moving", walked, placeholder));
     const std::u16string relative = Joined({u"docs", u"R\u00e9sum\u00e9.txt"});
-    EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorAccessDenied) + u"  moving " +
-                          relative + u" to ~~~12\n");
+    EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorAccessDenied) + u"  moving '" +
+                          relative + u"' to '~~~12'\n");
     EXPECT_EQ(fw::Run().ExitStatus, kErrorAccessDenied);
 
     // With a second error line, the step still comes last.
@@ -111,14 +111,14 @@ TEST_F(ErrorReport, StepLineFollowsTheErrorLinesAndNamesTheFileBelowTheRoot) {
     SetLastErrorCode(kErrorAlreadyExists);
     ReportLastError(kErrorInvalidName, DescribeStep(u"restoring", placeholder, walked));
     EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorAlreadyExists) +
-                          u"  restoring ~~~12 to " + relative + u"\n");
+                          u"  restoring '~~~12' to '" + relative + u"'\n");
 
     output.clear();
     SetLastErrorCode(kErrorFileNotFound);
     ReportError(kErrorAccessDenied, DescribeStep(u"creating folder", walked));
     EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorAccessDenied) +
                           ComposeErrorLine(u"Last Error", kErrorFileNotFound) +
-                          u"  creating folder " + relative + u"\n");
+                          u"  creating folder '" + relative + u"'\n");
     EXPECT_EQ(fw::Run().ExitStatus, kErrorAccessDenied);
 }
 

@@ -256,8 +256,8 @@ TEST_F(ActionListing, EachActionIsSaidOnceAndADryRunChangesNothing) {
 TEST_F(ActionListing, APlaceholderThatStaysIsSaidWithItsReason) {
     Park();
     ASSERT_TRUE(scratch.AddFolder(u"root/docs/R\u00e9sum\u00e9.txt"));
-    const std::string kept = " ~~~1: restoring ~~~1 to " + Shown("docs/R\u00e9sum\u00e9.txt") +
-                             " (code " + std::to_string(fw::kErrorAlreadyExists) + ")\n";
+    const std::string kept = " ~~~1: restoring '~~~1' to '" + Shown("docs/R\u00e9sum\u00e9.txt") +
+                             "' (code " + std::to_string(fw::kErrorAlreadyExists) + ")\n";
     const auto before = Snapshot();
     const fw::ProcessResult planned = RunFernwick({u"-n", Root()});
     EXPECT_NE(planned.errorOutput.find("\nkeep" + kept), std::string::npos) << planned.errorOutput;

@@ -77,8 +77,8 @@ TEST_F(ErrorLines, RefusedParkingMoveNamesTheFileAndItsPlaceholder) {
     fw::InjectFault({fw::SysCall::MoveEntry, fw::kErrorAccessDenied, u"sum", 0, -1});
     std::string output = RunInProcess();
     EXPECT_EQ(StepLines(output),
-              std::vector<std::string>{"  moving " + Shown(u"docs/R\u00e9sum\u00e9.txt") +
-                                       " to ~~~1"})
+              std::vector<std::string>{"  moving '" + Shown(u"docs/R\u00e9sum\u00e9.txt") +
+                                       "' to '~~~1'"})
         << output;
 }
 
@@ -88,8 +88,8 @@ TEST_F(ErrorLines, EntryThatCannotBeWrittenNamesTheFile) {
     fw::InjectFault({fw::SysCall::WriteFile, fw::kErrorAccessDenied, u"~FileList~.txt", 1, 1});
     std::string output = RunInProcess();
     EXPECT_EQ(StepLines(output),
-              std::vector<std::string>{"  adding " + Shown(u"\u00d1and\u00fa/notes.txt") +
-                                       " to the name list as ~~~1"})
+              std::vector<std::string>{"  adding '" + Shown(u"\u00d1and\u00fa/notes.txt") +
+                                       "' to the name list as '~~~1'"})
         << output;
 }
 
@@ -98,7 +98,8 @@ TEST_F(ErrorLines, MoveThatFailsNamesBothFilesInTheProgramsOutput) {
     fw::InjectFault({fw::SysCall::MoveEntry, fw::kErrorAccessDenied, u"docs"});
     std::string output = RunInProcess();
     EXPECT_EQ(StepLines(output),
-              std::vector<std::string>{"  moving " + Shown(u"docs/\u00e9t\u00e9.txt") + " to ~~~1"})
+              std::vector<std::string>{"  moving '" + Shown(u"docs/\u00e9t\u00e9.txt") +
+                                       "' to '~~~1'"})
         << output;
     EXPECT_EQ(scratch.ReadBytes(u"root/docs/\u00e9t\u00e9.txt"), "e");
 }
@@ -111,8 +112,8 @@ TEST_F(ErrorLines, NameTheListCannotHoldIsNamedInTheProgramsOutput) {
     fw::ProcessResult result = RunFernwick({Root()});
     EXPECT_EQ(result.exitCode, fw::kErrorInvalidName);
     EXPECT_EQ(StepLines(result.output),
-              std::vector<std::string>{"  parking " + Shown(relative) +
-                                       ": the path is longer than the name list can hold (259 "
+              std::vector<std::string>{"  parking '" + Shown(relative) +
+                                       "': the path is longer than the name list can hold (259 "
                                        "characters); the file stays in place"})
         << result.output;
 }
@@ -133,10 +134,10 @@ TEST_F(ErrorLines, RestoringRunNamesRefusedEntriesStuckTargetsAndMissingFiles) {
     fw::ProcessResult result = RunFernwick({Root()});
     EXPECT_NE(result.exitCode, 0);
     EXPECT_EQ(Sorted(StepLines(result.output)),
-              Sorted({"  restoring ~~~1 to " + Shown(u"a/../../out.txt"),
-                      "  restoring ~~~2 to \u00e9",
-                      "  looking for ~~~3 to restore " + Shown(u"docs/gone \u00fc.txt") +
-                          ": its placeholder is nowhere in the tree and no file stands at its "
+              Sorted({"  restoring '~~~1' to '" + Shown(u"a/../../out.txt") + "'",
+                      "  restoring '~~~2' to '\u00e9'",
+                      "  looking for ~~~3 to restore '" + Shown(u"docs/gone \u00fc.txt") +
+                          "': its placeholder is nowhere in the tree and no file stands at its "
                           "place; if the file is lost, let the entry go with --forget 3"}))
         << result.output;
     EXPECT_EQ(scratch.ReadBytes(u"root/ok/\u00fc.txt"), "4");
@@ -152,8 +153,8 @@ TEST_F(ErrorLines, FailedBackupAndFolderCreationNameThePlaceholderAndTarget) {
     fw::InjectFault({fw::SysCall::MakeFolder, fw::kErrorAccessDenied, u"new", 0, -1});
     std::string output = RunInProcess();
     EXPECT_EQ(Sorted(StepLines(output)),
-              Sorted({"  restoring ~~~1 to " + Shown(u"d/\u00e9.txt"),
-                      "  restoring ~~~2 to " + Shown(u"new/\u00fc.txt")}))
+              Sorted({"  restoring '~~~1' to '" + Shown(u"d/\u00e9.txt") + "'",
+                      "  restoring '~~~2' to '" + Shown(u"new/\u00fc.txt") + "'"}))
         << output;
     EXPECT_EQ(scratch.ReadBytes(u"root/d/\u00e9.txt"), "old");
 }
@@ -166,7 +167,7 @@ TEST_F(ErrorLines, EntryThatCannotBeRemovedNamesTheRestoredFile) {
     std::vector<std::string> steps = StepLines(output);
     ASSERT_FALSE(steps.empty()) << output;
     EXPECT_EQ(steps[0],
-              "  removing entry 1 of " + Shown(u"docs/\u00e9.txt") + " from the name list")
+              "  removing entry 1 of '" + Shown(u"docs/\u00e9.txt") + "' from the name list")
         << output;
     EXPECT_EQ(scratch.ReadBytes(u"root/docs/\u00e9.txt"), "1");
 }

@@ -104,7 +104,7 @@ TEST_F(HostileList, AListThatCannotBeReadChangesNothingAndIsReported) {
         for (int run = 1; run <= 2; ++run) {
             fw::ProcessResult result = Restore();
             EXPECT_NE(result.exitCode, 0) << c.what << ": " << result.output;
-            EXPECT_NE(result.output.find("  reading the name list ~FileList~.txt"),
+            EXPECT_NE(result.output.find("  reading the name list '~FileList~.txt'"),
                       std::string::npos)
                 << c.what << ": " << result.output;
             EXPECT_EQ(result.output.find("finished successfully"), std::string::npos) << c.what;

@@ -81,8 +81,8 @@ TEST_P(LocalizedMountPoint, IsANameThatCouldNotBeParked) {
 
     const fw::ProcessResult parked = RunFernwick({Root()});
     EXPECT_EQ(parked.exitCode, fw::kErrorNotSameDevice) << parked.output;
-    EXPECT_NE(parked.output.find("  parking " + Printable(mountPoint) +
-                                 ": another file system is mounted on the folder; the folder "
+    EXPECT_NE(parked.output.find("  parking '" + Printable(mountPoint) +
+                                 "': another file system is mounted on the folder; the folder "
                                  "stays in place\n"),
               std::string::npos)
         << parked.output;

@@ -163,7 +163,7 @@ TEST_F(Parking, NameListThatCannotBeCreatedGivesStatusTwoAndChangesNothing) {
         fw::ProcessResult result = Park();
         EXPECT_EQ(result.exitCode, 2);
         // The list is named, with the failure's own code; no folder is removed, no copy made.
-        EXPECT_NE(result.output.find("  creating the name list ~FileList~.txt\n"),
+        EXPECT_NE(result.output.find("  creating the name list '~FileList~.txt'\n"),
                   std::string::npos)
             << result.output;
         EXPECT_NE(result.output.find("Fernwick finished with code 2.\n"), std::string::npos);

@@ -157,7 +157,7 @@ TEST_F(Restoring, AListWrittenUnderAnotherProgramNameIsKeptAndNamed) {
     fw::ProcessResult result = RunOnRoot();
     EXPECT_EQ(result.exitCode, fw::kErrorInvalidData);
     EXPECT_NE(result.output.find("'SomeoneElse'"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("  keeping ~~~1"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("  keeping '~~~1'"), std::string::npos) << result.output;
     EXPECT_EQ(scratch.ListTree(), before);
     EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "kept");
 }

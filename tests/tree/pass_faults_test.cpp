@@ -259,7 +259,8 @@ TEST_F(PassFaults, AFolderTheWalkCannotEnumerateDropsNoEntry) {
         fw::MoveTestEntry(scratch.PathOf(u"root/~~~1"), scratch.PathOf(u"root/sealed/~~~1")));
     fw::InjectFault({fw::SysCall::FindFirst, fw::kErrorAccessDenied, u"sealed", 0, -1});
     EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
-    EXPECT_NE(output.find(u"  listing sealed"), std::u16string::npos) << fwtest::Printable(output);
+    EXPECT_NE(output.find(u"  listing 'sealed'"), std::u16string::npos)
+        << fwtest::Printable(output);
     EXPECT_EQ(ProgramSectionBytes(), ExpectedList({u"1=a\\\u00e9.txt"}));
     EXPECT_EQ(RunInProcess(), 0);
     EXPECT_EQ(scratch.ReadBytes(u"root/a/\u00e9.txt"), "e");
@@ -314,7 +315,7 @@ TEST_F(PassFaults, AProgramCopyNoAttemptCouldMakeIsReportedOnce) {
     size_t first = output.find(ErrorLine(fw::kErrorAccessDenied));
     ASSERT_NE(first, std::u16string::npos);
     EXPECT_EQ(output.find(ErrorLine(fw::kErrorAccessDenied), first + 1), std::u16string::npos);
-    EXPECT_NE(output.find(u"copying the program to " + fw::GetProgramFileName()),
+    EXPECT_NE(output.find(u"copying the program to '" + fw::GetProgramFileName() + u"'"),
               std::u16string::npos);
     EXPECT_FALSE(scratch.Exists(u"root/" + fw::GetProgramFileName()));
     EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "e");

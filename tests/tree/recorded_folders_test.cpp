@@ -213,7 +213,7 @@ TEST_F(FolderRecords, AnEmptiedFolderThatCannotBeRemovedIsReported) {
     EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
     EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)), std::u16string::npos)
         << Printable(output);
-    EXPECT_NE(output.find(u"removing the folder \u00e9"), std::u16string::npos)
+    EXPECT_NE(output.find(u"removing the folder '\u00e9'"), std::u16string::npos)
         << Printable(output);
     EXPECT_EQ(output.find(u"finished successfully"), std::u16string::npos) << Printable(output);
     EXPECT_TRUE(scratch.IsFolder(u"root/\u00e9"));
