@@ -95,6 +95,16 @@ if(NOT CMAKE_CROSSCOMPILING)
       set_tests_properties(Robustness.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
     endif()
   endforeach()
+  # Where no rename refuses to replace, files move by link and unlink: a run killed between
+  # the two leaves one file under two names, which the next run must finish.
+  if(FERNWICK_PYTHON)
+    add_test(NAME Robustness.kill-without-noreplace
+             COMMAND ${FERNWICK_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/../scripts/robustness.py
+                     $<TARGET_FILE:fernwick> kill --without-noreplace --kinds linkat,unlinkat
+                     --stride ${FERNWICK_KILL_STRIDE})
+    set_tests_properties(Robustness.kill-without-noreplace
+                         PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+  endif()
 endif()
 
 # On a terminal and on an interrupt, as a user sees it: "-test" and the progress line on a

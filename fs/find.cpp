@@ -1,5 +1,6 @@
 #include "fs/find.h"
 
+#include "fs/call_gate.h"
 #include "fs/platform.h"
 
 namespace fw {
@@ -51,6 +52,30 @@ void CloseFolderFind(FolderFind& find) {
     find.handle = nullptr;
     find.hasPending = false;
     find.folder.Close();
+}
+
+bool ListHeldFolder(const HeldFolder& folder, const std::function<bool(const FindEntry&)>& visit) {
+    HeldFolder own;
+    FolderFind find;
+    if (!ReopenHeldFolder(folder, own) || !StartFolderFindIn(find, std::move(own))) return false;
+    FindEntry entry;
+    while (NextFolderEntry(find, entry))
+        if (!IsDotOrDotDot(entry.name) && !visit(entry)) return true;
+    if (find.error == 0) return true;
+    SetLastErrorCode(find.error);
+    return false;
+}
+
+bool FolderListsExactly(const HeldFolder& folder, const std::u16string& name) {
+    if (CallRefusedIn(SysCall::FindFirst, folder, name)) return false;
+    bool found = false;
+    if (!ListHeldFolder(folder, [&](const FindEntry& entry) {
+            found = entry.name == name;
+            return !found;
+        }))
+        return false;
+    if (!found) SetLastErrorCode(kErrorFileNotFound);
+    return found;
 }
 
 } // namespace fw

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "fs/held_folder.h"
@@ -40,6 +41,17 @@ bool StartFolderFindIn(FolderFind& find, HeldFolder&& folder);
 bool NextFolderEntry(FolderFind& find, FindEntry& entry);
 
 void CloseFolderFind(FolderFind& find);
+
+// Lists the held folder through a handle of its own (ReopenHeldFolder), handing each entry
+// but "." and ".." to visit until it returns false. False, with the platform's error, when
+// the listing could not be read whole.
+bool ListHeldFolder(const HeldFolder& folder, const std::function<bool(const FindEntry&)>& visit);
+
+// True when the folder's own listing holds an entry named exactly name, code unit for code
+// unit. A name that merely reaches an entry (another letter case on a folding file system, a
+// short 8.3 name, a name the system cuts a trailing dot or space from) does not count: false,
+// with kErrorFileNotFound, or with the listing's error when it could not be read whole.
+bool FolderListsExactly(const HeldFolder& folder, const std::u16string& name);
 
 inline bool IsDotOrDotDot(const std::u16string& name) { return name == u"." || name == u".."; }
 

@@ -14,8 +14,8 @@
 // without delete sharing: as long as it is held, no program can rename, remove or replace it.
 // Folders below are opened relative to it, one name at a time; moves, replacements and
 // deletions open the entry relative to its held folder and act through that handle, a move
-// naming the held target folder by its handle. Probes (attributes, the listed name), the
-// listing and copies go through the folder's path text, which reaches the held folder only
+// naming the held target folder by its handle. Probes (attributes), listings
+// and copies go through the folder's path text, which reaches the held folder only
 // while every folder above it is held too: OpenFolderBelow holds the folders on its way with
 // the folder it opens, the walk holds every folder down to the one it lists, and a
 // DuplicateHeldFolder copy holds the folder alone. Wine opens a Unix symbolic link as what it
@@ -67,6 +67,10 @@ bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder);
 // A second handle of the same folder, held on its own (for work that outlasts the first).
 bool DuplicateHeldFolder(const HeldFolder& folder, HeldFolder& copy);
 
+// Another handle of the same folder with a listing place of its own: listing through it
+// never moves a listing under way through the folder's handle or a duplicate of it.
+bool ReopenHeldFolder(const HeldFolder& folder, HeldFolder& copy);
+
 // How many such second handles a run may hold at once besides the walk's own and its files:
 // up to `wanted`, fewer where the process may open few files (a quarter of the POSIX limit on
 // open descriptors), and at least a handful.
@@ -98,9 +102,12 @@ bool IsRegularFileIn(const HeldFolder& folder, const std::u16string& name);
 
 // Moves an entry (a link as the link) between held folders without ever replacing what
 // stands at toName (kErrorAlreadyExists). Where the system has no rename that refuses to
-// replace (Linux's renameat2), a file is moved by a hard link and an unlink, and a folder after
-// a check that nothing has its new name. A move never copies: between file systems (a mount
-// inside the tree) it fails (EXDEV; ERROR_NOT_SAME_DEVICE) and the entry stays where it was.
+// replace (Linux's renameat2; FUSE, NFS and older file systems lack it), a file or link is
+// moved by a hard link, which fails on any existing target, and an unlink of its old name; a
+// move cut short between the two leaves one file under both names (OneFileUnderTwoNames). A
+// folder is not moved there (EOPNOTSUPP), and on a file system without hard links nothing is
+// (the link's error, EPERM). A move never copies: between file systems (a mount inside the
+// tree) it fails (EXDEV; ERROR_NOT_SAME_DEVICE) and the entry stays where it was.
 bool MoveEntryBetween(const HeldFolder& fromFolder, const std::u16string& fromName,
                       const HeldFolder& toFolder, const std::u16string& toName);
 
@@ -147,10 +154,12 @@ bool RemoveSubfolderIn(const HeldFolder& folder, const std::u16string& name);
 // and succeeds.
 bool FlushFolder(const HeldFolder& folder);
 
-// The name under which the folder lists the entry that name reaches. On a file system that
-// folds letter case, and on Windows through short (8.3) names, it may differ from name.
-// False, with kErrorFileNotFound, when name reaches nothing.
-bool ListedNameOf(const HeldFolder& folder, const std::u16string& name, std::u16string& listed);
+// True when the two entries are one file under two names and nothing else holds it: the same
+// identity (device and inode; volume and file id) and exactly two links. A move by link and
+// unlink cut short between its two calls leaves this; an identity a file system makes up per
+// name never reads as it.
+bool OneFileUnderTwoNames(const HeldFolder& first, const std::u16string& firstName,
+                          const HeldFolder& second, const std::u16string& secondName);
 
 // The identity of the entry itself (a final link is not followed).
 bool EntryIdentityIn(const HeldFolder& folder, const std::u16string& name, FileIdentity& identity);

@@ -9,8 +9,14 @@ bool ReplaceListWith(const HeldFolder& folder, const std::u16string& name, OpenF
     const std::u16string temporary = name + u".new";
     OpenFile temp;
     if (!CreateFileIn(folder, temporary, temp)) {
-        // Left by a run that was cut short, or planted: removed as itself, never
-        // written through.
+        // A regular file is what a run cut short leaves: it goes. Anything else of the
+        // name (a link, a folder, a pipe) is somebody else's and stays, never written
+        // through; the list is then not rewritten.
+        const ErrorCode error = GetLastErrorCode();
+        if (!IsRegularFileIn(folder, temporary)) {
+            SetLastErrorCode(error);
+            return false;
+        }
         DeleteEntryIn(folder, temporary);
         if (!CreateFileIn(folder, temporary, temp)) return false;
     }

@@ -5,7 +5,8 @@ Usage: scripts/robustness.py PROGRAM CHECK [options]
   kill         kill -9 a parking run, a restoring run, and a restoring run that cannot finish
                (one file away, so it compacts the list), at every call of each kind that
                changes the tree (strace fault injection); run the program again at most twice
-               and expect the tree exactly as it was before parking
+               and expect the tree exactly as it was before parking. --without-noreplace: the
+               same where no rename refuses to replace, so files move by link and unlink
   disk-full    park and restore on a small tmpfs with space or inodes running out; expect a
                clean list, code 28, and an exact tree once space is free (root only: it mounts
                in a private mount namespace)
@@ -244,10 +245,15 @@ def strace_available():
         ["strace", "-f", "-o", "/dev/null", "true"], capture_output=True).returncode == 0
 
 
-def count_calls(scene):
+# strace's options that make every no-replace rename fail as on a file system without it (FUSE,
+# NFS), so the program moves by link and unlink.
+WITHOUT_NOREPLACE = ["-e", "inject=renameat2:error=EINVAL"]
+
+
+def count_calls(scene, strace_options=()):
     """How often the program makes each tree-changing call on the scene's tree."""
     log = os.path.join(scene.folder, "strace.log")
-    subprocess.run(["strace", "-f", "-qq", "-o", log, scene.program, scene.root],
+    subprocess.run(["strace", "-f", "-qq", "-o", log, *strace_options, scene.program, scene.root],
                    capture_output=True, check=False, timeout=120)
     counts = {}
     with open(log, "rb") as f:
@@ -317,7 +323,7 @@ def prepare_starts(program, base, bulk=0):
     return starts, expected
 
 
-def check_kill(program, base, kinds_filter, verbose, stride=1):
+def check_kill(program, base, kinds_filter, verbose, stride=1, without_noreplace=False):
     if not strace_available():
         print("skipped: strace is missing or cannot trace here")
         return SKIP
@@ -349,9 +355,11 @@ def check_kill(program, base, kinds_filter, verbose, stride=1):
     optional = {"parking": (), "restoring": (), "compacting": ()}
     for phase, start in starts.items():
         scene = Scene(program, base, start)
-        counts = count_calls(scene)
+        options = WITHOUT_NOREPLACE if without_noreplace else []
+        counts = count_calls(scene, options)
         scene.remove()
-        kinds = sorted(k for k in counts if not kinds_filter or k in kinds_filter)
+        kinds = sorted(k for k in counts if (not kinds_filter or k in kinds_filter) and
+                       not (without_noreplace and k == "renameat2"))
         print(f"{phase}: " + ", ".join(f"{k} x{counts[k]}" for k in kinds), flush=True)
         for kind in kinds:
             for n in range(1, counts[kind] + 1):
@@ -359,8 +367,9 @@ def check_kill(program, base, kinds_filter, verbose, stride=1):
                     continue
                 total += 1
                 scene = Scene(program, base, start)
-                subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", f"trace={kind}",
-                                "-e", f"inject={kind}:signal=SIGKILL:when={n}",
+                traced = kind + (",renameat2" if without_noreplace else "")
+                subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", f"trace={traced}",
+                                *options, "-e", f"inject={kind}:signal=SIGKILL:when={n}",
                                 scene.program, scene.root], capture_output=True, timeout=60)
                 come_back(scene, phase)
                 problems = settle(scene, expected, optional[phase])
@@ -1123,6 +1132,9 @@ def main():
     parser.add_argument("--kinds", default="", help="kill: only these calls (comma-separated)")
     parser.add_argument("--stride", type=int, default=1,
                         help="kill: every N-th call of each kind, and always its first and last")
+    parser.add_argument("--without-noreplace", action="store_true",
+                        help="kill: every no-replace rename fails, as on a file system without "
+                             "it, so files move by link and unlink")
     parser.add_argument("--rounds", type=int, default=0,
                         help="concurrent: rounds per pairing; race: helper rounds per phase")
     parser.add_argument("--verbose", action="store_true")
@@ -1136,7 +1148,8 @@ def main():
     try:
         if args.check == "kill":
             kinds = set(filter(None, args.kinds.split(",")))
-            return check_kill(program, base, kinds, args.verbose, args.stride)
+            return check_kill(program, base, kinds, args.verbose, args.stride,
+                              args.without_noreplace)
         return globals()["check_" + args.check.replace("-", "_")](program, base, args)
     except Failure as failure:
         print(f"FAIL: {failure}")

@@ -94,7 +94,11 @@ void DeleteRunFilesWhenListIsEmpty(RunContext& run) {
     const RunRoot& root = run.root;
     // The list is the only record of what a placeholder in the root holds: while one
     // stands there, the list stays, even with no entry left. (A dry run moved none.)
-    if (!plansOnly && !RootHoldsNoPlaceholder(root)) return;
+    // Asked once: a list kept stays kept to the run's end, and is said so once.
+    if (!plansOnly && (run.listKeptByRoot || !RootHoldsNoPlaceholder(root))) {
+        run.listKeptByRoot = true;
+        return;
+    }
     // The name list goes last: a run cut short before it is again a restoring run
     // that finishes the tidy-up, never a parking run of the whole tree.
     const std::u16string name = GetProgramFileName();

@@ -11,6 +11,7 @@
 #include "core/run_state.h"
 #include "core/visible_text.h"
 #include "fs/attributes.h"
+#include "fs/find.h"
 #include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
@@ -48,23 +49,27 @@ bool ReadKeyNumber(const std::u16string& key, int32_t& number) {
 }
 
 // The placeholder replaces the file or link standing at the target in one step,
-// after its backup when backups are on. Only what stands there under exactly the
-// recorded name is replaced: a name the file system folds onto it (letter case,
-// a short name) is another file's, in this run and every later one. False, with
-// the code to report, when the target must stay.
+// after its backup when backups are on. Only what the target folder's own listing
+// holds under exactly the recorded name is replaced: a name the file system folds
+// onto it (letter case, a short name, a trailing dot) is another file's, in this
+// run and every later one. False, with the code to report and what to add to the
+// step, when the target must stay.
 bool ReplaceTarget(const RunContext& run, const HeldFolder& folder, const std::u16string& name,
                    const HeldFolder& into, const std::u16string& leaf,
-                   const std::u16string& relativePath) {
+                   const std::u16string& relativePath, std::u16string& why) {
     const uint32_t attributes = EntryAttributesIn(into, leaf);
     // A folder is never replaced, nor a target the status query cannot see.
     if (attributes == kInvalidAttributes || (attributes & kAttrDirectory) != 0) {
         SetLastErrorCode(kErrorAlreadyExists);
         return false;
     }
-    std::u16string listed;
-    if (!ListedNameOf(into, leaf, listed)) return false;
-    if (listed != leaf) {
-        SetLastErrorCode(kErrorAlreadyExists);
+    if (!FolderListsExactly(into, leaf)) {
+        if (GetLastErrorCode() == kErrorFileNotFound) {
+            why =
+                u": the folder lists no file of exactly this name; the file standing there "
+                u"under a name the file system takes for the same is another file";
+            SetLastErrorCode(kErrorAlreadyExists);
+        }
         return false;
     }
     FileIdentity placeholder, target;
@@ -183,6 +188,15 @@ void SettleEntry(RestoringRun& restoring, const std::u16string& key, const std::
     if (restoring.batch.Full()) restoring.batch.Write(restoring.run);
 }
 
+// A move by link and unlink cut short between its calls, by this run's parking or
+// restoring or an earlier one, left the file under its placeholder and its recorded
+// name: the placeholder's name goes, and the file is home.
+bool FinishMoveCutShort(const RunContext& run, const MetPlaceholder& placeholder,
+                        const HeldFolder& into, const std::u16string& leaf) {
+    return OneFileUnderTwoNames(placeholder.folder, placeholder.name, into, leaf) &&
+           (PlansOnly(run) || DeleteEntryIn(placeholder.folder, placeholder.name));
+}
+
 // Moves the placeholder to the target, or keeps it and says why.
 void RestoreToTarget(RestoringRun& restoring, const MetPlaceholder& placeholder,
                      const Target& target) {
@@ -204,12 +218,24 @@ void RestoreToTarget(RestoringRun& restoring, const MetPlaceholder& placeholder,
         // Another file whose name reads as the number never replaces anything: it
         // is left alone, and not met.
         if (code == kErrorAlreadyExists && !placeholder.rootPlaceholder) return;
+        std::u16string why;
         if (code != kErrorAlreadyExists ||
-            !ReplaceTarget(restoring.run, placeholder.folder, placeholder.name, *into, leaf,
-                           target.relativePath)) {
-            KeepPlaceholder(restoring, placeholder, LastErrorOr(kErrorInvalidName), step());
+            (!FinishMoveCutShort(restoring.run, placeholder, *into, leaf) &&
+             !ReplaceTarget(restoring.run, placeholder.folder, placeholder.name, *into, leaf,
+                            target.relativePath, why))) {
+            KeepPlaceholder(restoring, placeholder, LastErrorOr(kErrorInvalidName), step() + why);
             return;
         }
+    }
+    // The entry is let go only once its placeholder's name is gone: a move the file
+    // system reports done without doing it keeps both.
+    if (!PlansOnly(restoring.run) &&
+        EntryAttributesIn(placeholder.folder, placeholder.name) != kInvalidAttributes) {
+        KeepPlaceholder(restoring, placeholder, kErrorAlreadyExists,
+                        step() +
+                            u": the move was reported done, but the placeholder still "
+                            u"stands; its entry is kept");
+        return;
     }
     restoring.memory.NotePlaceholderMet(placeholder.number);
     ++Run().FilesRestored;

@@ -32,23 +32,17 @@ bool IsExactPlaceholderName(const std::u16string& name, int32_t& number) {
 
 bool FindRootPlaceholders(const HeldFolder& root, RootPlaceholders& found) {
     found = RootPlaceholders();
-    HeldFolder listed;
-    FolderFind find;
-    if (!DuplicateHeldFolder(root, listed) || !StartFolderFindIn(find, std::move(listed)))
-        return false;
-    FindEntry entry;
-    while (NextFolderEntry(find, entry)) {
+    // Through a listing place of its own: a restoring walk may be listing the root meanwhile.
+    const bool listed = ListHeldFolder(root, [&](const FindEntry& entry) {
         int32_t number;
         if (entry.name.compare(0, 3, u"~~~") != 0 || !ReadPlaceholderNumber(entry.name, number))
-            continue;
+            return true;
         found.numbers.push_back(number);
-        if (!IsExactPlaceholderName(entry.name, number)) continue;
-        if (found.exactCount++ == 0) found.firstExact = entry.name;
-    }
-    if (find.error != 0) {
-        SetLastErrorCode(find.error);
-        return false;
-    }
+        if (IsExactPlaceholderName(entry.name, number) && found.exactCount++ == 0)
+            found.firstExact = entry.name;
+        return true;
+    });
+    if (!listed) return false;
     std::sort(found.numbers.begin(), found.numbers.end());
     return true;
 }

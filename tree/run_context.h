@@ -26,6 +26,8 @@ struct RunContext {
     // (a placeholder home, ReplaceTarget when a file stood there) and KeepPlaceholder (a
     // placeholder that stays, with the reason).
     ActionReport* report = nullptr;
+    // A last listing of the root showed a placeholder: the list stays to the run's end.
+    bool listKeptByRoot = false;
 };
 
 } // namespace fw

@@ -2,7 +2,6 @@
 // generic POSIX code lives here, with Linux's openat2 and renameat2 behind feature checks.
 #include "fs/held_folder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,7 +10,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <vector>
 
 #include "fs/attributes.h"
@@ -78,6 +76,12 @@ int OpenBeneath(int, const std::string&) {
 }
 #endif
 
+// Where the file system has no rename that refuses to replace (renameat2 gives EINVAL on
+// FUSE, NFS and older file systems, ENOSYS on older kernels), a file is moved by a hard link,
+// which fails on any existing target, and an unlink of its old name. Cut short between the
+// two, it leaves one file under both names, which the next run recognises
+// (OneFileUnderTwoNames). A folder cannot be linked, and a check followed by a rename could
+// replace what appears in between: it is not moved there (EOPNOTSUPP).
 bool RenameWithoutReplacingAt(int fromFd, const std::string& from, int toFd,
                               const std::string& to) {
 #if defined(SYS_renameat2)
@@ -89,39 +93,19 @@ bool RenameWithoutReplacingAt(int fromFd, const std::string& from, int toFd,
         unavailable = errno == ENOSYS;
     }
 #endif
-    // Without an atomic no-replace rename: a hard link fails on an existing target.
-    struct stat status;
-    if (fstatat(fromFd, from.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (!S_ISDIR(status.st_mode)) {
-        if (linkat(fromFd, from.c_str(), toFd, to.c_str(), 0) == 0) {
-            if (unlinkat(fromFd, from.c_str(), 0) == 0) return true;
-            ErrnoKeeper keep;
-            unlinkat(toFd, to.c_str(), 0);
-            return false;
-        }
-        if (errno == EEXIST || errno == EXDEV || errno == ENOENT) return false;
-    }
-    if (fstatat(toFd, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
+    if (linkat(fromFd, from.c_str(), toFd, to.c_str(), 0) != 0) {
+        // Linux refuses a hard link to a folder with EPERM, as file systems without hard
+        // links do for every entry: only a folder is told apart.
+        struct stat status;
+        if (errno == EPERM && fstatat(fromFd, from.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(status.st_mode))
+            errno = EOPNOTSUPP;
         return false;
     }
-    return renameat(fromFd, from.c_str(), toFd, to.c_str()) == 0;
-}
-
-// Every letter A-Z and a-z of the name in the other case; false when it has none.
-bool WithAsciiCaseSwapped(const std::string& name, std::string& swapped) {
-    swapped = name;
-    bool changed = false;
-    for (char& c : swapped) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-            changed = true;
-        } else if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-            changed = true;
-        }
-    }
-    return changed;
+    if (unlinkat(fromFd, from.c_str(), 0) == 0) return true;
+    ErrnoKeeper keep;
+    unlinkat(toFd, to.c_str(), 0);
+    return false;
 }
 
 } // namespace
@@ -146,6 +130,15 @@ bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder) {
 bool DuplicateHeldFolder(const HeldFolder& folder, HeldFolder& copy) {
     copy.Close();
     const int fd = fcntl(Fd(folder), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return false;
+    PlatformHandles::Hold(copy, fd, folder.Path());
+    return true;
+}
+
+bool ReopenHeldFolder(const HeldFolder& folder, HeldFolder& copy) {
+    copy.Close();
+    if (CallRefused(SysCall::OpenFolder, folder.Path())) return false;
+    const int fd = openat(Fd(folder), ".", kFolderOpenFlags);
     if (fd < 0) return false;
     PlatformHandles::Hold(copy, fd, folder.Path());
     return true;
@@ -275,49 +268,17 @@ bool FlushFolder(const HeldFolder& folder) {
     return fsync(Fd(folder)) == 0;
 }
 
-bool ListedNameOf(const HeldFolder& folder, const std::u16string& name, std::u16string& listed) {
-    if (CallRefusedIn(SysCall::FindFirst, folder, name)) return false;
-    const std::string native = NativePath(name);
-    struct stat status;
-    if (fstatat(Fd(folder), native.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    // On a file system that tells letter case apart, the name in the other case reaches
-    // nothing or another file: the name itself is what the folder lists.
-    std::string swapped;
-    struct stat other;
-    if (WithAsciiCaseSwapped(native, swapped)) {
-        if (fstatat(Fd(folder), swapped.c_str(), &other, AT_SYMLINK_NOFOLLOW) != 0 ||
-            other.st_ino != status.st_ino || other.st_dev != status.st_dev) {
-            listed = name;
-            return true;
-        }
-    }
-    // A folding file system, or no letter to tell by: the folder's own list decides.
-    int fd = openat(Fd(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-        ErrnoKeeper keep;
-        close(fd);
+bool OneFileUnderTwoNames(const HeldFolder& first, const std::u16string& firstName,
+                          const HeldFolder& second, const std::u16string& secondName) {
+    if (CallRefusedIn(SysCall::GetIdentity, first, firstName) ||
+        CallRefusedIn(SysCall::GetIdentity, second, secondName))
         return false;
-    }
-    bool found = false;
-    errno = 0;
-    while (struct dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, native.c_str()) == 0) {
-            listed = name;
-            found = true;
-            break;
-        }
-        if (!found && entry->d_ino == status.st_ino && std::strcmp(entry->d_name, ".") != 0 &&
-            std::strcmp(entry->d_name, "..") != 0) {
-            listed = Utf8ToUtf16(std::string(entry->d_name));
-            found = true; // a listing of the exact name later still wins
-        }
-    }
-    ErrnoKeeper keep;
-    closedir(dir);
-    if (!found) keep.saved = ENOENT;
-    return found;
+    struct stat one, other;
+    if (fstatat(Fd(first), NativePath(firstName).c_str(), &one, AT_SYMLINK_NOFOLLOW) != 0 ||
+        fstatat(Fd(second), NativePath(secondName).c_str(), &other, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    return !S_ISDIR(one.st_mode) && one.st_nlink == 2 && other.st_nlink == 2 &&
+           IdentityOfStatus(one).SameAs(IdentityOfStatus(other));
 }
 
 bool EntryIdentityIn(const HeldFolder& folder, const std::u16string& name, FileIdentity& identity) {

@@ -194,6 +194,11 @@ bool DuplicateHeldFolder(const HeldFolder& folder, HeldFolder& copy) {
     return true;
 }
 
+bool ReopenHeldFolder(const HeldFolder& folder, HeldFolder& copy) {
+    // A listing goes through the folder's path, never through the handle's place.
+    return DuplicateHeldFolder(folder, copy);
+}
+
 // A process's handles are limited only by memory.
 size_t SpareFolderHandles(size_t wanted) { return wanted; }
 
@@ -395,16 +400,6 @@ bool FlushFolder(const HeldFolder& folder) {
     return !CallRefused(SysCall::FlushFile, folder.Path());
 }
 
-bool ListedNameOf(const HeldFolder& folder, const std::u16string& name, std::u16string& listed) {
-    if (CallRefusedIn(SysCall::FindFirst, folder, name)) return false;
-    WIN32_FIND_DATAW data;
-    HANDLE search = ::FindFirstFileW(Wide(CallPathOf(folder.PathOf(name))), &data);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    ::FindClose(search);
-    listed = FromWide(data.cFileName);
-    return true;
-}
-
 bool EntryIdentityIn(const HeldFolder& folder, const std::u16string& name, FileIdentity& identity) {
     if (CallRefusedIn(SysCall::GetIdentity, folder, name)) return false;
     // No access rights: nothing is locked, and a folder opens too.
@@ -418,6 +413,33 @@ bool EntryIdentityIn(const HeldFolder& folder, const std::u16string& name, FileI
 bool HeldFolderIdentity(const HeldFolder& folder, FileIdentity& identity) {
     if (CallRefused(SysCall::GetIdentity, folder.Path())) return false;
     return IdentityOfHandle(HandleOf(folder), identity);
+}
+
+namespace {
+
+// The entry's identity and how many names the file has.
+bool IdentityAndLinksIn(const HeldFolder& folder, const std::u16string& name,
+                        FileIdentity& identity, DWORD& links) {
+    if (CallRefusedIn(SysCall::GetIdentity, folder, name)) return false;
+    HANDLE entry = OpenRelative(HandleOf(folder), name, {0});
+    if (entry == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = IdentityOfHandle(entry, identity) &&
+                       ::GetFileInformationByHandle(entry, &information) != FALSE;
+    links = known ? information.nNumberOfLinks : 0;
+    CloseKeepingError(entry);
+    return known;
+}
+
+} // namespace
+
+bool OneFileUnderTwoNames(const HeldFolder& first, const std::u16string& firstName,
+                          const HeldFolder& second, const std::u16string& secondName) {
+    FileIdentity one, other;
+    DWORD oneLinks = 0, otherLinks = 0;
+    return IdentityAndLinksIn(first, firstName, one, oneLinks) &&
+           IdentityAndLinksIn(second, secondName, other, otherLinks) && oneLinks == 2 &&
+           otherLinks == 2 && one.SameAs(other);
 }
 
 } // namespace fw

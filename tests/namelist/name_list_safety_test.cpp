@@ -12,11 +12,11 @@
 #include "fs/program_location.h"
 #include "fs/sys.h"
 #include "namelist/name_list.h"
+#include "tests/support/entry_calls.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wine.h"
-#include "tests/support/entry_calls.h"
 
 namespace fw {
 namespace {
@@ -235,18 +235,19 @@ TEST_F(NameListSafety, ALeftoverTemporaryFileIsClearedAndNeverWrittenThrough) {
     EXPECT_FALSE(scratch.Exists(InRoot(kTempName)));
 }
 
-TEST_F(NameListSafety, ALinkAtTheTemporaryNameIsRemovedNotWrittenThrough) {
+TEST_F(NameListSafety, ALinkAtTheTemporaryNameStaysAndIsNotWrittenThrough) {
     if (!PlantLink(kTempName, "outside")) GTEST_SKIP() << "no symbolic links here";
     ASSERT_TRUE(nameList.Create());
     ASSERT_TRUE(nameList.Add(1, u"a"));
     ASSERT_TRUE(nameList.Add(2, u"b"));
     ASSERT_TRUE(nameList.Remove(u"1"));
-    EXPECT_TRUE(nameList.Compact());
+    EXPECT_FALSE(nameList.Compact()) << "the list is not rewritten beside somebody else's link";
     EXPECT_EQ(scratch.ReadBytes(u"outside.txt"), "outside");
-    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"2=b"}));
-    EXPECT_EQ(GetAttributes(scratch.PathOf(InRoot(kListName))) & kAttrReparsePoint, 0u)
-        << "the list is a file of its own, not a link";
-    EXPECT_FALSE(scratch.Exists(InRoot(kTempName)));
+    EXPECT_NE(GetAttributes(scratch.PathOf(InRoot(kTempName))) & kAttrReparsePoint, 0u)
+        << "the link stays as it was";
+    EXPECT_EQ(GetAttributes(scratch.PathOf(InRoot(kListName))) & kAttrReparsePoint, 0u);
+    EXPECT_EQ(nameList.Get(u"2"), u"b");
+    EXPECT_EQ(nameList.Get(u"1"), u"");
 }
 
 TEST_F(NameListSafety, ALinkAtTheListsNameIsNeitherReadNorWrittenThrough) {

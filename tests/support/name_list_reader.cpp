@@ -86,4 +86,10 @@ std::u16string ProgramSection() {
     return fw::BaseNameOfFile(fw::FileNameOfPath(ProgramUnderTest()));
 }
 
+std::string ProgramListFile(const std::vector<std::u16string>& entries) {
+    std::vector<std::u16string> lines = {u"[" + ProgramSection() + u"]"};
+    lines.insert(lines.end(), entries.begin(), entries.end());
+    return Utf16LeFile(lines);
+}
+
 } // namespace fwtest

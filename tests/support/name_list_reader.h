@@ -28,4 +28,7 @@ std::vector<std::u16string> SectionLines(const std::vector<std::u16string>& line
 // The section name the program under test writes: its file name less the extension.
 std::u16string ProgramSection();
 
+// The bytes of a list as parking writes it: the program's section with the entry lines.
+std::string ProgramListFile(const std::vector<std::u16string>& entries);
+
 } // namespace fwtest

@@ -58,6 +58,10 @@ bool CreateSymbolicLink(const std::u16string& target, const std::u16string& link
 bool HoldFileWithoutSharing(const std::u16string& path, const std::u16string& marker,
                             unsigned milliseconds);
 
+// Gives the file at existing a second name, link (a hard link); false where the file system
+// cannot.
+bool MakeHardLink(const std::u16string& existing, const std::u16string& link);
+
 // Creates a named pipe (FIFO); false where the platform has none.
 bool MakeNamedPipe(const std::u16string& path);
 

@@ -123,6 +123,10 @@ bool CreateSymbolicLink(const std::u16string& target, const std::u16string& link
     return symlink(NativePath(target).c_str(), NativePath(link).c_str()) == 0;
 }
 
+bool MakeHardLink(const std::u16string& existing, const std::u16string& link) {
+    return ::link(NativePath(existing).c_str(), NativePath(link).c_str()) == 0;
+}
+
 bool HoldFileWithoutSharing(const std::u16string&, const std::u16string&, unsigned) {
     return false;
 }

@@ -210,6 +210,10 @@ std::u16string GetTempFolder() {
     return folder;
 }
 
+bool MakeHardLink(const std::u16string& existing, const std::u16string& link) {
+    return ::CreateHardLinkW(Wide(link), Wide(existing), nullptr) != FALSE;
+}
+
 // Windows 10 in developer mode lets an ordinary user create links with the extra flag; older
 // versions reject that flag as an invalid parameter, so it is retried without it. Wine 8
 // reports success without creating anything, so the link is looked for afterwards.
