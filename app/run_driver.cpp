@@ -165,6 +165,21 @@ bool RootFolderInUse(const HeldFolder& root) {
     return !TakeRunLockOn(root) && GetLastErrorCode() == kErrorSharingViolation;
 }
 
+// Where the run works whose lock stopped this one: on the folder, on a folder that holds it,
+// or on a folder inside it.
+std::u16string LockHolderText(const std::u16string& folder) {
+    const RunLockHolder holder = LastRunLockHolder();
+    const std::u16string shown = u"'" + VisibleText(folder) + u"'";
+    switch (holder.place) {
+    case RunLockHolder::Place::Above:
+        return u"the lock on '" + VisibleText(holder.folder) + u"', a folder that holds " + shown;
+    case RunLockHolder::Place::Inside:
+        return u"the lock on a folder inside " + shown;
+    default:
+        return u"the lock on " + shown;
+    }
+}
+
 // A root that was found but cannot be held: nothing of its tree can be reached. A test run
 // only keeps the status: its output is the digit alone.
 void ReportUnheldRoot(const std::u16string& fullForm) {
@@ -257,8 +272,8 @@ FolderRun RunOnFolder(const std::u16string& folder, const CommandLine& line) {
     // it go at once, so that it never keeps a run waiting.
     if (!run.TestMode && RootFolderInUse(held)) {
         PrintOutput(u"Fernwick: Folder is in use by another run.\n");
-        PrintNote(u"  another run of the program holds the lock on '" + VisibleText(folder) +
-                  u"'; nothing was changed. Run it again when that run has finished.\n");
+        PrintNote(u"  another run of the program holds " + LockHolderText(folder) +
+                  u"; nothing was changed. Run it again when that run has finished.\n");
         run.ExitStatus = kErrorSharingViolation;
         return FolderRun();
     }

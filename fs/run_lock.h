@@ -17,4 +17,14 @@ bool TakeRunLockOn(const HeldFolder& folder);
 // Drops the lock taken last, if any, leaving the last error as it was.
 void ReleaseRunLock();
 
+// Where the run works whose lock stopped the last TakeRunLockOn: on the folder itself, on a
+// folder above it (folder: that folder's path), or (POSIX) on a folder inside it, which the
+// lock does not name.
+struct RunLockHolder {
+    enum class Place { Folder, Above, Inside };
+    Place place = Place::Folder;
+    std::u16string folder;
+};
+RunLockHolder LastRunLockHolder();
+
 } // namespace fw

@@ -19,12 +19,24 @@ namespace fw {
 namespace {
 int g_lockedFolder = -1;
 std::vector<int> g_sharedAbove; // the folders above, each with a shared lock
+RunLockHolder g_holder;         // of the lock that stopped the last take
+
+// The folder levels above a path, found as ".." finds them: the root is held in its full
+// form, with every link resolved.
+std::u16string FolderAbove(const std::u16string& path, size_t levels) {
+    std::u16string above = path;
+    for (size_t i = 0; i < levels; ++i) {
+        const size_t separator = above.find_last_of(u'/');
+        above.resize(separator == std::u16string::npos ? 0 : separator);
+    }
+    return above.empty() ? u"/" : above;
+}
 
 // Takes a shared lock on every folder above the held one, up to the top of the tree, found
 // through "..", so that a run on a folder inside another run's root, or around it, sees the
 // other. Only another run's exclusive lock stops it; a folder that cannot be opened or locked
 // for another reason is passed over.
-bool TakeSharedLocksAbove(int folder) {
+bool TakeSharedLocksAbove(int folder, const std::u16string& path) {
     struct stat current;
     if (fstat(folder, &current) != 0) return true;
     int below = folder;
@@ -39,6 +51,7 @@ bool TakeSharedLocksAbove(int folder) {
         }
         if (flock(above, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
             close(above);
+            g_holder = {RunLockHolder::Place::Above, FolderAbove(path, g_sharedAbove.size() + 1)};
             errno = kErrorSharingViolation;
             return false;
         }
@@ -54,15 +67,18 @@ namespace {
 // flock on a descriptor of the folder that only the lock uses: every open of the folder is a
 // description of its own, so a second run conflicts even in the same process, and the lock
 // goes with the descriptor, which is kept.
-bool LockFolderDescriptor(int fd) {
+bool LockFolderDescriptor(int fd, const std::u16string& path) {
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int error = errno == EWOULDBLOCK ? kErrorSharingViolation : errno;
+        // Runs inside the folder hold it shared; a run on the folder itself, exclusively.
+        g_holder.place = flock(fd, LOCK_SH | LOCK_NB) == 0 ? RunLockHolder::Place::Inside
+                                                           : RunLockHolder::Place::Folder;
         close(fd);
         errno = error;
         return false;
     }
     g_lockedFolder = fd;
-    if (!TakeSharedLocksAbove(fd)) {
+    if (!TakeSharedLocksAbove(fd, path)) {
         ReleaseRunLock();
         errno = kErrorSharingViolation;
         return false;
@@ -74,12 +90,15 @@ bool LockFolderDescriptor(int fd) {
 
 bool TakeRunLockOn(const HeldFolder& folder) {
     ReleaseRunLock();
+    g_holder = RunLockHolder();
     if (CallRefused(SysCall::LockFolder, folder.Path())) return false;
     int fd = openat(static_cast<int>(PlatformHandles::Of(folder)), ".",
                     O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    return LockFolderDescriptor(fd);
+    return LockFolderDescriptor(fd, folder.Path());
 }
+
+RunLockHolder LastRunLockHolder() { return g_holder; }
 
 void ReleaseRunLock() {
     if (g_lockedFolder < 0) return;

@@ -13,6 +13,7 @@ namespace fw {
 
 namespace {
 HANDLE g_lockFile = INVALID_HANDLE_VALUE;
+RunLockHolder g_holder; // of the lock that stopped the last take
 
 std::u16string LockFileOf(const std::u16string& folder) {
     std::u16string path = folder;
@@ -24,7 +25,7 @@ std::u16string LockFileOf(const std::u16string& folder) {
 // inside that run's root. Only the folders' own texts are climbed; a run around this one that
 // starts later cannot see this run (Windows has no shared lock on a folder that both can
 // take), which the README says.
-bool FolderAboveInUse(const std::u16string& folder) {
+bool FolderAboveInUse(const std::u16string& folder, std::u16string& holder) {
     std::u16string full;
     if (!GetFullPathForm(folder, full)) return false;
     while (!full.empty() && (full.back() == u'\\' || full.back() == u'/')) full.pop_back();
@@ -37,8 +38,10 @@ bool FolderAboveInUse(const std::u16string& folder) {
                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (file != INVALID_HANDLE_VALUE)
             ::CloseHandle(file);
-        else if (::GetLastError() == ERROR_SHARING_VIOLATION)
+        else if (::GetLastError() == ERROR_SHARING_VIOLATION) {
+            holder = full;
             return true;
+        }
         if (full.back() == u':') return false; // the drive's root was the last
     }
 }
@@ -50,9 +53,11 @@ bool FolderAboveInUse(const std::u16string& folder) {
 // the link, never followed.
 bool TakeRunLock(const std::u16string& folder) {
     ReleaseRunLock();
+    g_holder = RunLockHolder();
     const std::u16string path = LockFileOf(folder);
     if (CallRefused(SysCall::LockFolder, path)) return false;
-    if (FolderAboveInUse(folder)) {
+    if (FolderAboveInUse(folder, g_holder.folder)) {
+        g_holder.place = RunLockHolder::Place::Above;
         ::SetLastError(ERROR_SHARING_VIOLATION);
         return false;
     }
@@ -67,6 +72,8 @@ bool TakeRunLock(const std::u16string& folder) {
 }
 
 bool TakeRunLockOn(const HeldFolder& folder) { return TakeRunLock(folder.Path()); }
+
+RunLockHolder LastRunLockHolder() { return g_holder; }
 
 void ReleaseRunLock() {
     if (g_lockFile == INVALID_HANDLE_VALUE) return;

@@ -8,6 +8,7 @@
 #include "fs/platform.h"
 #include "fs/program_location.h"
 #include "fs/run_lock.h"
+#include "fs/sys.h"
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
@@ -60,6 +61,14 @@ TEST_F(RunLock, ARunInsideAHeldRootRefusesAndChangesNothing) {
     fw::ReleaseRunLock();
     EXPECT_EQ(inner.exitCode, fw::kErrorSharingViolation) << inner.output;
     EXPECT_EQ(inner.output.find(kInUse), 0u) << inner.output;
+    // The folder named is the one whose run holds the lock.
+    std::u16string holder;
+    ASSERT_TRUE(fw::GetFullPathForm(tree, holder));
+    EXPECT_EQ(inner.errorOutput, "  another run of the program holds the lock on '" +
+                                     OutputOf(holder) + "', a folder that holds '" +
+                                     OutputOf(scratch.PathOf(u"tree/\u00e9t\u00e9")) +
+                                     "'; nothing was changed. Run it again when that run has "
+                                     "finished.\n");
     EXPECT_EQ(scratch.ListTree(), before);
 }
 
@@ -71,6 +80,10 @@ TEST_F(RunLock, ARunAroundAHeldFolderRefusesAndChangesNothing) {
     fw::ProcessResult outer = RunFernwick({tree});
     fw::ReleaseRunLock();
     EXPECT_EQ(outer.exitCode, fw::kErrorSharingViolation) << outer.output;
+    EXPECT_EQ(outer.errorOutput,
+              "  another run of the program holds the lock on a folder inside '" + OutputOf(tree) +
+                  "'; nothing was changed. Run it again when that run has "
+                  "finished.\n");
     EXPECT_EQ(scratch.ListTree(), before);
     // Runs on two folders side by side do not stand in each other's way.
     ASSERT_TRUE(fwtest::TakeRunLockAt(scratch.PathOf(u"tree/plain")));
