@@ -37,7 +37,7 @@ bool ReadHeldFolderForm(const HeldFolder& folder, FolderForm& form);
 
 // Gives a folder the run holds the form, through its handle. On POSIX the owner and group
 // are set first, and only where they differ; a change the run is not allowed to make (EPERM)
-// is left out without failing. A form of the other platform's kind has nothing this platform
+// is left out without failing, and then the set-id bits are left out of the mode. A form of the other platform's kind has nothing this platform
 // can apply: true, and the folder is left as it is.
 bool ApplyHeldFolderForm(const HeldFolder& folder, const FolderForm& form);
 

@@ -1,7 +1,10 @@
 #include "namelist/folder_section.h"
 
+#include <algorithm>
+
 #include "fs/platform.h"
 #include "fs/program_location.h"
+#include "namelist/profile_encoding.h"
 #include "namelist/profile_text.h"
 
 namespace fw {
@@ -81,6 +84,57 @@ bool ReadAttributeLetters(const std::u16string& text, uint32_t& attributes) {
     return !text.empty();
 }
 
+const char16_t kMade[] = u"made:";
+
+std::u16string HexText(uint64_t value) {
+    static const char16_t kDigits[] = u"0123456789abcdef";
+    std::u16string text;
+    do {
+        text.insert(text.begin(), kDigits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    return text;
+}
+
+bool ReadHex(const std::u16string& text, uint64_t& value) {
+    if (text.empty() || text.size() > 16) return false;
+    value = 0;
+    for (char16_t c : text) {
+        const bool digit = c >= u'0' && c <= u'9';
+        if (!digit && !(c >= u'a' && c <= u'f')) return false;
+        value = value << 4 | static_cast<uint64_t>(digit ? c - u'0' : c - u'a' + 10);
+    }
+    return true;
+}
+
+std::u16string IdentityText(const FileIdentity& identity) {
+    return kMade + HexText(identity.volume) + u":" + HexText(identity.indexHigh) + u":" +
+           HexText(identity.index);
+}
+
+// A known identity as IdentityText writes it.
+bool ReadIdentityText(const std::u16string& text, FileIdentity& identity) {
+    const std::u16string made(kMade);
+    if (text.compare(0, made.size(), made) != 0) return false;
+    const size_t first = text.find(u':', made.size());
+    const size_t second = first == std::u16string::npos ? first : text.find(u':', first + 1);
+    if (second == std::u16string::npos) return false;
+    FileIdentity read;
+    if (!ReadHex(text.substr(made.size(), first - made.size()), read.volume) ||
+        !ReadHex(text.substr(first + 1, second - first - 1), read.indexHigh) ||
+        !ReadHex(text.substr(second + 1), read.index) || !read.IsKnown())
+        return false;
+    identity = read;
+    return true;
+}
+
+// The numbers of the records, ascending, and where a record's number stands among them.
+size_t PositionOf(const std::vector<uint32_t>& numbers, uint32_t number) {
+    const auto at = std::lower_bound(numbers.begin(), numbers.end(), number);
+    return at != numbers.end() && *at == number ? static_cast<size_t>(at - numbers.begin())
+                                                : std::u16string::npos;
+}
+
 // The place in the line's text where its state word starts: behind the number
 // and one space.
 size_t StateAt(const std::u16string& text) {
@@ -110,6 +164,10 @@ bool FormatFolderRecord(const FolderRecord& record, std::u16string& line) {
         key += kWindows;
         key += u' ' + AttributeLetters(record.form.attributes & kKeptFolderAttributes);
     }
+    if (record.bound) {
+        if (!record.created) return false;
+        key += u' ' + IdentityText(record.made);
+    }
     // A longer path would read back cut, as a file entry's would.
     if (record.path.empty() || record.path.size() > kMaxProfileValueLength || record.number == 0)
         return false;
@@ -121,7 +179,7 @@ bool ParseFolderRecord(const std::u16string& line, FolderRecord& record) {
     if (line.find(u'=') == std::u16string::npos ||
         line.find_first_of(std::u16string(u"\0\r\n", 3)) != std::u16string::npos)
         return false;
-    const std::vector<std::u16string> parts = SplitAtSpaces(KeyOfProfileLine(line));
+    std::vector<std::u16string> parts = SplitAtSpaces(KeyOfProfileLine(line));
     FolderRecord read;
     if (parts.size() < 3 || !ReadUnsigned(parts[0], 10, 10, read.number) || read.number == 0 ||
         parts[0][0] == u'0')
@@ -130,6 +188,13 @@ bool ParseFolderRecord(const std::u16string& line, FolderRecord& record) {
         read.created = true;
     else if (parts[1] != kRemoved)
         return false;
+    // A created record may end in the identity of the folder made.
+    const size_t formParts = parts[2] == kPosix ? 6 : 4;
+    if (read.created && parts.size() == formParts + 1) {
+        if (!ReadIdentityText(parts.back(), read.made)) return false;
+        read.bound = true;
+        parts.pop_back();
+    }
     if (parts[2] == kPosix && parts.size() == 6) {
         read.form.kind = FolderForm::Kind::Posix;
         if (parts[3].size() != 4 || !ReadUnsigned(parts[3], 8, 4, read.form.mode) ||
@@ -184,6 +249,41 @@ bool MarkFolderRecordCreated(NameList& list, ListedFolderRecord& listed) {
     listed.text = std::move(text);
     listed.record.created = true;
     return true;
+}
+
+bool BindFolderRecords(NameList& list, const std::vector<FolderRecord>& bound) {
+    if (bound.empty()) return true;
+    std::u16string lines, line;
+    std::vector<uint32_t> numbers;
+    for (const FolderRecord& record : bound) {
+        if (!FormatFolderRecord(record, line)) {
+            SetLastErrorCode(kErrorInvalidName);
+            return false;
+        }
+        lines += line + u"\r\n";
+        numbers.push_back(record.number);
+    }
+    std::string bytes;
+    EncodeProfileText(ProfileEncoding::Utf16Le, lines, bytes);
+    if (!AppendFolderRecords(list, bytes, bound.size())) return false;
+    // The appended lines are the last of their numbers; the lines before them go. The list
+    // may have been written anew: its lines are read again.
+    std::vector<ListedFolderRecord> records;
+    if (!ReadFolderRecords(list, records)) return false;
+    std::sort(numbers.begin(), numbers.end());
+    std::vector<size_t> last(numbers.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const size_t at = records[i].readable ? PositionOf(numbers, records[i].record.number)
+                                              : std::u16string::npos;
+        if (at != std::u16string::npos) last[at] = i;
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+        const size_t at = records[i].readable ? PositionOf(numbers, records[i].record.number)
+                                              : std::u16string::npos;
+        if (at != std::u16string::npos && last[at] != i && !RemoveFolderRecord(list, records[i]))
+            return false;
+    }
+    return list.Flush();
 }
 
 bool RemoveFolderRecord(NameList& list, const ListedFolderRecord& listed) {

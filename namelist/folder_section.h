@@ -2,15 +2,18 @@
 // list of their own ("[<program base name> folders]"), so that the program's
 // section keeps exactly the lines it always had. One line a folder:
 //
-//   <number> <state> posix <mode> <owner> <group>=<relative path>
-//   <number> <state> windows <attributes>=<relative path>
+//   <number> <state> posix <mode> <owner> <group>[ <made>]=<relative path>
+//   <number> <state> windows <attributes>[ <made>]=<relative path>
 //
 // The state is "removed" as parking writes it, and "created" once a restoring
-// run has made the folder again and still has to give it its form. The mode is
-// four octal digits, owner and group decimal ids, the attributes some of the
-// letters RHSI (read-only, hidden, system, not content indexed) or "-". The
-// path is written as a file entry's is (the list's separator, the same quoting),
-// so every name reads back exactly.
+// run is about to make the folder again and still has to give it its form. The
+// mode is four octal digits, owner and group decimal ids, the attributes some of
+// the letters RHSI (read-only, hidden, system, not content indexed) or "-". A
+// "created" record names the folder the run made, once it is made, by its
+// identity: "made:" and the volume, the id's high and low 64 bits in hex
+// (made:803:0:1a2b). The form is only ever given to that folder. The path is
+// written as a file entry's is (the list's separator, the same quoting), so
+// every name reads back exactly.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "fs/folder_form.h"
+#include "fs/sys.h"
 #include "namelist/name_list.h"
 
 namespace fw {
@@ -26,6 +30,8 @@ namespace fw {
 struct FolderRecord {
     uint32_t number = 0;
     bool created = false; // made by a restoring run; its form is still to be given
+    bool bound = false;   // created, and the folder made is named by its identity
+    FileIdentity made;    // that identity
     FolderForm form;
     std::u16string path; // relative, in the list's form
 };
@@ -54,6 +60,11 @@ bool ReadFolderRecords(NameList& list, std::vector<ListedFolderRecord>& records)
 
 // Changes the record's state to "created" in place and waits until the list is on the disk.
 bool MarkFolderRecordCreated(NameList& list, ListedFolderRecord& listed);
+
+// Binds created records to the folders the run made: their lines, with each folder's
+// identity, go into the folder section in one write and onto the disk, and every other line
+// of their numbers is blanked. False when that fails; the folders then get no form.
+bool BindFolderRecords(NameList& list, const std::vector<FolderRecord>& bound);
 
 // Removes the record's line.
 bool RemoveFolderRecord(NameList& list, const ListedFolderRecord& listed);

@@ -90,7 +90,8 @@ public:
     // Blanks the entry line at the offset, an entry of section, in place.
     bool BlankSectionLine(uint64_t offset, const std::u16string& section);
     // Appends "[section]" and lines, complete UTF-16LE lines with their line
-    // ends holding entries of that section, in one write.
+    // ends holding entries of that section, in one write; without the header
+    // when the file ends in that section.
     bool AppendSection(const std::u16string& section, const std::string& utf16LeLines,
                        size_t entries);
     // Waits until the list's bytes are on the disk.

@@ -15,6 +15,7 @@
 #include "tree/action_report.h"
 #include "tree/relative_path.h"
 #include "tree/restore_batch.h"
+#include "tree/root_names.h"
 
 namespace fw {
 
@@ -36,8 +37,11 @@ std::vector<size_t> ByDepth(const std::vector<ListedFolderRecord>& records, bool
     return order;
 }
 
+// A record names a folder the way a file entry names a file: a plain relative path, never one
+// of the run's own places in the root.
 bool IsUsable(const ListedFolderRecord& listed) {
-    return listed.readable && IsPlainRelativePath(listed.record.path);
+    return listed.readable && IsPlainRelativePath(listed.record.path) &&
+           !IsRunOwnPlace(FromListForm(listed.record.path));
 }
 
 // The recorded folder's path below the root, in the walk's form.
@@ -67,10 +71,12 @@ void ReportFolderCode(ErrorCode code, const std::u16string& verb,
 namespace {
 
 // Makes every recorded folder that is missing, parents first, marking its
-// record first. Each is reached from the root without passing a link. Failures
-// are reported only when report is set.
+// record first, and then binds each record to the folder made. Each is reached
+// from the root without passing a link. Failures are reported only when report
+// is set.
 void MakeMissingFolders(const HeldFolder& root, NameList& list,
                         std::vector<ListedFolderRecord>& records, bool report) {
+    std::vector<FolderRecord> made;
     for (size_t i : ByDepth(records, false)) {
         ListedFolderRecord& listed = records[i];
         if (!IsUsable(listed)) continue; // reported with the forms
@@ -90,11 +96,41 @@ void MakeMissingFolders(const HeldFolder& root, NameList& list,
         }
         // Made, it stays made before its record can go.
         size_t createdFrom = std::u16string::npos;
-        if ((!OpenFolderBelow(root, relative, true, folder, &createdFrom) ||
-             !FlushFoldersMadeBelow(root, relative, createdFrom)) &&
-            report)
-            ReportFolderStep(kErrorPathNotFound, u"making folder", listed);
+        if (!OpenFolderBelow(root, relative, true, folder, &createdFrom) ||
+            !FlushFoldersMadeBelow(root, relative, createdFrom)) {
+            if (report) ReportFolderStep(kErrorPathNotFound, u"making folder", listed);
+            continue;
+        }
+        // Only a folder this call made is the run's: one that came meanwhile is not.
+        FolderRecord record = listed.record;
+        if (createdFrom != std::u16string::npos && HeldFolderIdentity(folder, record.made) &&
+            record.made.IsKnown()) {
+            record.bound = true;
+            made.push_back(std::move(record));
+        }
     }
+    // What fails here leaves the folders made without a form.
+    if (!BindFolderRecords(list, made) && report)
+        ReportLastError(kErrorInvalidName, u"recording the folders made in the name list");
+}
+
+// A created record gives its form only to the folder the run made for it: a folder that
+// stood before, or one that took its place, keeps the form it has. True when the form is
+// given or none is due.
+bool GiveRecordedForm(const HeldFolder& folder, const ListedFolderRecord& listed) {
+    const FolderRecord& record = listed.record;
+    if (!record.created) return true;
+    FileIdentity standing;
+    if (!record.bound || !HeldFolderIdentity(folder, standing) || !standing.SameAs(record.made)) {
+        SetLastErrorCode(kErrorInvalidData);
+        ReportError(kErrorInvalidData, u"restoring folder " + FromListForm(record.path),
+                    u"it is no folder this program made; it keeps the form it has");
+        return true;
+    }
+    // The form is on the disk before the record that holds it goes.
+    if (ApplyHeldFolderForm(folder, record.form) && FlushFolder(folder)) return true;
+    ReportFolderStep(kErrorAccessDenied, u"giving its recorded form to", listed);
+    return false;
 }
 
 } // namespace
@@ -128,12 +164,7 @@ void FinishRecordedFolders(RunContext& run) {
                              u"restoring folder", listed);
             continue;
         }
-        // The form is on the disk before the record that holds it goes.
-        if (listed.record.created &&
-            (!ApplyHeldFolderForm(folder, listed.record.form) || !FlushFolder(folder))) {
-            ReportFolderStep(kErrorAccessDenied, u"giving its recorded form to", listed);
-            continue;
-        }
+        if (!GiveRecordedForm(folder, listed)) continue;
         if (!RemoveFolderRecord(run.list, listed))
             ReportFolderStep(kErrorInvalidName, u"removing the record of folder", listed);
     }

@@ -11,14 +11,16 @@ namespace fw {
 // Before a restoring walk: makes every recorded folder that is missing, parents
 // before children, so that files go home into it. Each record is marked
 // "created" before its folder is made, so that a run cut short between the two
-// leaves a record that the next run still completes.
+// leaves a record that the next run still completes; once made, the record names
+// the folder by its identity.
 void MakeRecordedFolders(RunContext& run);
 
 // At the end of a restoring run, once no file entry is left: makes what is
 // still missing (a file may have stood in a folder's place before the walk took
 // it home), then folders made for their records get the recorded form, deepest
-// first (a parent's mode could bar the way to its children), and every record
-// whose folder stands is removed.
+// first (a parent's mode could bar the way to its children), only to the folder
+// whose identity the record names, and every record whose folder stands is
+// removed.
 // A record that is not a plain relative path, or whose place holds a file or a
 // link, is reported and kept.
 void FinishRecordedFolders(RunContext& run);

@@ -30,20 +30,24 @@ bool ReadFormOfFd(int fd, FolderForm& form) {
 
 bool ApplyFormToFd(int fd, const FolderForm& form) {
     struct stat status;
-    bool ok = fstat(fd, &status) == 0;
-    if (ok && (status.st_uid != form.owner || status.st_gid != form.group)) {
-        // Each half on its own, so that a group the user belongs to is still set when
-        // the owner may not be.
-        if (status.st_uid != form.owner && fchown(fd, form.owner, static_cast<gid_t>(-1)) != 0 &&
-            errno != EPERM)
-            ok = false;
-        if (ok && status.st_gid != form.group &&
-            fchown(fd, static_cast<uid_t>(-1), form.group) != 0 && errno != EPERM)
-            ok = false;
+    if (fstat(fd, &status) != 0) return false;
+    // Each half on its own, so that a group the user belongs to is still set when the owner
+    // may not be; a change the run may not make (EPERM) is left out.
+    bool ownerApplied = status.st_uid == form.owner;
+    if (!ownerApplied) {
+        ownerApplied = fchown(fd, form.owner, static_cast<gid_t>(-1)) == 0;
+        if (!ownerApplied && errno != EPERM) return false;
     }
-    // After the owner: a change of owner may clear the set-id bits.
-    if (ok) ok = fchmod(fd, static_cast<mode_t>(form.mode & 07777)) == 0;
-    return ok;
+    bool groupApplied = status.st_gid == form.group;
+    if (!groupApplied) {
+        groupApplied = fchown(fd, static_cast<uid_t>(-1), form.group) == 0;
+        if (!groupApplied && errno != EPERM) return false;
+    }
+    // After the owner: a change of owner may clear the set-id bits. They are only given with
+    // the owner and group they were recorded with, never to a folder of someone else.
+    mode_t mode = static_cast<mode_t>(form.mode & 07777);
+    if (!ownerApplied || !groupApplied) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    return fchmod(fd, mode) == 0;
 }
 
 } // namespace

@@ -41,7 +41,18 @@ FolderRecord Windows(uint32_t number, uint32_t attributes, const std::u16string&
 }
 
 bool SameRecord(const FolderRecord& a, const FolderRecord& b) {
-    return a.number == b.number && a.created == b.created && a.form == b.form && a.path == b.path;
+    return a.number == b.number && a.created == b.created && a.form == b.form && a.path == b.path &&
+           a.bound == b.bound &&
+           (!a.bound || (a.made.volume == b.made.volume && a.made.index == b.made.index &&
+                         a.made.indexHigh == b.made.indexHigh));
+}
+
+FolderRecord Bound(FolderRecord record, uint64_t volume, uint64_t high, uint64_t low) {
+    record.created = record.bound = true;
+    record.made.volume = volume;
+    record.made.indexHigh = high;
+    record.made.index = low;
+    return record;
 }
 
 TEST(FolderRecordLine, IsWrittenAsDocumented) {
@@ -63,6 +74,12 @@ TEST(FolderRecordLine, IsWrittenAsDocumented) {
         {Posix(9, 0755, 0, 0, u" lead"), u"9 removed posix 0755 0 0=\" lead\""},
         {Posix(10, 0755, 0, 0, u"trail "), u"10 removed posix 0755 0 0=\"trail \""},
         {Posix(11, 0755, 0, 0, u"\"q\""), u"11 removed posix 0755 0 0=\"\"q\"\""},
+        // The folder a restoring run made, by its identity.
+        {Bound(Posix(12, 0700, 0, 0, u"a"), 0x803, 0, 0x1a2b),
+         u"12 created posix 0700 0 0 made:803:0:1a2b=a"},
+        {Bound(Windows(13, 0x2, u"a"), UINT64_MAX, 0x1, 0),
+         u"13 created windows H "
+         u"made:ffffffffffffffff:1:0=a"},
     };
     for (const auto& c : cases) {
         std::u16string line;
@@ -91,7 +108,8 @@ TEST(FolderRecordLine, EveryNameReadsBackExactly) {
     uint32_t number = 1;
     for (const std::u16string& path : paths) {
         for (const FolderRecord& record :
-             {Posix(number, 01750, 65534, 100, path), Windows(number, 0x6, path)}) {
+             {Posix(number, 01750, 65534, 100, path), Windows(number, 0x6, path),
+              Bound(Posix(number, 0755, 1, 2, path), 1, 2, 3)}) {
             std::u16string line;
             ASSERT_TRUE(FormatFolderRecord(record, line)) << Printable(path);
             FolderRecord read;
@@ -110,33 +128,43 @@ TEST(FolderRecordLine, WhatNoLineCanHoldIsRefused) {
     EXPECT_FALSE(FormatFolderRecord(Posix(0, 0755, 0, 0, u"a"), line));
     EXPECT_FALSE(FormatFolderRecord(Posix(1, 0755, 0, 0, u"a\r\nb"), line));
     EXPECT_FALSE(FormatFolderRecord(Posix(1, 0755, 0, 0, std::u16string(u"a\0b", 3)), line));
+    FolderRecord removedButBound = Bound(Posix(1, 0755, 0, 0, u"a"), 1, 0, 2);
+    removedButBound.created = false;
+    EXPECT_FALSE(FormatFolderRecord(removedButBound, line));
 }
 
 TEST(FolderRecordLine, LinesThatAreNoRecordAreRefused) {
     const std::u16string lines[] = {
-        u"1 removed posix 0755 0 0",                          // no '='
-        u"1 removed posix 0755 0 0=",                         // no path
-        u"0 removed posix 0755 0 0=a",                        // number 0
-        u"01 removed posix 0755 0 0=a",                       // a leading zero
-        u"x removed posix 0755 0 0=a",                        // no number
-        u"1 moved posix 0755 0 0=a",                          // unknown state
-        u"1 Removed posix 0755 0 0=a",                        // the state's letter case
-        u"1 removed posix 755 0 0=a",                         // three digits of mode
-        u"1 removed posix 07550 0 0=a",                       // five
-        u"1 removed posix 0758 0 0=a",                        // not octal
-        u"1 removed posix 0755 0=a",                          // no group
-        u"1 removed posix 0755 0 0 0=a",                      // one field too many
-        u"1 removed posix 0755 -1 0=a",                       // a sign
-        u"1 removed posix 0755 4294967296 0=a",               // beyond 32 bits
-        u"1 removed posix 0755  0 0=a",                       // two spaces
-        u"1 removed windows HR=a",                            // letters out of order
-        u"1 removed windows RR=a",                            // a letter twice
-        u"1 removed windows A=a",                             // an unknown letter
-        u"1 removed windows =a",                              // no letters
-        u"1 removed windows R H=a",                           // two fields
-        u"1 removed dos R=a",                                 // unknown platform
-        u"1=a\\\u00e9.txt",                                   // a file entry
-        std::u16string(u"1 removed posix 0755 0 0=a\0b", 28), // U+0000, which no record holds
+        u"1 removed posix 0755 0 0",                              // no '='
+        u"1 removed posix 0755 0 0=",                             // no path
+        u"0 removed posix 0755 0 0=a",                            // number 0
+        u"01 removed posix 0755 0 0=a",                           // a leading zero
+        u"x removed posix 0755 0 0=a",                            // no number
+        u"1 moved posix 0755 0 0=a",                              // unknown state
+        u"1 Removed posix 0755 0 0=a",                            // the state's letter case
+        u"1 removed posix 755 0 0=a",                             // three digits of mode
+        u"1 removed posix 07550 0 0=a",                           // five
+        u"1 removed posix 0758 0 0=a",                            // not octal
+        u"1 removed posix 0755 0=a",                              // no group
+        u"1 removed posix 0755 0 0 0=a",                          // one field too many
+        u"1 removed posix 0755 -1 0=a",                           // a sign
+        u"1 removed posix 0755 4294967296 0=a",                   // beyond 32 bits
+        u"1 removed posix 0755  0 0=a",                           // two spaces
+        u"1 removed windows HR=a",                                // letters out of order
+        u"1 removed windows RR=a",                                // a letter twice
+        u"1 removed windows A=a",                                 // an unknown letter
+        u"1 removed windows =a",                                  // no letters
+        u"1 removed windows R H=a",                               // two fields
+        u"1 removed dos R=a",                                     // unknown platform
+        u"1 removed posix 0755 0 0 made:1:0:2=a",                 // an identity, not created
+        u"1 created posix 0755 0 0 made:1:0:0=a",                 // an unknown identity
+        u"1 created posix 0755 0 0 made:1:0=a",                   // two parts of it
+        u"1 created posix 0755 0 0 made:1:0:2A=a",                // capital hex
+        u"1 created posix 0755 0 0 made:1:0:10000000000000000=a", // beyond 64 bits
+        u"1 created windows H made:1:0:g=a",                      // not hex
+        u"1 created windows H made:1:0:1 x=a",                    // a field after it
+        u"1=a\\\u00e9.txt",                                       // a file entry
+        std::u16string(u"1 removed posix 0755 0 0=a\0b", 28),     // U+0000, which no record holds
     };
     for (const std::u16string& line : lines) {
         FolderRecord record;

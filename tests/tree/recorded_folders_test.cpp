@@ -12,11 +12,11 @@
 #include "fs/program_location.h"
 #include "fs/sys.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/entry_calls.h"
 #include "tests/support/folder_look.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch_folder.h"
-#include "tests/support/entry_calls.h"
 
 namespace fwtest {
 namespace {
@@ -75,26 +75,59 @@ protected:
     std::u16string output;
 };
 
-TEST_F(FolderRecords, EveryStateARunCutShortLeavesIsCompleted) {
+// The identity a record names the folder at the path by, as restoring writes it.
+std::u16string MadeText(const std::u16string& path) {
+    fw::FileIdentity identity;
+    EXPECT_TRUE(fw::GetFileIdentity(path, identity)) << Printable(path);
+    const auto hex = [](uint64_t value) {
+        std::u16string text;
+        do {
+            text.insert(text.begin(), u"0123456789abcdef"[value & 0xF]);
+            value >>= 4;
+        } while (value != 0);
+        return text;
+    };
+    return u" made:" + hex(identity.volume) + u":" + hex(identity.indexHigh) + u":" +
+           hex(identity.index);
+}
+
+TEST_F(FolderRecords, EveryStateARunCutShortLeavesIsCompletedAndOnlyTheFolderMadeGetsTheForm) {
+    enum class Made { No, ThisFolder, AnotherFolder };
     const struct {
         const char* what;
         const char16_t* state;
         bool folderStands; // made plainly, before the run
+        Made made;         // the identity the record names
         bool getsTheForm;
     } cases[] = {
-        {"parked, not yet restored", u"removed", false, true},
-        {"standing again before the restore", u"removed", true, false},
-        {"marked and made, form not yet given", u"created", true, true},
-        {"marked, not yet made", u"created", false, true},
+        {"parked, not yet restored", u"removed", false, Made::No, true},
+        {"standing again before the restore", u"removed", true, Made::No, false},
+        {"marked, made and bound, form not yet given", u"created", true, Made::ThisFolder, true},
+        // Without the identity of the folder made, a folder that stands may be anybody's.
+        {"marked and made, not bound", u"created", true, Made::No, false},
+        {"bound to another folder", u"created", true, Made::AnotherFolder, false},
+        {"marked, not yet made", u"created", false, Made::No, true},
+        {"bound, and gone since", u"created", false, Made::AnotherFolder, true},
     };
+    ASSERT_TRUE(scratch.AddFolder(u"other"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(scratch.AddFolder(u"root"));
         if (c.folderStands) {
             ASSERT_TRUE(scratch.AddFolder(u"root/\u00e9/inner"));
         }
-        WriteList({}, {u"1 " + std::u16string(c.state) + u" " + Form() + u"=\u00e9\\inner"});
-        EXPECT_EQ(RunInProcess(), 0) << Printable(output);
+        const std::u16string made = c.made == Made::ThisFolder
+                                        ? MadeText(scratch.PathOf(u"root/\u00e9/inner"))
+                                    : c.made == Made::AnotherFolder
+                                        ? MadeText(scratch.PathOf(u"other"))
+                                        : u"";
+        WriteList({}, {u"1 " + std::u16string(c.state) + u" " + Form() + made + u"=\u00e9\\inner"});
+        const bool refused = c.folderStands && std::u16string(c.state) == u"created" &&
+                             c.made != Made::ThisFolder;
+        EXPECT_EQ(RunInProcess(), refused ? fw::kErrorInvalidData : 0) << Printable(output);
+        if (refused) {
+            EXPECT_NE(output.find(u"it is no folder this program made"), std::u16string::npos);
+        }
         EXPECT_EQ(LookOf(u"root/\u00e9/inner"), c.getsTheForm ? FormLook() : plain);
         // A folder made on the way without a record of its own is made plainly.
         EXPECT_EQ(LookOf(u"root/\u00e9"), plain);
@@ -102,6 +135,20 @@ TEST_F(FolderRecords, EveryStateARunCutShortLeavesIsCompleted) {
         ASSERT_TRUE(fw::RemoveEmptyTestFolder(scratch.PathOf(u"root/\u00e9/inner")));
         ASSERT_TRUE(fw::RemoveEmptyTestFolder(scratch.PathOf(u"root/\u00e9")));
     }
+}
+
+TEST_F(FolderRecords, ARecordNamingOneOfTheRunsOwnPlacesIsRefusedAndKept) {
+    const std::u16string names[] = {u"~~~1", u"~FileList~.txt.new", u"~SP-Update~.txt",
+                                    u"~Parking~.txt", fw::GetProgramFileName()};
+    std::vector<std::u16string> records;
+    uint32_t number = 1;
+    for (const std::u16string& name : names)
+        records.push_back(fw::DecimalText(static_cast<int32_t>(number++)) + u" removed " + Form() +
+                          u"=" + name);
+    WriteList({}, records);
+    EXPECT_EQ(RunInProcess(), fw::kErrorInvalidName);
+    EXPECT_EQ(RecordLines(), records);
+    EXPECT_EQ(scratch.ListTree(), (std::set<std::u16string>{u"root/", u"root/~FileList~.txt"}));
 }
 
 TEST_F(FolderRecords, RecordsThatNameNoPlainFolderBelowTheRootAreRefusedAndKept) {
