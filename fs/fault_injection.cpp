@@ -31,23 +31,37 @@ InjectedFault* MatchingFault(SysCall call, const std::u16string& path) {
     return nullptr;
 }
 
+// The matching fault's code once its moment has run (0: the call goes on), or 0 when none is
+// due. The fault is read before its moment, which may make calls of its own.
+ErrorCode DueFaultCode(SysCall call, const std::u16string& path, uint64_t* storedFirst) {
+    const InjectedFault* fault = MatchingFault(call, path);
+    if (fault == nullptr) return 0;
+    const ErrorCode code = fault->code;
+    if (storedFirst != nullptr) *storedFirst = fault->storedFirst;
+    if (fault->onDue) {
+        const std::function<void()> moment = fault->onDue;
+        moment();
+    }
+    return code;
+}
+
 } // namespace
 
 bool FaultTriggered(SysCall call, const std::u16string& path) {
     if (g_faults.empty() || call == SysCall::Count) return false;
-    const InjectedFault* fault = MatchingFault(call, path);
-    if (fault == nullptr) return false;
-    SetLastErrorCode(fault->code);
+    const ErrorCode code = DueFaultCode(call, path, nullptr);
+    if (code == 0) return false;
+    SetLastErrorCode(code);
     return true;
 }
 
 uint64_t BytesStoredBeforeFault(const std::u16string& path, uint64_t size, ErrorCode& code) {
     code = 0;
     if (g_faults.empty()) return size;
-    const InjectedFault* fault = MatchingFault(SysCall::WriteFile, path);
-    if (fault == nullptr) return size;
-    code = fault->code;
-    return fault->storedFirst < size ? fault->storedFirst : size;
+    uint64_t storedFirst = 0;
+    code = DueFaultCode(SysCall::WriteFile, path, &storedFirst);
+    if (code == 0) return size;
+    return storedFirst < size ? storedFirst : size;
 }
 
 } // namespace fw

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "fs/platform.h"
@@ -39,6 +40,9 @@ struct InjectedFault {
     int skip = 0;                // matching calls to let through first
     int times = -1;              // failures to produce; -1 for every later matching call
     uint64_t storedFirst = 0;    // WriteFile: bytes the write really stores before it fails
+    // Run as the matching call is due, before it fails with code; with code 0 the call then goes
+    // on as it would. A test's moment inside a run, to act on the tree while the run waits.
+    std::function<void()> onDue = nullptr;
 };
 
 void InjectFault(const InjectedFault& fault);

@@ -18,7 +18,9 @@
 // and copies go through the folder's path text, which reaches the held folder only
 // while every folder above it is held too: OpenFolderBelow holds the folders on its way with
 // the folder it opens, the walk holds every folder down to the one it lists, and a
-// DuplicateHeldFolder copy holds the folder alone. Wine opens a Unix symbolic link as what it
+// DuplicateHeldFolder copy holds, with the folder, the folders the original was reached
+// through (OpenFolderBelow's way, and each folder OpenSubfolder opened it from, up to the root)
+// for as long as the copy lives. Wine opens a Unix symbolic link as what it
 // leads to even when asked for the link itself, so there a link is acted on by its path.
 //
 // Each call passes the call gate with the entry's full path text, so the fault table can make

@@ -9,7 +9,6 @@
 
 #include <windows.h>
 
-#include <unordered_map>
 #include <vector>
 
 #include "fs/attributes.h"
@@ -18,6 +17,7 @@
 #include "fs/reparse_tags.h"
 #include "fs/sys.h"
 #include "fs/win32/handle_identity.h"
+#include "fs/win32/held_ways_win32.h"
 #include "fs/win32/relative_win32.h"
 #include "fs/win32/retry_win32.h"
 #include "fs/win32/wide.h"
@@ -100,30 +100,11 @@ HANDLE OpenEntryIn(const HeldFolder& folder, const std::u16string& name, const R
     return OpenRelative(HandleOf(folder), name, open);
 }
 
-// The folders between the base and a folder that OpenFolderBelow held, by the held folder's
-// handle: held as long as it is, and closed with it. Most folders have no entry here, and
-// the table stays out of the neutral HeldFolder, which every folder of the walk is.
-std::unordered_map<intptr_t, std::vector<HANDLE>>& WaysBelow() {
-    static std::unordered_map<intptr_t, std::vector<HANDLE>> ways;
-    return ways;
-}
-
-void CloseAll(const std::vector<HANDLE>& handles) {
-    for (HANDLE handle : handles) CloseKeepingError(handle);
-}
-
 } // namespace
 
 void HeldFolder::Close() {
     if (handle_ == kClosed) return;
-    std::unordered_map<intptr_t, std::vector<HANDLE>>& ways = WaysBelow();
-    if (!ways.empty()) {
-        const auto way = ways.find(handle_);
-        if (way != ways.end()) {
-            CloseAll(way->second);
-            ways.erase(way);
-        }
-    }
+    ForgetHeldFolder(handle_);
     CloseKeepingError(reinterpret_cast<HANDLE>(handle_));
     handle_ = kClosed;
 }
@@ -184,12 +165,37 @@ bool OpenRootFolder(const std::u16string& fullPath, HeldFolder& folder) {
     return true;
 }
 
+namespace {
+
+HANDLE Duplicate(HANDLE handle) {
+    HANDLE duplicate = INVALID_HANDLE_VALUE;
+    if (!::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &duplicate, 0,
+                           FALSE, DUPLICATE_SAME_ACCESS))
+        return INVALID_HANDLE_VALUE;
+    return duplicate;
+}
+
+} // namespace
+
+// The copy holds the folders above the folder too, so that it keeps the folder in its place
+// after the walk has let them go.
 bool DuplicateHeldFolder(const HeldFolder& folder, HeldFolder& copy) {
     copy.Close();
-    HANDLE duplicate = INVALID_HANDLE_VALUE;
-    if (!::DuplicateHandle(::GetCurrentProcess(), HandleOf(folder), ::GetCurrentProcess(),
-                           &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    std::vector<HANDLE> way;
+    for (HANDLE above : HeldAbove(PlatformHandles::Of(folder))) {
+        const HANDLE duplicate = Duplicate(above);
+        if (duplicate == INVALID_HANDLE_VALUE) {
+            CloseAll(way);
+            return false;
+        }
+        way.push_back(duplicate);
+    }
+    const HANDLE duplicate = Duplicate(HandleOf(folder));
+    if (duplicate == INVALID_HANDLE_VALUE) {
+        CloseAll(way);
         return false;
+    }
+    HoldWayWith(reinterpret_cast<intptr_t>(duplicate), std::move(way));
     PlatformHandles::Hold(copy, reinterpret_cast<intptr_t>(duplicate), folder.Path());
     return true;
 }
@@ -208,6 +214,7 @@ bool OpenSubfolder(const HeldFolder& parent, const std::u16string& name, HeldFol
     std::u16string path = parent.PathOf(name);
     HANDLE handle = HoldSubfolder(HandleOf(parent), name, path, false);
     if (handle == INVALID_HANDLE_VALUE) return false;
+    NoteOpenedFrom(reinterpret_cast<intptr_t>(handle), PlatformHandles::Of(parent));
     PlatformHandles::Hold(folder, reinterpret_cast<intptr_t>(handle), std::move(path));
     return true;
 }
@@ -247,7 +254,7 @@ bool OpenFolderBelow(const HeldFolder& base, const std::u16string& relativeFolde
         if (end == relativeFolder.size()) break;
         start = end + 1;
     }
-    if (!way.empty()) WaysBelow()[reinterpret_cast<intptr_t>(last)] = std::move(way);
+    HoldWayWith(reinterpret_cast<intptr_t>(last), std::move(way));
     PlatformHandles::Hold(folder, reinterpret_cast<intptr_t>(last), std::move(path));
     return true;
 }

@@ -77,6 +77,11 @@ bool MakeTestFolder(const std::u16string& path);
 bool RemoveEmptyTestFolder(const std::u16string& path);
 // Renames an entry; what stands at the target is not replaced where the platform refuses to.
 bool MoveTestEntry(const std::u16string& from, const std::u16string& to);
+// Opens the entry (a folder too) for deletion, sharing everything, as a program about to
+// delete it would, and closes it again without deleting it. False, with the platform's error,
+// where a handle another program holds without delete sharing refuses it; POSIX has no such
+// refusal, and there it is true for any entry that exists.
+bool OpenEntryForDeletion(const std::u16string& path);
 
 // A unique number for this process, for scratch names.
 unsigned long GetProcessNumber();

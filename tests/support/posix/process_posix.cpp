@@ -143,6 +143,11 @@ bool MoveTestEntry(const std::u16string& from, const std::u16string& to) {
     return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
 }
 
+bool OpenEntryForDeletion(const std::u16string& path) {
+    struct stat status;
+    return lstat(NativePath(path).c_str(), &status) == 0;
+}
+
 bool MakeNamedPipe(const std::u16string& path) {
     return mkfifo(NativePath(path).c_str(), 0644) == 0;
 }

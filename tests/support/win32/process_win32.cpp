@@ -254,6 +254,16 @@ bool MoveTestEntry(const std::u16string& from, const std::u16string& to) {
     return ::MoveFileW(Wide(CallPathOf(from)), Wide(CallPathOf(to))) != FALSE;
 }
 
+bool OpenEntryForDeletion(const std::u16string& path) {
+    HANDLE entry = ::CreateFileW(Wide(CallPathOf(path)), DELETE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (entry == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(entry);
+    return true;
+}
+
 bool MakeNamedPipe(const std::u16string&) { return false; }
 
 bool SetPermissions(const std::u16string&, unsigned) { return false; }
