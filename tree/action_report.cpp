@@ -12,7 +12,7 @@
 namespace fw {
 
 void ActionReport::Tell(const char16_t* planned, const char16_t* done, const std::u16string& what) {
-    if (listing_ == Listing::None) return;
+    if (!Lists()) return;
     // Asked for by its own switch, the listing is printed with -q too.
     PrintNote(std::u16string(PlansOnly() ? planned : done) + u" " + VisibleText(what) + u"\n");
 }
@@ -23,20 +23,26 @@ void ActionReport::NoteReplaced(const std::u16string& shownPath) {
 
 bool PlansOnly(const RunContext& run) { return run.report != nullptr && run.report->PlansOnly(); }
 
+namespace {
+
+// Whether the run says its actions: most runs do not, and compose no line.
+bool Lists(const RunContext& run) { return run.report != nullptr && run.report->Lists(); }
+
+} // namespace
+
 void TellParked(const RunContext& run, const std::u16string& path,
                 const std::u16string& placeholderName) {
-    if (run.report != nullptr)
+    if (Lists(run))
         run.report->Tell(u"park", u"parked", PathForReport(path) + u" as " + placeholderName);
 }
 
 void TellFolderRemoved(const RunContext& run, const std::u16string& path) {
-    if (run.report != nullptr)
-        run.report->Tell(u"remove folder", u"removed folder", PathForReport(path));
+    if (Lists(run)) run.report->Tell(u"remove folder", u"removed folder", PathForReport(path));
 }
 
 void TellRestored(const RunContext& run, const std::u16string& placeholderPath,
                   const std::u16string& targetPath) {
-    if (run.report != nullptr)
+    if (Lists(run))
         run.report->Tell(u"restore", u"restored",
                          PathForReport(placeholderPath) + u" to " + PathForReport(targetPath));
 }
@@ -55,19 +61,19 @@ void TellReplaced(const RunContext& run, const std::u16string& relativePath) {
 
 void TellKept(const RunContext& run, const std::u16string& placeholderPath, ErrorCode code,
               const std::u16string& why) {
-    if (run.report != nullptr)
+    if (Lists(run))
         run.report->Tell(u"keep", u"kept",
                          PathForReport(placeholderPath) + u": " + why + u" (code " +
                              DecimalText(code) + u")");
 }
 
 void TellProgramCopied(const RunContext& run, const std::u16string& path) {
-    if (run.report != nullptr)
+    if (Lists(run))
         run.report->Tell(u"copy the program to", u"copied the program to", PathForReport(path));
 }
 
 void TellRunFileDeleted(const RunContext& run, const std::u16string& name) {
-    if (run.report != nullptr) run.report->Tell(u"delete", u"deleted", name);
+    if (Lists(run)) run.report->Tell(u"delete", u"deleted", name);
 }
 
 bool PlanParking(const RunContext& run, const std::u16string& path, int32_t number) {

@@ -26,6 +26,7 @@ public:
     explicit ActionReport(Listing listing) : listing_(listing) {}
 
     bool PlansOnly() const { return listing_ == Listing::Planned; }
+    bool Lists() const { return listing_ != Listing::None; }
 
     // One line for an action: "<planned> <what>" or "<done> <what>", as the listing asks.
     void Tell(const char16_t* planned, const char16_t* done, const std::u16string& what);
