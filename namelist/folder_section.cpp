@@ -1,6 +1,7 @@
 #include "namelist/folder_section.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "fs/platform.h"
 #include "fs/program_location.h"
@@ -266,20 +267,25 @@ bool BindFolderRecords(NameList& list, const std::vector<FolderRecord>& bound) {
     std::string bytes;
     EncodeProfileText(ProfileEncoding::Utf16Le, lines, bytes);
     if (!AppendFolderRecords(list, bytes, bound.size())) return false;
-    // The appended lines are the last of their numbers; the lines before them go. The list
-    // may have been written anew: its lines are read again.
+    // The appended lines are the last of their numbers; the lines before them go.
+    return RemoveFolderRecordsNumbered(list, std::move(numbers), true);
+}
+
+bool RemoveFolderRecordsNumbered(NameList& list, std::vector<uint32_t> numbers, bool keepLast) {
+    if (numbers.empty()) return true;
+    // The list may have been written anew since its records were read: they are read again.
     std::vector<ListedFolderRecord> records;
     if (!ReadFolderRecords(list, records)) return false;
     std::sort(numbers.begin(), numbers.end());
     std::vector<size_t> last(numbers.size(), records.size());
+    const auto positionOf = [&](const ListedFolderRecord& listed) {
+        return listed.readable ? PositionOf(numbers, listed.record.number) : std::u16string::npos;
+    };
+    if (keepLast)
+        for (size_t i = 0; i < records.size(); ++i)
+            if (positionOf(records[i]) != std::u16string::npos) last[positionOf(records[i])] = i;
     for (size_t i = 0; i < records.size(); ++i) {
-        const size_t at = records[i].readable ? PositionOf(numbers, records[i].record.number)
-                                              : std::u16string::npos;
-        if (at != std::u16string::npos) last[at] = i;
-    }
-    for (size_t i = 0; i < records.size(); ++i) {
-        const size_t at = records[i].readable ? PositionOf(numbers, records[i].record.number)
-                                              : std::u16string::npos;
+        const size_t at = positionOf(records[i]);
         if (at != std::u16string::npos && last[at] != i && !RemoveFolderRecord(list, records[i]))
             return false;
     }

@@ -66,6 +66,10 @@ bool MarkFolderRecordCreated(NameList& list, ListedFolderRecord& listed);
 // of their numbers is blanked. False when that fails; the folders then get no form.
 bool BindFolderRecords(NameList& list, const std::vector<FolderRecord>& bound);
 
+// Removes every record line of these numbers, but for the last of each number when keepLast
+// is set, and waits until the list is on the disk.
+bool RemoveFolderRecordsNumbered(NameList& list, std::vector<uint32_t> numbers, bool keepLast);
+
 // Removes the record's line.
 bool RemoveFolderRecord(NameList& list, const ListedFolderRecord& listed);
 

@@ -1,5 +1,8 @@
 #include "tree/folder_removal.h"
 
+#include <utility>
+#include <vector>
+
 #include "core/error_report.h"
 #include "core/run_state.h"
 #include "fs/file_io.h"
@@ -91,9 +94,9 @@ void ForgetNotedFolders(NotedFolders& noted) {
 namespace {
 
 // Removes the recorded folder, reached from the root without passing a link, like
-// every change the run makes. A folder that is not empty (a subfolder stayed)
-// stays with its record: restoring finds it standing and drops the record.
-void RemoveNotedFolder(const RunContext& run, const FolderRecord& record) {
+// every change the run makes. False when the folder stays (a file or subfolder in it
+// stayed, or it could not be removed): its record then goes.
+bool RemoveNotedFolder(const RunContext& run, const FolderRecord& record) {
     const RunRoot& root = run.root;
     const std::u16string path = FromListForm(record.path);
     const size_t separator = path.find_last_of(kPathSeparator);
@@ -106,17 +109,18 @@ void RemoveNotedFolder(const RunContext& run, const FolderRecord& record) {
     if (removed) {
         ++Run().FoldersRemoved;
         TellFolderRemoved(run, root.fullForm + kPathSeparator + path);
-        return;
+        return true;
     }
     // A folder that is not empty holds what stayed, which is reported itself, or what
     // came meanwhile; one that is gone is no loss. Any other failure (a mount point, a
     // folder the run may not remove) keeps a folder the walk emptied, with its name, for
     // the tool that follows to meet: the run says so.
     const ErrorCode code = GetLastErrorCode();
-    if (code == kErrorFolderNotEmpty || code == kErrorFileNotFound || code == kErrorPathNotFound)
-        return;
-    ReportLastError(kErrorAccessDenied,
-                    DescribeStep(u"removing the folder", root.fullForm + kPathSeparator + path));
+    if (code == kErrorFileNotFound || code == kErrorPathNotFound) return true;
+    if (code != kErrorFolderNotEmpty)
+        ReportLastError(kErrorAccessDenied, DescribeStep(u"removing the folder",
+                                                         root.fullForm + kPathSeparator + path));
+    return false;
 }
 
 // Puts the records into the name list's folder section and on the disk, making
@@ -152,10 +156,15 @@ void RemoveNotedFolders(ParkingRun& park) {
         return;
     }
     if (!RecordNotedFolders(park, bytes, count)) return;
+    std::vector<uint32_t> standing;
     ForEachRecordLine(bytes, [&](const std::u16string& line) {
         FolderRecord record;
-        if (ParseFolderRecord(line, record)) RemoveNotedFolder(park.run, record);
+        if (ParseFolderRecord(line, record) && !RemoveNotedFolder(park.run, record))
+            standing.push_back(record.number);
     });
+    // A record says its folder was removed: one that stands has none.
+    if (!RemoveFolderRecordsNumbered(park.run.list, std::move(standing), false))
+        ReportLastError(kErrorInvalidName, u"removing the records of folders that stay");
 }
 
 } // namespace fw

@@ -293,6 +293,13 @@ bool TargetOfEntry(RestoringRun& restoring, const MetPlaceholder& placeholder,
                         DescribeStep(u"restoring", placeholder.path, target.path));
         return false;
     }
+    // Refused before any folder on its way is made: none is left behind.
+    if (!PathHasExactNativeForm(target.relativePath)) {
+        KeepPlaceholder(restoring, placeholder, kErrorInvalidName,
+                        DescribeStep(u"restoring", placeholder.path, target.path) +
+                            u": this system cannot write the name exactly");
+        return false;
+    }
     if (restoring.memory.TargetRepeated(target.relativePath)) {
         KeepPlaceholder(restoring, placeholder, kErrorAlreadyExists,
                         DescribeStep(u"restoring", placeholder.path, target.path) +

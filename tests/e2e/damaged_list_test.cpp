@@ -33,6 +33,7 @@ struct DamagedCase {
     // Paths that must exist afterwards with these bytes (a placeholder that must stay).
     std::map<std::u16string, std::string> at;
     bool listKept;
+    bool posixOnly = false; // the case needs names a POSIX system cannot write exactly
 };
 
 fw::ProcessResult RunOn(ScratchFolder& scratch) { return RunFernwick({scratch.PathOf(u"root")}); }
@@ -179,6 +180,18 @@ const DamagedCase kCases[] = {
      {"ONE"},
      {{u"root/a/\u00e91.txt", "ONE"}},
      true},
+    {"an entry this system cannot write exactly makes none of its folders",
+     [](ScratchFolder& s) {
+         ASSERT_TRUE(s.AddFile(u"root/~~~1", "ONE"));
+         // Byte escapes of C3 A9, which written together read as U+00E9.
+         AddList(s, {Header(), std::u16string(u"1=\u00e9mpty\\\xDCC3\xDCA9")});
+     },
+     1,
+     fw::kErrorInvalidName,
+     {"ONE"},
+     {{u"root/~~~1", "ONE"}},
+     true,
+     true},
 };
 
 class DamagedList : public ScratchTest {};
@@ -186,6 +199,7 @@ class DamagedList : public ScratchTest {};
 TEST_F(DamagedList, NoFileOrPlaceholderIsLostAndTheRunSaysWhatItCouldNotDo) {
     for (const DamagedCase& c : kCases) {
         SCOPED_TRACE(c.name);
+        if (c.posixOnly && fw::kPathsHaveDrives) continue;
         if (scratch.Exists(u"root")) {
             ASSERT_TRUE(RemoveTree(scratch.PathOf(u"root")));
         }

@@ -220,6 +220,25 @@ TEST_F(FolderRecords, AFormThatCannotBeGivenIsReportedAndTheNextRunGivesIt) {
 }
 
 // Parking keeps a folder it cannot record, with the folders above it, and says so.
+TEST_F(FolderRecords, AFolderAFileOfWhichCouldNotMoveStaysWithoutARecord) {
+    ASSERT_TRUE(scratch.AddFile(u"root/d/\u00e9.txt", "e"));
+    ASSERT_TRUE(scratch.AddFolder(u"root/d/sub"));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00fc.txt", "u"));
+    fw::InjectFault({fw::SysCall::MoveEntry, fw::kErrorAccessDenied, u"\u00e9.txt", 0, -1});
+    EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
+    EXPECT_EQ(scratch.ReadBytes(u"root/d/\u00e9.txt"), "e");
+    EXPECT_FALSE(scratch.Exists(u"root/d/sub"));
+    // The emptied subfolder is recorded as removed; the folder that stays is not.
+    const std::vector<std::u16string> lines = RecordLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 6), u"=d\\sub");
+    // The restoring run gives back exactly the tree parking found.
+    EXPECT_EQ(RunInProcess(), 0) << Printable(output);
+    EXPECT_TRUE(scratch.IsFolder(u"root/d/sub"));
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00fc.txt"), "u");
+    EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+}
+
 TEST_F(FolderRecords, AFolderParkingCannotRecordStays) {
     const struct {
         const char* what;
