@@ -17,6 +17,10 @@ if [ "$scope" = all ]; then
   want python3; want strace; want clang-format
   # Sanitizer and fuzzing builds: clang and its runtime (libclang_rt.asan, .ubsan, .fuzzer).
   want clang; want libclang-rt-14-dev
+  # The file-system matrix (scripts/fs-matrix.py): file systems made on loop devices, and the
+  # FUSE drivers that stand in for exFAT and NTFS, a mount without RENAME_NOREPLACE and an overlay.
+  want btrfs-progs; want xfsprogs; want exfatprogs; want exfat-fuse; want ntfs-3g; want bindfs
+  want fuse-overlayfs; want fuse3
   # The Windows program, and its tests under Wine.
   want g++-mingw-w64-x86-64-posix; want binutils-mingw-w64-x86-64; want wine64
   # Release packages and their checks: dpkg-shlibdeps, groff for the manual page, file, unzip,

@@ -18,6 +18,12 @@ ctest --preset sanitize
 status=0
 scripts/fuzz.sh build/sanitize 60 || status=$?
 
+# The file systems trees are carried on, mounted in a private mount namespace (root only; 77:
+# skipped as a whole, each part it cannot mount says so on its own line).
+matrix=0
+python3 scripts/fs-matrix.py build/native/fernwick || matrix=$?
+[ "$matrix" -eq 0 ] || [ "$matrix" -eq 77 ] || status=$matrix
+
 cmake --preset windows -DFERNWICK_WERROR=ON
 cmake --build --preset windows
 # One persistent wineserver, with Wine's services up, for the whole Windows run (finding the
