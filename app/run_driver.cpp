@@ -26,6 +26,7 @@
 #include "tree/action_report.h"
 #include "tree/passes.h"
 #include "tree/restore.h"
+#include "tree/own_files.h"
 #include "tree/run_context.h"
 #include "tree/run_root.h"
 
@@ -81,7 +82,14 @@ bool RefusesDirection(CommandLine::Direction allowed, bool parking) {
 bool SettleBackups(bool parking, const RunRoot& root) {
     RunState& run = Run();
     run.BackupEnabled = parking ? false : UpdateSettingsFound(root.held);
-    run.BackupSuffix = ReadBackupSuffix(root.held);
+    // A restoring run that cannot read the settings cannot know whether to keep backups.
+    if (!ReadBackupSuffix(root.held, run.BackupSuffix) && !parking && !run.TestMode) {
+        ReportLastError(kErrorInvalidName,
+                        u"reading the update settings " +
+                            PathForReport(root.held.PathOf(kUpdateSettingsName)),
+                        u"the run cannot tell whether to keep backups; nothing was changed");
+        return false;
+    }
     if (run.BackupSuffix.empty()) run.BackupEnabled = false;
     if (!parking && !run.TestMode && !BackupSuffixIsUsable()) return false;
     if (run.BackupEnabled && !run.TestMode && RootHasNoParent(root.fullForm)) {
@@ -159,12 +167,6 @@ FolderRun RunWalk(RunContext& context, CommandLine::Direction allowed) {
     return done;
 }
 
-// Takes the run lock before anything of the tree is looked at. Only a lock held by another
-// run stops this one; where the platform cannot lock at all the run goes on as before.
-bool RootFolderInUse(const HeldFolder& root) {
-    return !TakeRunLockOn(root) && GetLastErrorCode() == kErrorSharingViolation;
-}
-
 // Where the run works whose lock stopped this one: on the folder, on a folder that holds it,
 // or on a folder inside it.
 std::u16string LockHolderText(const std::u16string& folder) {
@@ -178,6 +180,24 @@ std::u16string LockHolderText(const std::u16string& folder) {
     default:
         return u"the lock on " + shown;
     }
+}
+
+// Takes the run lock before anything of the tree is looked at; false, said, when the lock is
+// held by another run or cannot be taken at all: a run that cannot lock does not run.
+bool LockRootFolder(const HeldFolder& root, const std::u16string& folder) {
+    if (TakeRunLockOn(root)) return true;
+    const ErrorCode code = GetLastErrorCode();
+    if (code != kErrorSharingViolation) {
+        PrintOutput(u"Fernwick: The folder cannot be locked against another run. Nothing was "
+                    u"changed.\n");
+        ReportError(code, u"locking " + folder + u" (or its lock file " + kRunLockName + u")");
+        return false;
+    }
+    PrintOutput(u"Fernwick: Folder is in use by another run.\n");
+    PrintNote(u"  another run of the program holds " + LockHolderText(folder) +
+              u"; nothing was changed. Run it again when that run has finished.\n");
+    Run().ExitStatus = kErrorSharingViolation;
+    return false;
 }
 
 // A root that was found but cannot be held: nothing of its tree can be reached. A test run
@@ -270,19 +290,14 @@ FolderRun RunOnFolder(const std::u16string& folder, const CommandLine& line) {
     }
     // A dry run only looks whether another run holds the folder: it takes the lock and lets
     // it go at once, so that it never keeps a run waiting.
-    if (!run.TestMode && RootFolderInUse(held)) {
-        PrintOutput(u"Fernwick: Folder is in use by another run.\n");
-        PrintNote(u"  another run of the program holds " + LockHolderText(folder) +
-                  u"; nothing was changed. Run it again when that run has finished.\n");
-        run.ExitStatus = kErrorSharingViolation;
-        return FolderRun();
-    }
+    if (!run.TestMode && !LockRootFolder(held, folder)) return FolderRun();
     if (line.dryRun) ReleaseRunLock();
     if (!run.TestMode) PrintOutput(u"\nFernwick started.\n");
     // Everything below derives from the folder the held root reached, not from a link on the
     // way to it that may be pointed elsewhere while the run works.
     run.RootFolderFullForm = WithoutTrailingSeparators(held.Path());
     RunContext context(run.RootFolderFullForm, std::move(held));
+    if (!OwnFilesAreRegular(context.root)) return FolderRun();
     ActionReport report(line.dryRun    ? ActionReport::Listing::Planned
                         : line.verbose ? ActionReport::Listing::Done
                                        : ActionReport::Listing::None);

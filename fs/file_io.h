@@ -30,10 +30,12 @@ struct FileStamp {
 // The stamp of the file a name reaches (a final link is followed, as opening it would).
 bool GetFileStampIn(const HeldFolder& folder, const std::u16string& name, FileStamp& stamp);
 
-// Reads the whole file (a final link is followed: reading changes nothing); the stamp
-// describes the state that was read.
+// Reads the whole file; the stamp describes the state that was read. Only a regular file is
+// read: a link at the name is refused, never followed, and so is a folder, pipe or device,
+// which is never waited for. A file of more than maxBytes is refused unread (EFBIG;
+// ERROR_FILE_TOO_LARGE).
 bool ReadFileBytesIn(const HeldFolder& folder, const std::u16string& name, std::string& bytes,
-                     FileStamp* stamp);
+                     FileStamp* stamp, uint64_t maxBytes = UINT64_MAX);
 
 // Replaces target by source in one step (rename over the target); a link at the target is
 // replaced itself. On Windows the target's attributes pass to the file that replaces it, and
@@ -68,8 +70,9 @@ private:
 
 // Opens an existing regular file for reading and writing, or for reading only when writing
 // is not allowed. A symbolic link, junction or other name-surrogate reparse point at the name
-// is refused, never followed; so is a folder, device or pipe. The file's Path() is the
-// folder's path and the name.
+// is refused, never followed; so is a folder, device or pipe, which is never waited for (on
+// POSIX the open does not block, and a device or pipe found at the name is not opened at
+// all). The file's Path() is the folder's path and the name.
 bool OpenFileIn(const HeldFolder& folder, const std::u16string& name, OpenFile& file);
 
 // Creates a new file for reading and writing; fails when anything, a link

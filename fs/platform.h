@@ -18,9 +18,11 @@
 //   file_io.h, sys.h, scratch_file.h and run_lock.h).
 // - A move never replaces what stands at its target unless the call says it replaces, and
 //   never copies: a move onto another file system fails, and the entry stays as it was.
-// - The name list and its temporary file are opened without following a link at their name,
-//   and created exclusively; the update settings file is only read, through a link at its
-//   name too. The program's copy replaces what has its name, never writing through a link.
+// - The run's own files (the name list and its temporary file, the update settings, the
+//   parking mark, the POSIX lock file) are opened as regular files only: never through a link
+//   at their name, never waiting on a pipe or device, and checked once open; new ones are
+//   created exclusively. The program's copy replaces what has its name, never writing
+//   through a link.
 // - Every call passes the call gate first (call_gate.h): a path holding U+0000 is refused, and
 //   the fault table can make the call fail as the platform would. A call reports success as a
 //   boolean and leaves the platform's code as the last error when it fails.

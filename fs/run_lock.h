@@ -8,10 +8,19 @@ namespace fw {
 
 class HeldFolder;
 
+// The lock file's name in the folder: on Windows the lock itself, on POSIX where the folder
+// cannot be locked.
+extern const char16_t kRunLockName[];
+
 // Takes the run lock of a held folder without waiting. False when another process holds it
-// (kErrorSharingViolation) or when it cannot be taken (the platform's error). On POSIX the
-// lock is on the held folder itself and nothing is created; on Windows it is the open,
-// unshared file ~FileList~.lock in the folder, deleted when its handle closes.
+// (kErrorSharingViolation) or when it cannot be taken (the platform's error): a run that
+// cannot lock does not run. On POSIX the lock is flock on the held folder itself, and nothing
+// is created; where the file system cannot lock a folder that way (NFS emulates flock by
+// byte-range locks, which need a file open for writing), it is a lock on the file
+// ~FileList~.lock of the folder, opened for writing as a regular file only (never through a
+// link, never a pipe or device) and deleted when the lock is dropped. On Windows it is the
+// open, unshared file ~FileList~.lock in the folder, deleted when its handle closes; a link
+// or folder standing at that name is refused, not opened.
 bool TakeRunLockOn(const HeldFolder& folder);
 
 // Drops the lock taken last, if any, leaving the last error as it was.

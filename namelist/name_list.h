@@ -158,7 +158,10 @@ extern const char16_t kUpdateSettingsName[];
 bool UpdateSettingsFound(const HeldFolder& root);
 
 // The "backup" key of section "update" in the update settings of the held root; empty when
-// missing.
-std::u16string ReadBackupSuffix(const HeldFolder& root);
+// the key or the file is missing. False, with the platform's error, when something stands at
+// the settings' name that cannot be read as them: a link, folder, pipe or device (never
+// followed or waited for), a file larger than 64 KiB (EFBIG; ERROR_FILE_TOO_LARGE), or one
+// the run may not read.
+bool ReadBackupSuffix(const HeldFolder& root, std::u16string& suffix);
 
 } // namespace fw

@@ -15,6 +15,7 @@
 #include "fs/held_folder.h"
 #include "fs/platform_handles.h"
 #include "fs/posix/posix_copy.h"
+#include "fs/posix/posix_open.h"
 #include "fs/posix/posix_path.h"
 #include "fs/posix/posix_status.h"
 
@@ -70,32 +71,28 @@ bool StampAt(int base, const std::string& name, FileStamp& stamp) {
 }
 
 bool ReadBytesAt(int base, const std::string& name, const std::u16string& path, std::string& bytes,
-                 FileStamp* stamp) {
-    int fd = openat(base, name.c_str(), O_RDONLY | O_CLOEXEC);
+                 FileStamp* stamp, uint64_t maxBytes) {
+    int fd = OpenRegularFileAt(base, name, O_RDONLY);
     if (fd < 0) return false;
     OpenFile file;
     PlatformHandles::Hold(file, fd, path);
+    struct stat status;
+    if (fstat(fd, &status) != 0) return false;
+    if (static_cast<uint64_t>(status.st_size) > maxBytes) {
+        errno = EFBIG;
+        return false;
+    }
     return ReadWholeFile(file, bytes) && StampOf(fd, stamp);
 }
 
 bool OpenNoFollowAt(int base, const std::string& name, const std::u16string& path, OpenFile& file) {
     ErrorCode refusal = 0;
-    // Not blocking: a pipe standing at the name must not hold the run up; it is refused below.
-    int fd = openat(base, name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    int fd = OpenRegularFileAt(base, name, O_RDWR);
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
         refusal = errno;
-        fd = openat(base, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        fd = OpenRegularFileAt(base, name, O_RDONLY);
     }
     if (fd < 0) return false;
-    struct stat status;
-    const bool statusRead = fstat(fd, &status) == 0;
-    if (!statusRead || !S_ISREG(status.st_mode)) {
-        ErrnoKeeper keep;
-        if (statusRead) keep.saved = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-        close(fd);
-        return false;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     PlatformHandles::Hold(file, fd, path, refusal);
     return true;
 }
@@ -116,9 +113,10 @@ bool GetFileStampIn(const HeldFolder& folder, const std::u16string& name, FileSt
 }
 
 bool ReadFileBytesIn(const HeldFolder& folder, const std::u16string& name, std::string& bytes,
-                     FileStamp* stamp) {
+                     FileStamp* stamp, uint64_t maxBytes) {
     if (CallRefusedIn(SysCall::OpenFile, folder, name)) return false;
-    return ReadBytesAt(FolderFd(folder), NativePath(name), folder.PathOf(name), bytes, stamp);
+    return ReadBytesAt(FolderFd(folder), NativePath(name), folder.PathOf(name), bytes, stamp,
+                       maxBytes);
 }
 
 bool ReplaceFileIn(const HeldFolder& folder, const std::u16string& sourceName,

@@ -11,10 +11,13 @@
 #include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/platform_handles.h"
+#include "fs/posix/posix_open.h"
 #include "fs/posix/posix_path.h"
 #include "fs/run_lock.h"
 
 namespace fw {
+
+const char16_t kRunLockName[] = u"~FileList~.lock";
 
 namespace {
 int g_lockedFolder = -1;
@@ -64,26 +67,87 @@ bool TakeSharedLocksAbove(int folder, const std::u16string& path) {
 
 namespace {
 
+int g_lockFile = -1;       // the lock file, where the folder itself could not be locked
+int g_lockFileFolder = -1; // the folder that holds it, for its deletion
+
 // flock on a descriptor of the folder that only the lock uses: every open of the folder is a
 // description of its own, so a second run conflicts even in the same process, and the lock
-// goes with the descriptor, which is kept.
-bool LockFolderDescriptor(int fd, const std::u16string& path) {
+// goes with the descriptor, which is kept. False with kErrorSharingViolation when another run
+// holds it.
+bool LockFolderItself(int folder, const std::u16string& path) {
+    if (CallRefused(SysCall::LockFolder, path)) return false;
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int error = errno == EWOULDBLOCK ? kErrorSharingViolation : errno;
+        ErrnoKeeper keep;
+        if (keep.saved == EWOULDBLOCK) keep.saved = kErrorSharingViolation;
         // Runs inside the folder hold it shared; a run on the folder itself, exclusively.
         g_holder.place = flock(fd, LOCK_SH | LOCK_NB) == 0 ? RunLockHolder::Place::Inside
                                                            : RunLockHolder::Place::Folder;
         close(fd);
-        errno = error;
         return false;
     }
     g_lockedFolder = fd;
-    if (!TakeSharedLocksAbove(fd, path)) {
-        ReleaseRunLock();
+    return true;
+}
+
+// The codes a lock that another holds fails with.
+bool IsHeldByAnother(int error) { return error == EWOULDBLOCK || error == EAGAIN || error == EACCES; }
+
+// An exclusive lock on the whole file, of the open file description (so that, as with flock,
+// a second run conflicts even in the same process), or flock where the system has no such
+// lock. False with EAGAIN, EACCES or EWOULDBLOCK when another run holds it.
+bool LockWholeFile(int fd) {
+#if defined(F_OFD_SETLK)
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &whole) == 0) return true;
+    if (errno != EINVAL) return false;
+#endif
+    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// The lock file of the folder, opened for writing as a regular file only and locked. It is
+// deleted when the lock is dropped; a run that locked a file whose name has meanwhile been
+// deleted or taken by another file met a run that was just ending or starting: it is in use.
+bool LockRunFile(int folder, const HeldFolder& held) {
+    if (CallRefusedIn(SysCall::LockFolder, held, kRunLockName)) return false;
+    const std::string name = NativePath(kRunLockName);
+    const int fd = OpenRegularFileAt(folder, name, O_RDWR | O_CREAT, 0644);
+    if (fd < 0) return false;
+    struct stat locked, named;
+    if (!LockWholeFile(fd) || fstat(fd, &locked) != 0) {
+        ErrnoKeeper keep;
+        if (IsHeldByAnother(keep.saved)) keep.saved = kErrorSharingViolation;
+        close(fd);
+        return false;
+    }
+    if (fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != locked.st_dev || named.st_ino != locked.st_ino) {
+        close(fd);
         errno = kErrorSharingViolation;
         return false;
     }
+    g_lockFileFolder = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (g_lockFileFolder < 0) {
+        ErrnoKeeper keep;
+        close(fd);
+        return false;
+    }
+    g_lockFile = fd;
     return true;
+}
+
+// True when a run that could not lock the folder itself holds the folder's lock file: a run
+// that locked the folder looks, so that the two see each other. The probe's own lock goes
+// with its descriptor.
+bool RunFileHeldByAnother(int folder) {
+    const int fd = OpenRegularFileAt(folder, NativePath(kRunLockName), O_RDWR);
+    if (fd < 0) return false;
+    const bool held = !LockWholeFile(fd) && IsHeldByAnother(errno);
+    close(fd);
+    return held;
 }
 
 } // namespace
@@ -91,19 +155,44 @@ bool LockFolderDescriptor(int fd, const std::u16string& path) {
 bool TakeRunLockOn(const HeldFolder& folder) {
     ReleaseRunLock();
     g_holder = RunLockHolder();
-    if (CallRefused(SysCall::LockFolder, folder.Path())) return false;
-    int fd = openat(static_cast<int>(PlatformHandles::Of(folder)), ".",
-                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    return LockFolderDescriptor(fd, folder.Path());
+    const int fd = static_cast<int>(PlatformHandles::Of(folder));
+    bool locked = LockFolderItself(fd, folder.Path());
+    if (locked) {
+        // A run on a file system that could not lock the folder holds the lock file.
+        if (RunFileHeldByAnother(fd)) {
+            ReleaseRunLock();
+            errno = kErrorSharingViolation;
+            return false;
+        }
+    } else if (errno != kErrorSharingViolation) {
+        // Only another run's lock stops the run here; a folder that cannot be locked for
+        // another reason is locked through its lock file, and a run that cannot lock that
+        // either does not run.
+        locked = LockRunFile(fd, folder);
+    }
+    if (!locked) return false;
+    if (!TakeSharedLocksAbove(fd, folder.Path())) {
+        ReleaseRunLock();
+        errno = kErrorSharingViolation;
+        return false;
+    }
+    return true;
 }
 
 RunLockHolder LastRunLockHolder() { return g_holder; }
 
 void ReleaseRunLock() {
-    if (g_lockedFolder < 0) return;
     int saved = errno;
-    close(g_lockedFolder);
+    if (g_lockFile >= 0) {
+        // Deleted while it is still locked, so no run can take a lock on it that the next
+        // run would not see.
+        unlinkat(g_lockFileFolder, NativePath(kRunLockName).c_str(), 0);
+        close(g_lockFile);
+        close(g_lockFileFolder);
+        g_lockFile = -1;
+        g_lockFileFolder = -1;
+    }
+    if (g_lockedFolder >= 0) close(g_lockedFolder);
     g_lockedFolder = -1;
     for (int above : g_sharedAbove) close(above);
     g_sharedAbove.clear();

@@ -158,21 +158,6 @@ bool GetFileStamp(const std::u16string& path, FileStamp& stamp) {
     return ok;
 }
 
-bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* stamp) {
-    if (CallRefused(SysCall::OpenFile, path)) return false;
-    HANDLE handle = OpenShared(path, GENERIC_READ, OPEN_EXISTING);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    OpenFile file;
-    PlatformHandles::Hold(file, reinterpret_cast<intptr_t>(handle), path);
-    FileStamp read;
-    bool ok = StampOfHandle(handle, read) && ReadWholeFile(file, bytes);
-    DWORD error = ::GetLastError();
-    file.Close();
-    ::SetLastError(error);
-    if (ok && stamp != nullptr) *stamp = read;
-    return ok;
-}
-
 bool ReplaceFileWith(const std::u16string& source, const std::u16string& target) {
     return RetryingTransientFailures(target, [&] {
         if (CallRefused(SysCall::ReplaceFile, target, source)) return false;
@@ -203,9 +188,32 @@ bool GetFileStampIn(const HeldFolder& folder, const std::u16string& name, FileSt
     return GetFileStamp(folder.PathOf(name), stamp);
 }
 
+// A regular file only: the entry itself is opened, a link is refused, and so is what is no
+// file on a disk (a device, a pipe); the size is checked before anything is read.
 bool ReadFileBytesIn(const HeldFolder& folder, const std::u16string& name, std::string& bytes,
-                     FileStamp* stamp) {
-    return ReadFileBytes(folder.PathOf(name), bytes, stamp);
+                     FileStamp* stamp, uint64_t maxBytes) {
+    const std::u16string path = folder.PathOf(name);
+    if (CallRefused(SysCall::OpenFile, path)) return false;
+    HANDLE handle = OpenShared(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    OpenFile file;
+    PlatformHandles::Hold(file, reinterpret_cast<intptr_t>(handle), path);
+    uint64_t size = 0;
+    DWORD refusal = 0;
+    if (IsNameSurrogate(handle))
+        refusal = kRefusedLink;
+    else if (::GetFileType(handle) != FILE_TYPE_DISK)
+        refusal = ERROR_INVALID_FUNCTION;
+    else if (SizeOf(handle, size) && size > maxBytes)
+        refusal = ERROR_FILE_TOO_LARGE;
+    if (refusal != 0) {
+        ::SetLastError(refusal);
+        return false;
+    }
+    FileStamp read;
+    if (!StampOfHandle(handle, read) || !ReadWholeFile(file, bytes)) return false;
+    if (stamp != nullptr) *stamp = read;
+    return true;
 }
 
 bool ReplaceFileIn(const HeldFolder& folder, const std::u16string& sourceName,

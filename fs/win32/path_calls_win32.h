@@ -28,7 +28,6 @@ bool GetEntryIdentity(const std::u16string& path, FileIdentity& identity);
 
 // The path forms of the calls of file_io.h, with the promises given there.
 bool GetFileStamp(const std::u16string& path, FileStamp& stamp);
-bool ReadFileBytes(const std::u16string& path, std::string& bytes, FileStamp* stamp);
 bool ReplaceFileWith(const std::u16string& source, const std::u16string& target);
 bool OpenFileNoFollow(const std::u16string& path, OpenFile& file);
 bool CreateFileExclusive(const std::u16string& path, OpenFile& file);

@@ -11,6 +11,8 @@
 
 namespace fw {
 
+const char16_t kRunLockName[] = u"~FileList~.lock";
+
 namespace {
 HANDLE g_lockFile = INVALID_HANDLE_VALUE;
 RunLockHolder g_holder; // of the lock that stopped the last take
@@ -18,7 +20,7 @@ RunLockHolder g_holder; // of the lock that stopped the last take
 std::u16string LockFileOf(const std::u16string& folder) {
     std::u16string path = folder;
     if (path.empty() || (path.back() != u'\\' && path.back() != u'/')) path += u'\\';
-    return path + u"~FileList~.lock";
+    return path + kRunLockName;
 }
 
 // True when a folder above holds the lock file of a run working on it now: this folder is
@@ -59,6 +61,14 @@ bool TakeRunLock(const std::u16string& folder) {
     if (FolderAboveInUse(folder, g_holder.folder)) {
         g_holder.place = RunLockHolder::Place::Above;
         ::SetLastError(ERROR_SHARING_VIOLATION);
+        return false;
+    }
+    // Only a file of the run's own is opened, and deleted on close: a folder or link someone
+    // put under the name stays as it is, and the run does not run.
+    const DWORD standing = ::GetFileAttributesW(Wide(CallPathOf(path)));
+    if (standing != INVALID_FILE_ATTRIBUTES &&
+        (standing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        ::SetLastError(ERROR_INVALID_NAME);
         return false;
     }
     HANDLE file = ::CreateFileW(Wide(CallPathOf(path)), GENERIC_READ | GENERIC_WRITE | DELETE, 0,

@@ -146,8 +146,10 @@ TEST_F(ProfileOracle, OurReaderReadsAnAnsiFileThePlatformCreated) {
     ASSERT_TRUE(PlatformWriteProfileString(u"update", u"backup", &suffix, path));
     EXPECT_EQ(DecodeProfileBytes(scratch.ReadBytes(u"~SP-Update~.txt")).encoding,
               ProfileEncoding::Windows1252);
-    EXPECT_EQ(ReadBackupSuffix(fwtest::HeldFolderAt(scratch.Path())), PlatformString(u"update", u"backup", path));
-    EXPECT_EQ(ReadBackupSuffix(fwtest::HeldFolderAt(scratch.Path())), suffix);
+    std::u16string read;
+    ASSERT_TRUE(ReadBackupSuffix(fwtest::HeldFolderAt(scratch.Path()), read));
+    EXPECT_EQ(read, PlatformString(u"update", u"backup", path));
+    EXPECT_EQ(read, suffix);
 }
 
 } // namespace

@@ -11,10 +11,29 @@ namespace {
 
 class NameListUpdateSettings : public fwtest::ScratchTest {
 protected:
+    // The suffix the settings in the scratch folder name; a failed read fails the test.
+    std::u16string Suffix() {
+        std::u16string suffix = u"unread";
+        EXPECT_TRUE(ReadBackupSuffix(fwtest::HeldFolderAt(scratch.Path()), suffix))
+            << "error " << GetLastErrorCode();
+        return suffix;
+    }
 };
 
-TEST_F(NameListUpdateSettings, MissingFileGivesNoSuffix) {
-    EXPECT_EQ(ReadBackupSuffix(fwtest::HeldFolderAt(scratch.Path())), u"");
+TEST_F(NameListUpdateSettings, MissingFileGivesNoSuffix) { EXPECT_EQ(Suffix(), u""); }
+
+// Settings that cannot be read as such are a failure, not settings without a suffix.
+TEST_F(NameListUpdateSettings, AFileTooLargeOrUnreadableIsRefused) {
+    ASSERT_TRUE(scratch.AddFile(u"~SP-Update~.txt",
+                                "[update]\r\nbackup=old\r\n" + std::string(64 * 1024, ';')));
+    std::u16string suffix = u"unread";
+    EXPECT_FALSE(ReadBackupSuffix(fwtest::HeldFolderAt(scratch.Path()), suffix));
+    EXPECT_NE(GetLastErrorCode(), 0);
+    EXPECT_EQ(suffix, u"");
+
+    ASSERT_TRUE(scratch.AddFile(u"~SP-Update~.txt", "[update]\r\nbackup=old\r\n" +
+                                                        std::string(64 * 1024 - 22, ';')));
+    EXPECT_EQ(Suffix(), u"old");
 }
 
 TEST_F(NameListUpdateSettings, SuffixIsReadInEveryEncoding) {
@@ -41,7 +60,7 @@ TEST_F(NameListUpdateSettings, SuffixIsReadInEveryEncoding) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(scratch.AddFile(u"~SP-Update~.txt", c.bytes));
-        EXPECT_EQ(ReadBackupSuffix(fwtest::HeldFolderAt(scratch.Path())), c.suffix) << c.what;
+        EXPECT_EQ(Suffix(), c.suffix) << c.what;
     }
 }
 
