@@ -32,7 +32,7 @@ bool OwnFilesAreRegular(const RunRoot& root) {
         if (attributes == kInvalidAttributes || IsRegularFileIn(root.held, name)) continue;
         allRegular = false;
         SetLastErrorCode(kErrorInvalidName);
-        ReportError(kErrorInvalidName, u"checking " + PathForReport(root.held.PathOf(name)),
+        ReportError(kErrorInvalidName, u"checking " + QuotedPath(root.held.PathOf(name)),
                     u"it is " + KindOfEntry(attributes) +
                         u", not the program's own file; nothing was changed");
     }

@@ -56,12 +56,12 @@ protected:
 // The step line a run that is not a test run gives for the planted entry.
 std::string ExpectedStep(const std::u16string& name, const PlantedKind& kind) {
     if (name != u"~FileList~.txt")
-        return "  checking " + Printable(name) + ": it is " + kind.said +
+        return "  checking '" + Printable(name) + "': it is " + kind.said +
                ", not the program's own file; nothing was changed\n";
     // The list's own opens refuse it: a list to read where anything but a folder has its
     // name, else one that cannot be made.
-    return kind.kind == Planted::Folder ? "  creating the name list ~FileList~.txt\n"
-                                        : "  reading the name list ~FileList~.txt\n";
+    return kind.kind == Planted::Folder ? "  creating the name list '~FileList~.txt'\n"
+                                        : "  reading the name list '~FileList~.txt'\n";
 }
 
 TEST_F(PlantedOwnFile, EveryRunEndsNamesItAndChangesNothing) {
