@@ -12,8 +12,9 @@
 //   Windows moves, replacements and deletions act relative to the held handles, and probes
 //   and copies go through the held folders' path texts, which the held handles keep pointing
 //   at the same folders (held_folder.h says which folders are held when).
-// - By path text are reached only: the root itself and the folder above it (for the backup
-//   tree), the running program's file (the source of its copy), and the root's own files where
+// - By path text are reached only: the root itself (on Windows settled once to the final form
+//   of the folder its held handle reached, OpenRootFolder) and the folder above it (for the
+//   backup tree), the running program's file (the source of its copy), and the root's own files where
 //   a caller names them by path rather than by name in the held root (the path forms of
 //   file_io.h, sys.h, scratch_file.h and run_lock.h).
 // - A move never replaces what stands at its target unless the call says it replaces, and

@@ -142,6 +142,8 @@ bool WalkFolder(const Walk& walk, HeldFolder&& folder, bool isRoot) {
         // Only real folders are walked into or removed: a link or junction is an
         // entry like a file, so the walk never leaves the tree through one.
         const bool walkable = IsRealFolder(entry.attributes);
+        // The walk of the root's files alone meets only what the walk of its folders met.
+        if (!walkable && walk.which != Entries::FilesOnly) NoteFolderNotEntered(entry);
         if (walk.which != Entries::All && walkable != (walk.which == Entries::FoldersOnly))
             continue;
         if (walkable) {
@@ -151,7 +153,6 @@ bool WalkFolder(const Walk& walk, HeldFolder&& folder, bool isRoot) {
                 leftEmpty = false;
             continue;
         }
-        NoteFolderNotEntered(entry);
         NoteFileLookedAt();
         if (walk.parking != nullptr)
             leftEmpty = ParkFile(*walk.parking, find.folder, entry.name, entry.path) && leftEmpty;
