@@ -11,6 +11,8 @@ mounted inside it. On each:
                only the exact name is replaced; a folding file system keeps both
   kills        parking and restoring killed (SIGKILL, strace) at a sample of their renames,
                links and unlinks; at most two more runs bring the tree back exact
+On the ext4 tree, a tmpfs mounted at a localized name also stays where it is: parking says it
+could not park it, and the rest of the tree comes back exact.
 A file system where nothing can move without replacing (no RENAME_NOREPLACE and no hard links,
 as exFAT through FUSE) must leave every file where it is and fail.
 
@@ -291,14 +293,17 @@ class Ext4WithTmpfsInside(FileSystem):
         self.mount_point = os.path.join(self.base, self.name)
         os.mkdir(self.mount_point)
 
-    def fresh(self, build):
+    def fresh(self, build, mount_name="mounted"):
         root = super().fresh(build)
-        inside = os.path.join(root, "mounted")
+        self.mount_inside(root, mount_name)
+        return root
+
+    def mount_inside(self, root, name):
+        inside = os.path.join(root, name)
         os.makedirs(inside, exist_ok=True)
         run("mount", "-t", "tmpfs", "-o", "size=8m", "tmpfs", inside)
         self.later("umount", "-l", inside)
         write_files(inside, [("\u00e9 inside.txt", b"inside"), ("plain.txt", b"plain")])
-        return root
 
 
 def write_files(root, files):
@@ -370,6 +375,25 @@ class Matrix:
             problems.append(f"restoring exited {status}: {robustness.brief(output)}")
         return problems + differences(snapshot(root), expected)
 
+    def localized_mount(self, fs):
+        """A file system mounted at a localized name inside the tree: it stays where it is, the
+        parking run says it could not park it, and the rest comes back exact."""
+        root = fs.fresh(self.odd_tree(fs))
+        fs.mount_inside(root, "m\u00f6unted")
+        expected = snapshot(root)
+        problems = []
+        status, output = self.run_program(root)
+        inside = {n: v for n, v in snapshot(root).items() if n.startswith(u("m\u00f6unted"))}
+        if status == 0:
+            problems.append(f"parking exited 0 past a mount it could not park: "
+                            f"{robustness.brief(output)}")
+        problems += differences(inside, {n: v for n, v in expected.items()
+                                         if n.startswith(u("m\u00f6unted"))})
+        status, output = self.run_program(root)
+        if status != 0:
+            problems.append(f"restoring exited {status}: {robustness.brief(output)}")
+        return problems + differences(snapshot(root), expected)
+
     def twins(self, fs, scratch):
         """Twins parked on a file system that tells case apart, restored on this one."""
         twins = [("d/\u00c4.txt", b"upper"), ("d/\u00e4.txt", b"lower")]
@@ -414,7 +438,8 @@ class Matrix:
             if lost and fs.name == "lowntfs-3g":
                 # Its listings show every name in lower case: parking records the name in lower
                 # case, and restoring finds it listed exactly for whatever folds onto it.
-                self.known.append(f"{fs.name}: {lost} (listings in lower case)")
+                self.known.append(f"{fs.name}: parked {recorded}: {lost} (names are listed, "
+                                  f"so recorded, in lower case)")
                 return []
             problems.append(f"contents after restoring: {contents(after, self.program)} {lost}")
         if fs.folds and status == 0:
@@ -515,7 +540,9 @@ def run_part(matrix, fs, scratch):
     if matrix.verbose:
         print(f"    {fs.name}: folds case {fs.folds}, moves {fs.moves}, links {fs.symlinks}")
     checks = [("round trip", lambda: matrix.round_trip(fs))]
-    if not isinstance(fs, Ext4WithTmpfsInside):
+    if isinstance(fs, Ext4WithTmpfsInside):
+        checks.append(("a mount at a localized name", lambda: matrix.localized_mount(fs)))
+    else:
         checks += [("twins", lambda: matrix.twins(fs, scratch)),
                    ("planted R\u00c9SUM\u00c9.txt beside r\u00e9sum\u00e9.txt",
                     lambda: matrix.planted(fs, "d/r\u00e9sum\u00e9.txt")),
@@ -524,15 +551,17 @@ def run_part(matrix, fs, scratch):
         if fs.moves and robustness.strace_available():
             checks += [(f"kills while {phase}", lambda phase=phase: matrix.kills(fs, phase))
                        for phase in ("parking", "restoring")]
-        elif fs.moves:
-            print(f"skipped: {fs.name}: kills: strace is missing or cannot trace here")
-        else:
-            print(f"skipped: {fs.name}: kills: no file moves on this file system")
     for check, body in checks:
         try:
             matrix.report(fs, check, body())
         except (Failure, OSError, subprocess.SubprocessError) as failure:
             matrix.report(fs, check, [str(failure)])
+    if isinstance(fs, Ext4WithTmpfsInside):
+        return
+    if not fs.moves:
+        print(f"skipped: {fs.name}: kills: no file moves on this file system")
+    elif not robustness.strace_available():
+        print(f"skipped: {fs.name}: kills: strace is missing or cannot trace here")
 
 
 def main():
