@@ -22,21 +22,28 @@ const char16_t kParkingMarkName[] = u"~Parking~.txt";
 void MarkParkingUnderWay(const HeldFolder& root) {
     ErrorCode saved = GetLastErrorCode();
     OpenFile mark;
-    if (CreateFileIn(root, kParkingMarkName, mark)) WriteFileAt(mark, 0, kMarkText);
+    // Created new, so a mark that could not be written whole (a full disk) is the run's own
+    // to take away again.
+    if (CreateFileIn(root, kParkingMarkName, mark) && !WriteFileAt(mark, 0, kMarkText)) {
+        mark.Close();
+        DeleteEntryIn(root, kParkingMarkName);
+    }
     SetLastErrorCode(saved);
 }
 
 namespace {
 
-// Only the mark as the program writes it is the program's: a file of that name with anything
-// else in it, or a link, is somebody else's.
+// Only the mark as the program writes it is the program's: its text, or the beginning of it
+// that a run killed between making the file and writing it leaves (nothing at all, at the
+// least). A file of that name with anything else in it, or a link, is somebody else's.
 bool HoldsMarkText(const HeldFolder& root) {
+    const std::string text = kMarkText;
     FileStamp stamp;
-    if (!GetFileStampIn(root, kParkingMarkName, stamp) || stamp.size != sizeof(kMarkText) - 1)
-        return false;
+    if (!GetFileStampIn(root, kParkingMarkName, stamp) || stamp.size > text.size()) return false;
     OpenFile mark;
     std::string bytes;
-    return OpenFileIn(root, kParkingMarkName, mark) && ReadWholeFile(mark, bytes) && bytes == kMarkText;
+    return OpenFileIn(root, kParkingMarkName, mark) && ReadWholeFile(mark, bytes) &&
+           text.compare(0, bytes.size(), bytes) == 0;
 }
 
 } // namespace

@@ -14,11 +14,12 @@ namespace fw {
 extern const char16_t kParkingMarkName[];
 
 // Writes the mark into the held root (created new: nothing standing at its name is written
-// through); a mark left by an earlier run stays. Failures are ignored: the mark only informs.
+// through); a mark left by an earlier run stays. A mark that cannot be written whole is
+// deleted again; failures are otherwise ignored: the mark only informs.
 void MarkParkingUnderWay(const HeldFolder& root);
 
-// True when the mark stands in the held root: a regular file holding exactly the text the
-// program writes.
+// True when the mark stands in the held root: a regular file holding the text the program
+// writes, or a beginning of it (a run killed between making the mark and writing it).
 bool ParkingMarkFound(const HeldFolder& root);
 
 // Deletes the mark, if any; a file of its name that is not the mark stays.
