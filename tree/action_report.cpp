@@ -126,6 +126,7 @@ size_t EntriesLeft(RunContext& run) {
 
 bool ListWouldStay(RunContext& run) {
     if (!PlansOnly(run)) return run.list.Exists();
+    if (run.listKeptByRoot) return true;
     if (!run.list.Exists()) return false;
     // Recorded folders are taken to come back as the real run would make them.
     const ForeignListContent foreign = run.list.FindForeignContent();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/ascii_case.h"
+#include "core/decimal_text.h"
 #include "core/error_report.h"
 #include "fs/attributes.h"
 #include "fs/held_folder.h"
@@ -67,19 +68,36 @@ void DeleteRunFile(const RunContext& run, const std::u16string& name) {
     if (PlansOnly(run) || DeleteEntryIn(run.root.held, name)) TellRunFileDeleted(run, name);
 }
 
+// A dry run moved no placeholder home: of those in the root, the first that the list holds
+// no entry for, which the real run would find there once the list is empty. False when
+// every one has its entry.
+bool FindPlaceholderWithoutEntry(RunContext& run, const RootPlaceholders& found,
+                                 std::u16string& name) {
+    for (int32_t number : found.numbers) {
+        const std::u16string key = DecimalText(number);
+        if (!run.list.Get(key).empty()) continue;
+        name = u"~~~" + key;
+        if (EntryAttributesIn(run.root.held, name) != kInvalidAttributes) return true;
+    }
+    return false;
+}
+
 // True when the root holds nothing under a placeholder's name; otherwise says why the list
 // stays.
-bool RootHoldsNoPlaceholder(const RunRoot& root) {
+bool RootHoldsNoPlaceholder(RunContext& run) {
     RootPlaceholders found;
-    if (!FindRootPlaceholders(root.held, found)) {
+    if (!FindRootPlaceholders(run.root.held, found)) {
         ReportLastError(kErrorAccessDenied,
                         u"keeping the name list: the root folder could not be listed whole");
         return false;
     }
-    if (found.exactCount == 0) return true;
+    std::u16string first = found.firstExact;
+    if (found.exactCount == 0 ||
+        (PlansOnly(run) && !FindPlaceholderWithoutEntry(run, found, first)))
+        return true;
     SetLastErrorCode(kErrorInvalidData);
     ReportError(kErrorInvalidData,
-                u"keeping the name list: the root folder holds " + found.firstExact +
+                u"keeping the name list: the root folder holds " + QuotedName(first) +
                     u", which the list holds no entry for",
                 u"rename or remove it if it is no parked file, and run the program again");
     return false;
@@ -90,15 +108,15 @@ bool RootHoldsNoPlaceholder(const RunRoot& root) {
 void DeleteRunFilesWhenListIsEmpty(RunContext& run) {
     const bool plansOnly = PlansOnly(run);
     if (plansOnly ? run.report->runFilesTold || ListWouldStay(run) : !run.list.IsEmpty()) return;
-    if (plansOnly) run.report->runFilesTold = true;
     const RunRoot& root = run.root;
     // The list is the only record of what a placeholder in the root holds: while one
-    // stands there, the list stays, even with no entry left. (A dry run moved none.)
+    // stands there, the list stays, even with no entry left.
     // Asked once: a list kept stays kept to the run's end, and is said so once.
-    if (!plansOnly && (run.listKeptByRoot || !RootHoldsNoPlaceholder(root))) {
+    if (run.listKeptByRoot || !RootHoldsNoPlaceholder(run)) {
         run.listKeptByRoot = true;
         return;
     }
+    if (plansOnly) run.report->runFilesTold = true;
     // The name list goes last: a run cut short before it is again a restoring run
     // that finishes the tidy-up, never a parking run of the whole tree.
     const std::u16string name = GetProgramFileName();

@@ -12,7 +12,8 @@
 
 namespace fw {
 
-// Told of each action a pass takes in the tree, where it takes it; defined by the listener.
+// Told of each action a pass takes in the tree, where it takes it, and whether the run only
+// plans them (tree/action_report.h).
 class ActionReport;
 
 struct RunContext {
@@ -21,10 +22,10 @@ struct RunContext {
 
     RunRoot root;  // held from before the run lock is taken to the run's end
     NameList list; // of the root; the run holds it open from its first use to its end
-    // Null when nobody listens. Each kind of action is taken in one place: ParkQueuedFile
-    // (a file into its placeholder), RemoveNotedFolder (an emptied folder), RestoreToTarget
-    // (a placeholder home, ReplaceTarget when a file stood there) and KeepPlaceholder (a
-    // placeholder that stays, with the reason).
+    // Null when nobody listens, and then the run acts. Each kind of action is taken in one
+    // place: ParkQueuedFile (a file into its placeholder), RemoveNotedFolder (an emptied
+    // folder), RestoreToTarget (a placeholder home, ReplaceTarget when a file stood there)
+    // and KeepPlaceholder (a placeholder that stays, with the reason).
     ActionReport* report = nullptr;
     // A last listing of the root showed a placeholder: the list stays to the run's end.
     bool listKeptByRoot = false;

@@ -315,6 +315,14 @@ TEST_F(ActionListing, TheRealRunDoesWhatTheDryRunSaid) {
          [](ScratchFolder& scratch) {
              ASSERT_TRUE(RemoveEmptyFolderAt(scratch.PathOf(u"root/docs/R\u00e9sum\u00e9.txt")));
          }},
+        {"tidying up once the lost file's entry is let go",
+         [](ScratchFolder& scratch) {
+             ASSERT_EQ(RunFernwick({u"-q", u"--forget", u"2", scratch.PathOf(u"root")}).exitCode,
+                       0);
+         }},
+        {"parking a third time", [](ScratchFolder&) {}},
+        {"restoring beside a placeholder the list holds no entry for",
+         [](ScratchFolder& scratch) { ASSERT_TRUE(scratch.AddFile(u"root/~~~99", "stray")); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);

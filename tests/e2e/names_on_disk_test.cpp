@@ -82,7 +82,7 @@ TEST_F(NamesOnDisk, APlaceholderTheRootStillListsKeepsTheListAndIsReportedOnce) 
         ASSERT_TRUE(scratch.AddFolder(folder));
     const fw::ProcessResult result = RunOnRoot();
     EXPECT_NE(result.exitCode, 0);
-    const std::string line = "the root folder holds ~~~7";
+    const std::string line = "the root folder holds '~~~7'";
     const size_t first = result.output.find(line);
     EXPECT_NE(first, std::string::npos) << result.output;
     EXPECT_EQ(result.output.find(line, first + 1), std::string::npos) << result.output;
