@@ -86,7 +86,8 @@ TEST_F(HeldFolderSharing, AFolderHeldWithItsWayIsNeitherMovedNorRemovedAndTheAct
 }
 
 // The walk holds each folder while it lists it; a parking batch keeps a second handle of a
-// folder after the walk has left it, and that handle alone keeps the folder where it is.
+// folder after the walk has left it, and that handle keeps the folder and the folders above it
+// where they are.
 TEST_F(HeldFolderSharing, ASecondHandleHoldsTheFolderAfterTheWalkLetItGo) {
     HeldFolder a, b, batch;
     ASSERT_TRUE(OpenSubfolder(root, u"a", a));
@@ -94,7 +95,7 @@ TEST_F(HeldFolderSharing, ASecondHandleHoldsTheFolderAfterTheWalkLetItGo) {
     ASSERT_TRUE(DuplicateHeldFolder(b, batch));
     b.Close();
     a.Close();
-    EXPECT_EQ(Intrusions(u"a/b", u""), std::vector<std::string>());
+    EXPECT_EQ(Intrusions(u"a/b", u"a"), std::vector<std::string>());
     ASSERT_TRUE(scratch.AddFile(u"a/b/kept.txt", "kept"));
     ASSERT_TRUE(MoveEntryBetween(batch, u"kept.txt", root, u"~~~1"));
     EXPECT_EQ(scratch.ReadBytes(u"~~~1"), "kept");
