@@ -232,10 +232,19 @@ bool CommandLineAccepted(const CommandLine& line, const std::u16string& programN
     return run.ExitStatus == 0;
 }
 
+// The top of the file tree holds the system, not a tree to park: refused however it was named.
+void RefuseTopOfFileTree(const std::u16string& named) {
+    PrintOutput(u"Fernwick: The folder is the top of the file system (/), which is no tree to "
+                u"work on. Nothing was changed.\n");
+    PrintNote(u"  '" + VisibleText(named) + u"' names /.\n");
+    Run().ExitStatus = 2;
+}
+
 // The root folder a folder argument, or the program's own folder, names: a drive's current
 // folder settled to its full form, a link to a folder followed. False, said, when no folder
 // stands there.
 bool SettleRootFolder(std::u16string& folder) {
+    const std::u16string given = folder;
     folder = RootFolderOfArgument(folder);
     // The root is settled once, in its full form, before anything is derived from it.
     std::u16string fullForm;
@@ -251,15 +260,24 @@ bool SettleRootFolder(std::u16string& folder) {
         folder = RootFolderOfArgument(fullForm);
     }
     std::u16string linkTarget;
-    if (!RootFolderExists(folder) && ResolveFolderLink(folder, linkTarget) &&
-        DirectoryExists(linkTarget))
-        folder = linkTarget;
+    if (!RootFolderExists(folder) && ResolveFolderLink(folder, linkTarget)) {
+        if (!kPathsHaveDrives && RootFolderOfArgument(linkTarget).empty()) {
+            RefuseTopOfFileTree(given);
+            return false;
+        }
+        if (DirectoryExists(linkTarget)) folder = linkTarget;
+    }
     if (RootFolderExists(folder)) return true;
     PrintOutput(u"Fernwick: Argument must be an existent directory.\n");
-    PrintNote(
-        u"  '" + VisibleText(folder) + u"' " +
-        (GetAttributes(folder) == kInvalidAttributes ? u"does not exist" : u"is not a folder") +
-        u".\n");
+    // An argument made only of separators names no folder; on POSIX "/" is the top of the
+    // file tree, which is refused however it is named.
+    if (!kPathsHaveDrives && !given.empty() && given.find_first_not_of(u'/') == std::u16string::npos)
+        PrintNote(u"  '" + given + u"' is the top of the file system, which is no tree to work on.\n");
+    else
+        PrintNote(u"  '" + VisibleText(folder) + u"' " +
+                  (GetAttributes(folder) == kInvalidAttributes ? u"does not exist"
+                                                               : u"is not a folder") +
+                  u".\n");
     Run().ExitStatus = 2;
     return false;
 }
@@ -287,6 +305,10 @@ FolderRun RunOnFolder(const std::u16string& folder, const CommandLine& line) {
         FolderRun unread;
         unread.walked = run.TestMode != 0;
         return unread;
+    }
+    if (IsTopOfFileTree(held)) {
+        RefuseTopOfFileTree(folder);
+        return FolderRun();
     }
     // A dry run only looks whether another run holds the folder: it takes the lock and lets
     // it go at once, so that it never keeps a run waiting.

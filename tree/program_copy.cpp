@@ -5,7 +5,9 @@
 #include "core/ascii_case.h"
 #include "core/decimal_text.h"
 #include "core/error_report.h"
+#include "core/output.h"
 #include "fs/attributes.h"
+#include "fs/file_io.h"
 #include "fs/held_folder.h"
 #include "fs/platform.h"
 #include "fs/program_location.h"
@@ -39,6 +41,23 @@ bool IsRunningProgramFile(const RunRoot& root, const std::u16string& name) {
            program.SameAs(other);
 }
 
+// What has the program's name in the root. Only a regular file holding exactly the running
+// program's bytes is the program's own copy, which a run may leave, replace or delete; a file
+// with other bytes (another version, a user's file), a link or a folder is someone else's.
+enum class AtProgramName { Nothing, OwnCopy, Other };
+
+AtProgramName WhatHasProgramName(const RunRoot& root, const std::u16string& name) {
+    if (EntryAttributesIn(root.held, name) == kInvalidAttributes) return AtProgramName::Nothing;
+    HeldFolder programFolder;
+    std::string program, standing;
+    // A file larger than the program is not read at all.
+    const bool same = OpenRootFolder(GetProgramFolder(), programFolder) &&
+                      ReadFileBytesIn(programFolder, GetProgramFileName(), program, nullptr) &&
+                      ReadFileBytesIn(root.held, name, standing, nullptr, program.size()) &&
+                      standing == program;
+    return same ? AtProgramName::OwnCopy : AtProgramName::Other;
+}
+
 } // namespace
 
 void CopyProgramIntoRoot(const RunContext& run, ProgramCopy& copy) {
@@ -46,6 +65,18 @@ void CopyProgramIntoRoot(const RunContext& run, ProgramCopy& copy) {
     if (copy.made) return;
     const std::u16string name = GetProgramFileName();
     if (ProgramLivesInRoot(root) || IsRunningProgramFile(root, name)) return;
+    switch (WhatHasProgramName(root, name)) {
+    case AtProgramName::OwnCopy:
+        // The copy stands there already, byte for byte.
+        copy.made = true;
+        return;
+    case AtProgramName::Other:
+        copy.standsInTheWay = true;
+        copy.lastError = kErrorAlreadyExists;
+        return;
+    case AtProgramName::Nothing:
+        break;
+    }
     // Every copy would write the same file again; one that succeeded is enough.
     copy.made = PlansOnly(run) || CopyFileInto(GetProgramPath(), root.held, name);
     copy.lastError = copy.made ? 0 : GetLastErrorCode();
@@ -57,7 +88,11 @@ void ReportMissingProgramCopy(const RunRoot& root, ProgramCopy& copy) {
     copy.lastError = 0;
     if (copy.made || code == 0) return;
     SetLastErrorCode(code);
-    ReportError(code, DescribeStep(u"copying the program to", ProgramCopyPath(root)));
+    if (copy.standsInTheWay)
+        ReportError(code, DescribeStep(u"copying the program to", ProgramCopyPath(root)),
+                    u"what has its name is no copy of this program, and stays as it is");
+    else
+        ReportError(code, DescribeStep(u"copying the program to", ProgramCopyPath(root)));
 }
 
 namespace {
@@ -120,7 +155,13 @@ void DeleteRunFilesWhenListIsEmpty(RunContext& run) {
     // The name list goes last: a run cut short before it is again a restoring run
     // that finishes the tidy-up, never a parking run of the whole tree.
     const std::u16string name = GetProgramFileName();
-    if (!ProgramLivesInRoot(root) && !IsRunningProgramFile(root, name)) DeleteRunFile(run, name);
+    if (!ProgramLivesInRoot(root) && !IsRunningProgramFile(root, name)) {
+        const AtProgramName standing = WhatHasProgramName(root, name);
+        if (standing == AtProgramName::OwnCopy) DeleteRunFile(run, name);
+        if (standing == AtProgramName::Other)
+            PrintInfo(u"Fernwick: " + QuotedName(name) +
+                      u" in the folder is no copy of this program: it stays as it is.\n");
+    }
     DeleteRunFile(run, kUpdateSettingsName);
     if (ParkingMarkFound(root.held)) {
         if (!plansOnly) ClearParkingMark(root.held);

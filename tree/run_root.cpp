@@ -1,5 +1,8 @@
 #include "tree/run_root.h"
 
+#include "fs/platform.h"
+#include "fs/sys.h"
+
 namespace fw {
 
 bool HoldRootFolder(const std::u16string& fullForm, HeldFolder& held) {
@@ -7,6 +10,13 @@ bool HoldRootFolder(const std::u16string& fullForm, HeldFolder& held) {
     std::u16string path = fullForm;
     if (path.empty() || path.back() == u':') path += kPathSeparator;
     return OpenRootFolder(path, held);
+}
+
+bool IsTopOfFileTree(const HeldFolder& held) {
+    if (kPathsHaveDrives) return false;
+    FileIdentity self, above;
+    return HeldFolderIdentity(held, self) && EntryIdentityIn(held, u"..", above) &&
+           self.SameAs(above);
 }
 
 } // namespace fw

@@ -19,4 +19,10 @@ struct RunRoot {
 // Opens the root by its full form; false, with the platform's error, when it cannot be held.
 bool HoldRootFolder(const std::u16string& fullForm, HeldFolder& held);
 
+// True when the held folder is the top of the POSIX file tree, however it was named ("/.",
+// "/tmp/..", a link to it): its ".." is itself. That is no tree to work on: it holds the
+// system. (A drive's root on Windows, and the top folder of a file system mounted somewhere,
+// are trees like any other.)
+bool IsTopOfFileTree(const HeldFolder& held);
+
 } // namespace fw

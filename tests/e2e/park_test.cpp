@@ -371,18 +371,18 @@ TEST_F(Parking, SymbolicLinksAreMovedNotFollowed) {
     EXPECT_TRUE(scratch.Exists(u"root/link"));
 }
 
-TEST_F(Parking, ALinkWhereTheProgramCopyGoesIsReplacedNotWrittenThrough) {
+// A link is no copy of the program: it stays as the link, and nothing is written through it.
+TEST_F(Parking, ALinkWhereTheProgramCopyGoesStaysAndIsNotWrittenThrough) {
     ASSERT_TRUE(scratch.AddFile(u"outside/victim.txt", "outside"));
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
     if (!fw::CreateSymbolicLink(scratch.PathOf(u"outside/victim.txt"),
                                 scratch.PathOf(ProgramCopyName()), false))
         GTEST_SKIP() << "this platform or user cannot create symbolic links";
-    EXPECT_EQ(Park().output, kCleanRunOutput);
+    EXPECT_EQ(Park().exitCode, fw::kErrorAlreadyExists);
     EXPECT_EQ(scratch.ReadBytes(u"outside/victim.txt"), "outside");
-    EXPECT_EQ(fw::GetAttributes(scratch.PathOf(ProgramCopyName())) & fw::kAttrReparsePoint, 0u);
-    std::string program;
-    ASSERT_TRUE(fwtest::ReadFileAt(ProgramUnderTest(), program, nullptr));
-    EXPECT_EQ(scratch.ReadBytes(ProgramCopyName()), program);
+    EXPECT_EQ(fw::GetAttributes(scratch.PathOf(ProgramCopyName())) & fw::kAttrReparsePoint,
+              fw::kAttrReparsePoint);
+    EXPECT_TRUE(scratch.Exists(u"root/~~~1"));
 }
 
 } // namespace
