@@ -101,6 +101,21 @@ TEST_F(HeldFolderSharing, ASecondHandleHoldsTheFolderAfterTheWalkLetItGo) {
     EXPECT_EQ(scratch.ReadBytes(u"~~~1"), "kept");
 }
 
+// A folder let go before a subfolder opened from it leaves the subfolder's second handles to
+// hold what is still held: the handle it was opened from is the system's again.
+TEST_F(HeldFolderSharing, ASubfolderOutlivingItsParentStillGetsASecondHandle) {
+    HeldFolder a, b, copy;
+    ASSERT_TRUE(OpenSubfolder(root, u"a", a));
+    ASSERT_TRUE(OpenSubfolder(a, u"b", b));
+    a.Close();
+    HeldFolder other; // may take the handle a had
+    ASSERT_TRUE(OpenSubfolder(root, u"a", other));
+    other.Close();
+    ASSERT_TRUE(DuplicateHeldFolder(b, copy)) << "error " << GetLastErrorCode();
+    b.Close();
+    EXPECT_EQ(Intrusions(u"a/b", u""), std::vector<std::string>());
+}
+
 // A real folder made by OpenFolderBelow is held from the moment it is made.
 TEST_F(HeldFolderSharing, AFolderMadeOnTheWayIsHeldAsItIsMade) {
     HeldFolder held;
