@@ -20,8 +20,10 @@
 // the folder it opens, the walk holds every folder down to the one it lists, and a
 // DuplicateHeldFolder copy holds, with the folder, the folders the original was reached
 // through (OpenFolderBelow's way, and each folder OpenSubfolder opened it from, up to the root)
-// for as long as the copy lives. Wine opens a Unix symbolic link as what it
-// leads to even when asked for the link itself, so there a link is acted on by its path.
+// for as long as the copy lives. The root, held for the whole run, has the final path its
+// handle reached as its text; the folders above it are not held: Windows refuses to rename a
+// folder while a handle below it is open, Wine does not. Wine opens a Unix symbolic link as
+// what it leads to even when asked for the link itself, so there a link is acted on by its path.
 //
 // Each call passes the call gate with the entry's full path text, so the fault table can make
 // it fail, and reports success as a boolean with the platform's last error on failure.
