@@ -101,7 +101,15 @@ void TellPlannedFolderRemovals(const RunContext& run) {
 bool MoveHomeOrPlan(const RunContext& run, const HeldFolder& from, const std::u16string& name,
                     const HeldFolder* into, const std::u16string& leaf) {
     if (!PlansOnly(run)) return MoveEntryBetween(from, name, *into, leaf);
-    if (into == nullptr || EntryAttributesIn(*into, leaf) == kInvalidAttributes) return true;
+    if (into == nullptr) return true;
+    // A move between two file systems fails before it meets what stands at the target.
+    FileIdentity fromVolume, intoVolume;
+    if (HeldFolderIdentity(from, fromVolume) && HeldFolderIdentity(*into, intoVolume) &&
+        fromVolume.volume != intoVolume.volume) {
+        SetLastErrorCode(kErrorNotSameDevice);
+        return false;
+    }
+    if (EntryAttributesIn(*into, leaf) == kInvalidAttributes) return true;
     SetLastErrorCode(kErrorAlreadyExists);
     return false;
 }

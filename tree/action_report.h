@@ -73,9 +73,10 @@ bool PlanParking(const RunContext& run, const std::u16string& path, int32_t numb
 bool PlanFolderRemoval(const RunContext& run, const std::u16string& path);
 void TellPlannedFolderRemovals(const RunContext& run);
 
-// The move of a placeholder home, or in a dry run whether it would be made: nothing stands
-// at the target (else false, with the already-exists code). A dry run passes no folder for
-// a target folder that is missing: the real run would make it, and the move with it.
+// The move of a placeholder home, or in a dry run whether it would be made: the target folder
+// is on the placeholder's file system (else false, with the not-same-device code) and
+// nothing stands at the target (else false, with the already-exists code). A dry run passes no
+// folder for a target folder that is missing: the real run would make it, and the move with it.
 bool MoveHomeOrPlan(const RunContext& run, const HeldFolder& from, const std::u16string& name,
                     const HeldFolder* into, const std::u16string& leaf);
 

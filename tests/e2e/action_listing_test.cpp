@@ -17,6 +17,7 @@
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/scratch_mount.h"
 
 namespace fwtest {
 namespace {
@@ -287,6 +288,28 @@ TEST_F(ActionListing, ReplacedFilesAreNamedAfterTheSummary) {
     EXPECT_EQ(std::count(replaced.begin(), replaced.end(), '\''), 20) << replaced;
     EXPECT_EQ(replaced.substr(replaced.size() - 14), "' and 2 more.\n") << replaced;
     for (const std::u16string& name : names) EXPECT_EQ(scratch.ReadBytes(name), "old");
+}
+
+// A file whose recorded place lies on another file system cannot move there: the dry run keeps
+// its placeholder with the code the real run meets.
+TEST_F(ActionListing, APlaceOnAnotherFileSystemIsKeptAsTheRealRunKeepsIt) {
+    ASSERT_TRUE(scratch.AddFile(u"root/data/\u00e9.txt", "e"));
+    Park();
+    ASSERT_TRUE(scratch.AddFolder(u"root/data"));
+    ScratchMount mount(scratch.PathOf(u"root/data"));
+    if (!mount.IsMounted()) GTEST_SKIP() << "no tmpfs inside the tree: " << mount.WhyNot();
+    const auto before = Snapshot();
+    const fw::ProcessResult planned = RunFernwick({u"-n", Root()});
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(planned.exitCode, fw::kErrorNotSameDevice) << planned.output;
+    EXPECT_NE(planned.errorOutput.find("' to '" + Shown("data/\u00e9.txt") + "' (code " +
+                                       std::to_string(fw::kErrorNotSameDevice) + ")\n"),
+              std::string::npos)
+        << planned.errorOutput;
+    const fw::ProcessResult done = RunFernwick({u"-v", Root()});
+    EXPECT_EQ(AsDone(planned.errorOutput), done.errorOutput);
+    EXPECT_EQ(planned.output, done.output);
+    EXPECT_EQ(planned.exitCode, done.exitCode);
 }
 
 // The dry run's listing, status and standard output against what the real run then does on
