@@ -334,6 +334,7 @@ FolderRun RunOnFolder(const std::u16string& folder, const CommandLine& line) {
 // The run's last line: the digit of a test run that walked its folder, or how the run ended.
 void PrintOutcome(const FolderRun& done) {
     RunState& run = Run();
+    ReportErrorsLeftOut();
     if (run.Interrupted) {
         // A parking run that made its name list leaves it, so the next run restores.
         const bool undone = done.parking && done.listLeft;

@@ -26,15 +26,22 @@ bool PartBelow(const std::u16string& folder, const std::u16string& path, std::u1
     return true;
 }
 
-} // namespace
-
-std::u16string ComposeErrorLine(const std::u16string& label, int32_t code) {
-    if (code == 0) return std::u16string();
+// The system's text for the code, without the line end it may carry (Windows' texts end
+// with CR LF).
+std::u16string SystemMessageOf(int32_t code) {
     std::u16string message;
     if (!GetSystemMessage(code, message)) message = u"Unknown error";
     while (!message.empty() &&
            (message.back() == u'\n' || message.back() == u'\r' || message.back() == u' '))
         message.pop_back();
+    return message;
+}
+
+} // namespace
+
+std::u16string ComposeErrorLine(const std::u16string& label, int32_t code) {
+    if (code == 0) return std::u16string();
+    const std::u16string message = SystemMessageOf(code);
     std::u16string line = label;
     line.append(u": (").append(DecimalText(code)).append(u") ").append(message).append(u"\n");
     return line;
@@ -45,24 +52,42 @@ void PrintErrorLine(const std::u16string& label, int32_t code) {
     PrintOutput(ComposeErrorLine(label, code));
 }
 
-void ReportError(int32_t code) {
-    if (code == 0) return;
+namespace {
+
+// Records the failure and prints its error lines, unless a hundred of its code were printed
+// already; true when they were printed, and the lines that go with them are due.
+bool ReportCounted(int32_t code) {
+    RunState& run = Run();
+    run.ExitStatus = code;
+    if (++run.ErrorsByCode[code] > kErrorsShownOfOneCode) return false;
     PrintErrorLine(u"Error Code", code);
-    ErrorCode lastError = GetLastErrorCode();
+    const ErrorCode lastError = GetLastErrorCode();
     if (lastError != code) PrintErrorLine(u"Last Error", lastError);
-    Run().ExitStatus = code;
+    return true;
+}
+
+} // namespace
+
+void ReportError(int32_t code) {
+    if (code != 0) ReportCounted(code);
 }
 
 void ReportError(int32_t code, const std::u16string& step) {
-    if (code == 0) return;
-    ReportError(code);
-    PrintOutput(u"  " + VisibleText(step) + u"\n");
+    if (code != 0 && ReportCounted(code)) PrintOutput(u"  " + VisibleText(step) + u"\n");
 }
 
 void ReportError(int32_t code, const std::u16string& step, const std::u16string& reason) {
-    if (code == 0) return;
-    ReportError(code);
-    PrintOutput(u"  " + VisibleText(step) + u": " + VisibleText(reason) + u"\n");
+    if (code != 0 && ReportCounted(code))
+        PrintOutput(u"  " + VisibleText(step) + u": " + VisibleText(reason) + u"\n");
+}
+
+void ReportErrorsLeftOut() {
+    for (const auto& [code, count] : Run().ErrorsByCode) {
+        if (count <= kErrorsShownOfOneCode) continue;
+        PrintOutput(u"Fernwick: " + GroupedDecimalText(count - kErrorsShownOfOneCode) +
+                    u" more errors with code " + DecimalText(code) + u" (" + SystemMessageOf(code) +
+                    u") were not shown.\n");
+    }
 }
 
 void ReportLastError(int32_t fallback) {

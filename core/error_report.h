@@ -6,6 +6,10 @@
 
 namespace fw {
 
+// Error lines of one code shown in a run; past them, failures of that code are only counted
+// (ReportErrorsLeftOut), so a damaged list cannot make a run print without end.
+constexpr uint64_t kErrorsShownOfOneCode = 100;
+
 // One line "label: (code) text"; nothing when the code is 0.
 void PrintErrorLine(const std::u16string& label, int32_t code);
 
@@ -22,6 +26,11 @@ void ReportError(int32_t code, const std::u16string& step);
 // to say why in words, "  <step>: <reason>". The reason is the program's own text, a phrase
 // without a line end or final full stop ("the name list cannot hold a backslash").
 void ReportError(int32_t code, const std::u16string& step, const std::u16string& reason);
+
+// One line for each code whose failures outnumbered the lines shown of it: "Fernwick: 2,400
+// more errors with code 2 (No such file or directory) were not shown." The driver prints them
+// before the run's last line.
+void ReportErrorsLeftOut();
 
 // ReportError for the platform's current last error; a failed step that left none is
 // reported with the fallback code instead.

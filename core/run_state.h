@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace fw {
@@ -23,6 +24,9 @@ struct RunState {
     uint64_t FilesReplaced = 0;      // restored over a file that stood at the recorded place
     uint64_t FoldersRemoved = 0;     // empty folders removed by parking's tidy-up
     bool Interrupted = false;        // an interrupt stopped the walk between two files
+    // Failures reported so far, by code: past the first hundred of a code their lines are
+    // left out and only counted.
+    std::map<int32_t, uint64_t> ErrorsByCode;
 };
 
 // The one process-wide record; never reset during a run. A host that drives several runs in

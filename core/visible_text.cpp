@@ -1,5 +1,6 @@
 #include "core/visible_text.h"
 
+#include "core/decimal_text.h"
 #include "fs/console.h"
 
 namespace fw {
@@ -22,9 +23,16 @@ bool IsShownAsEscape(char16_t c) {
 } // namespace
 
 std::u16string VisibleText(const std::u16string& text) {
+    // A pair of surrogates is never cut apart.
+    size_t shownUnits = text.size();
+    if (shownUnits > kShownTextLimit) {
+        shownUnits = kShownTextLimit;
+        if (text[shownUnits - 1] >= 0xD800 && text[shownUnits - 1] <= 0xDBFF) --shownUnits;
+    }
     std::u16string shown;
-    shown.reserve(text.size());
-    for (char16_t c : text) {
+    shown.reserve(shownUnits);
+    for (size_t i = 0; i < shownUnits; ++i) {
+        const char16_t c = text[i];
         if (c == u'\t')
             shown.append(u"\\t");
         else if (c == u'\n')
@@ -38,6 +46,8 @@ std::u16string VisibleText(const std::u16string& text) {
         else
             shown.push_back(c);
     }
+    if (shownUnits < text.size())
+        shown.append(u"... (cut; " + GroupedDecimalText(text.size()) + u" characters in all)");
     return shown;
 }
 

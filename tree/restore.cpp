@@ -1,6 +1,8 @@
 #include "tree/restore.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -91,29 +93,50 @@ bool ReplaceTarget(const RunContext& run, const HeldFolder& folder, const std::u
 // Finds the targets that more than one entry names. A hash of each entry's path
 // first; only entries whose hash repeats are compared by their text.
 void FindRepeatedTargets(NameList& list, RestoreMemory& memory) {
-    std::vector<uint64_t> hashes;
-    hashes.reserve(list.Count());
+    // About a byte and a half an entry, however many the list holds: a bit map of eight bits
+    // an entry finds the hashes met again, the high halves of those are counted, and only
+    // the texts whose hashes repeat are compared.
+    const auto visitHashes = [&](const std::function<void(uint64_t)>& visit) {
+        std::u16string path;
+        list.Visit([&](const std::u16string&, const std::u16string& value) {
+            FromListForm(value, path);
+            visit(TargetTextHash(path));
+        });
+    };
+    const auto high = [](uint64_t hash) { return static_cast<uint32_t>(hash >> 32); };
+    size_t bits = 1024;
+    while (bits < list.Count() * 8) bits *= 2;
+    std::vector<bool> met(bits, false);
+    std::vector<uint32_t> again;
+    visitHashes([&](uint64_t hash) {
+        const size_t bit = static_cast<size_t>(hash) & (bits - 1);
+        if (met[bit]) again.push_back(high(hash));
+        met[bit] = true;
+    });
+    std::vector<bool>().swap(met);
+    if (again.empty()) return;
+    std::sort(again.begin(), again.end());
+    again.erase(std::unique(again.begin(), again.end()), again.end());
+    std::vector<uint8_t> counts(again.size(), 0);
+    visitHashes([&](uint64_t hash) {
+        const auto at = std::lower_bound(again.begin(), again.end(), high(hash));
+        if (at != again.end() && *at == high(hash) && counts[at - again.begin()] < 2)
+            ++counts[at - again.begin()];
+    });
+    std::vector<uint32_t> repeated;
+    for (size_t i = 0; i < again.size(); ++i)
+        if (counts[i] > 1) repeated.push_back(again[i]);
+    std::vector<uint32_t>().swap(again);
+    if (repeated.empty()) return;
+    // Each text once, however often the list names it.
+    std::unordered_set<std::u16string> seen;
     std::u16string path;
     list.Visit([&](const std::u16string&, const std::u16string& value) {
         FromListForm(value, path);
-        hashes.push_back(TargetTextHash(path));
+        if (std::binary_search(repeated.begin(), repeated.end(), high(TargetTextHash(path))) &&
+            !seen.insert(path).second)
+            memory.NoteRepeatedTarget(path);
     });
-    std::sort(hashes.begin(), hashes.end());
-    std::vector<uint64_t> repeated;
-    for (size_t i = 1; i < hashes.size(); ++i)
-        if (hashes[i] == hashes[i - 1] && (repeated.empty() || repeated.back() != hashes[i]))
-            repeated.push_back(hashes[i]);
-    std::vector<uint64_t>().swap(hashes);
-    if (repeated.empty()) return;
-    std::vector<std::u16string> candidates;
-    list.Visit([&](const std::u16string&, const std::u16string& value) {
-        FromListForm(value, path);
-        if (std::binary_search(repeated.begin(), repeated.end(), TargetTextHash(path)))
-            candidates.push_back(path);
-    });
-    std::sort(candidates.begin(), candidates.end());
-    for (size_t i = 1; i < candidates.size(); ++i)
-        if (candidates[i] == candidates[i - 1]) memory.NoteRepeatedTarget(candidates[i]);
 }
 
 // What the list holds that this run cannot take as its own is kept, and said.
@@ -332,43 +355,35 @@ void RestorePlaceholder(RestoringRun& restoring, const MetPlaceholder& placehold
         RestoreToTarget(restoring, placeholder, target);
 }
 
-// What the end of a restoring run finds of the entries whose placeholder the walk
-// did not meet: those whose file is home already, and those it must keep, each
-// with its code and what it says.
-struct EntriesNotMet {
-    std::vector<std::u16string> home;
-    std::vector<std::pair<ErrorCode, std::u16string>> kept;
-};
-
+// Settles an entry whose placeholder the walk did not meet: one whose file is home
+// already is noted by its number in home, one the run must keep is reported at once, so
+// that what the run holds does not grow with the entries a damaged list keeps.
 void SettleEntryNotMet(RestoringRun& restoring, const std::u16string& key,
-                       const std::u16string& value, EntriesNotMet& found) {
+                       const std::u16string& value, std::vector<int32_t>& home) {
     int32_t number;
     const bool numbered = ReadKeyNumber(key, number);
     if (numbered && restoring.memory.PlaceholderMet(number)) return;
     // A line that names no placeholder or no file is not the run's to drop.
     if (!numbered || value.empty() || !IsPlainRelativePath(value)) {
-        found.kept.emplace_back(kErrorInvalidData,
-                                u"keeping entry " + key + u" of the name list: " +
-                                    (numbered ? u"its path is not a plain relative path"
-                                              : u"its key is no placeholder number"));
+        ReportCode(kErrorInvalidData, u"keeping entry " + key + u" of the name list: " +
+                                          (numbered ? u"its path is not a plain relative path"
+                                                    : u"its key is no placeholder number"));
         return;
     }
     const HeldFolder& root = restoring.run.root.held;
     const std::u16string relativePath = FromListForm(value);
     if (EntryAttributesIn(root, u"~~~" + key) != kInvalidAttributes) {
-        found.kept.emplace_back(kErrorAlreadyExists,
-                                u"keeping entry " + key + u": ~~~" + key +
-                                    u" stands in the root but is no file to restore");
+        ReportCode(kErrorAlreadyExists, u"keeping entry " + key + u": ~~~" + key +
+                                            u" stands in the root but is no file to restore");
         return;
     }
     // Its placeholder is gone: the file is home when a regular file stands at its
     // place (a run cut short after moving it), else lost.
     if (!restoring.run.list.KeyRepeated(key) && TargetIsHome(root, relativePath, restoring.batch))
-        found.home.push_back(key);
+        home.push_back(number);
     else
-        found.kept.emplace_back(kErrorFileNotFound, u"looking for ~~~" + key + u" to restore " +
-                                                        QuotedName(relativePath) +
-                                                        kStuckEntryReason + key);
+        ReportCode(kErrorFileNotFound, u"looking for ~~~" + key + u" to restore " +
+                                           QuotedName(relativePath) + kStuckEntryReason + key);
 }
 
 } // namespace
@@ -479,15 +494,16 @@ void FinishRestoringRun(RestoringRun& restoring) {
     // Only a walk that saw every folder knows that a placeholder it did not meet
     // is gone, and even then the root is asked once more.
     if (restoring.memory.EveryFolderEnumerated()) {
-        EntriesNotMet found;
+        std::vector<int32_t> home;
         restoring.run.list.Visit([&](const std::u16string& key, const std::u16string& value) {
-            SettleEntryNotMet(restoring, key, value, found);
+            SettleEntryNotMet(restoring, key, value, home);
         });
-        for (const std::u16string& key : found.home)
+        for (const int32_t number : home) {
+            const std::u16string key = DecimalText(number);
             SettleEntry(restoring, key,
                         restoring.run.root.held.PathOf(FromListForm(restoring.run.list.Get(key))));
+        }
         restoring.batch.Write(restoring.run);
-        for (const auto& [code, step] : found.kept) ReportCode(code, step);
     }
     FinishRecordedFolders(restoring.run);
     DeleteRunFilesWhenListIsEmpty(restoring.run);

@@ -193,5 +193,42 @@ TEST_F(ErrorReport, ControlCharactersOfAStepAreShownAsEscapes) {
                           u"odd\\tname\n");
 }
 
+size_t Count(const std::u16string& text, const std::u16string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::u16string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A damaged list can make a run fail on millions of entries: a hundred lines of one code are
+// shown, the rest counted in one line, and every failure still sets the status.
+TEST_F(ErrorReport, PastAHundredFailuresOfOneCodeTheRestAreCountedInOneLine) {
+    for (int i = 0; i < 250; ++i) {
+        SetLastErrorCode(kErrorFileNotFound);
+        ReportError(kErrorFileNotFound, u"looking for ~~~" + DecimalText(i));
+    }
+    for (int i = 0; i < 3; ++i) {
+        SetLastErrorCode(kErrorAccessDenied);
+        ReportError(kErrorAccessDenied, u"moving", u"a reason");
+    }
+    SetLastErrorCode(kErrorFileNotFound);
+    ReportError(kErrorFileNotFound);
+    EXPECT_EQ(fw::Run().ExitStatus, kErrorFileNotFound);
+    const std::u16string notFound = u"Error Code: (" + DecimalText(kErrorFileNotFound) + u")";
+    EXPECT_EQ(Count(output, notFound), 100u);
+    EXPECT_EQ(Count(output, u"  looking for ~~~"), 100u);
+    EXPECT_NE(output.find(u"  looking for ~~~99\n"), std::u16string::npos);
+    EXPECT_EQ(output.find(u"  looking for ~~~100\n"), std::u16string::npos);
+    EXPECT_EQ(Count(output, u"  moving: a reason\n"), 3u);
+
+    output.clear();
+    ReportErrorsLeftOut();
+    std::u16string text = SystemText(kErrorFileNotFound);
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' '))
+        text.pop_back();
+    EXPECT_EQ(output, u"Fernwick: 151 more errors with code " + DecimalText(kErrorFileNotFound) +
+                          u" (" + text + u") were not shown.\n");
+}
+
 } // namespace
 } // namespace fw

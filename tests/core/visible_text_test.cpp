@@ -1,4 +1,5 @@
 #include "core/visible_text.h"
+#include "core/decimal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,31 @@ TEST(VisibleText, PlatformControlsAndRawBytesBecomeEscapesWhereTheyWouldSteerThe
     EXPECT_EQ(VisibleText(rawBytes), kNamesCarryRawBytes ? u"n\\x9b\\xff" : rawBytes);
     // A surrogate pair is text, never a byte.
     EXPECT_EQ(VisibleText(u"\U0001F600"), u"\U0001F600");
+}
+
+TEST(VisibleText, ALongTextIsCutWithItsLengthSaidAndAPairStaysWhole) {
+    const std::u16string atLimit(kShownTextLimit, u'a');
+    EXPECT_EQ(VisibleText(atLimit), atLimit);
+    const struct {
+        std::u16string text;
+        size_t kept; // code units of the text shown before the cut
+    } cases[] = {
+        {std::u16string(kShownTextLimit + 1, u'a'), kShownTextLimit},
+        {std::u16string(3000000, u'b'), kShownTextLimit},
+        // A pair that the limit would split goes after the cut whole.
+        {std::u16string(kShownTextLimit - 1, u'c') + u"\U0001F600", kShownTextLimit - 1},
+    };
+    for (const auto& c : cases) {
+        const std::u16string shown = VisibleText(c.text);
+        EXPECT_EQ(shown.substr(0, c.kept), c.text.substr(0, c.kept));
+        EXPECT_EQ(shown.substr(c.kept),
+                  u"... (cut; " + GroupedDecimalText(c.text.size()) + u" characters in all)");
+    }
+    // Escapes are shown for what is kept, and a line end past the cut never reaches the line.
+    const std::u16string withControls = std::u16string(kShownTextLimit, u'\n') + u"\r";
+    const std::u16string shown = VisibleText(withControls);
+    EXPECT_EQ(shown.find(u'\n'), std::u16string::npos);
+    EXPECT_EQ(shown.find(u'\r'), std::u16string::npos);
 }
 
 } // namespace
