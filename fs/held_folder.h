@@ -158,10 +158,12 @@ bool RemoveSubfolderIn(const HeldFolder& folder, const std::u16string& name);
 // and succeeds.
 bool FlushFolder(const HeldFolder& folder);
 
-// True when the two entries are one file under two names and nothing else holds it: the same
-// identity (device and inode; volume and file id) and exactly two links. A move by link and
-// unlink cut short between its two calls leaves this; an identity a file system makes up per
-// name never reads as it.
+// True when the two entries are one file under two names and nothing else holds it: exactly
+// two links, and the same identity (device and inode; volume and file id). A move by link and
+// unlink cut short between its two calls leaves this. Where a FUSE file system makes up an
+// inode number per name, POSIX takes two entries of two links each with the same kind, size,
+// modification time and bytes (a link's target) for the one file: dropping either name loses
+// nothing.
 bool OneFileUnderTwoNames(const HeldFolder& first, const std::u16string& firstName,
                           const HeldFolder& second, const std::u16string& secondName);
 

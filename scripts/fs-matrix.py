@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""The program's promises on the file systems trees are carried on, each mounted here in a private
-mount namespace: tmpfs, btrfs and xfs (loop devices), exFAT through exfat-fuse, NTFS through
-ntfs-3g and through lowntfs-3g -o ignore_case, bindfs (no RENAME_NOREPLACE), fuse-overlayfs and
-the kernel's overlay with the tree in a read-only lower layer, and an ext4 tree with a tmpfs
-mounted inside it. On each:
+"""The program's promises on the file systems trees are carried on, each mounted here in a
+private mount namespace: tmpfs, btrfs and xfs (loop devices), ext4 with case folding, exFAT
+through exfat-fuse, NTFS through ntfs-3g and through lowntfs-3g -o ignore_case, bindfs (no
+RENAME_NOREPLACE), scripts/folding_fs.py (a FUSE file system that ignores letter case, lists names
+as written and makes up an inode number per name), fuse-overlayfs and the kernel's overlay with
+the tree in a read-only lower layer, and an ext4 tree with a tmpfs mounted inside it.
+On each:
   round trip   a tree of odd names (those the file system can hold) parks and comes back exact
   twins        Ä.txt and ä.txt parked on tmpfs and restored here: on a file system that folds
                letter case one stays parked, and neither is lost
@@ -27,6 +29,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import robustness  # noqa: E402  (shared helpers of the end-to-end checks)
@@ -206,6 +209,28 @@ class LoopFileSystem(FileSystem):
         self.later("umount", "-l", self.mount_point)
 
 
+class CasefoldExt4(LoopFileSystem):
+    """ext4 made with case folding, every tree in a folder marked to fold (chattr +F): the
+    listing keeps each name as written, and hard links and RENAME_NOREPLACE work, so only the
+    listing tells a folded name from the recorded one. Needs a kernel with CONFIG_UNICODE."""
+
+    def __init__(self, base, cleanups):
+        super().__init__("ext4-casefold", base, cleanups, 64, ["mkfs.ext4", "-q", "-O", "casefold"],
+                         ["mount", "DEVICE"])
+
+    def mount(self):
+        try:
+            super().mount()
+        except Skipped as reason:
+            if "mount" not in str(reason):
+                raise
+            raise Skipped("the kernel cannot mount ext4 with case folding (no CONFIG_UNICODE)")
+        folding = os.path.join(self.mount_point, "folding")
+        os.mkdir(folding)
+        run("chattr", "+F", folding)
+        self.mount_point = folding
+
+
 class ImageFileSystem(FileSystem):
     """A FUSE driver on an image file (ntfs-3g, lowntfs-3g)."""
 
@@ -244,6 +269,30 @@ class BindFileSystem(FileSystem):
         self.mount_point = os.path.join(self.base, self.name)
         os.mkdir(self.mount_point)
         run("bindfs", source, self.mount_point)
+        self.later("umount", "-l", self.mount_point)
+
+
+class FoldingFuse(FileSystem):
+    """scripts/folding_fs.py: a FUSE file system that ignores letter case but lists every name
+    as written, keeps hard links, and gives each path its own inode number."""
+
+    def mount(self):
+        source = os.path.join(self.base, "folding-source")
+        os.mkdir(source)
+        self.mount_point = os.path.join(self.base, self.name)
+        os.mkdir(self.mount_point)
+        helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "folding_fs.py")
+        daemon = subprocess.Popen([sys.executable, helper, source, self.mount_point],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.cleanups.append(("kill", str(daemon.pid)))
+        for _ in range(100):
+            if os.path.ismount(self.mount_point) or daemon.poll() is not None:
+                break
+            time.sleep(0.05)
+        if not os.path.ismount(self.mount_point):
+            error = daemon.stderr.read().decode(errors="replace").strip().splitlines()
+            raise Skipped(f"folding_fs.py did not mount (python3-fusepy, install-deps.sh): "
+                          f"{error[-1] if error else 'no output'}")
         self.later("umount", "-l", self.mount_point)
 
 
@@ -519,11 +568,13 @@ def parts(base, cleanups):
         TmpFileSystem("tmpfs", base, cleanups),
         loop("btrfs", 128, ["mkfs.btrfs", "-q"], ["mount", "DEVICE"]),
         loop("xfs", 320, ["mkfs.xfs", "-q"], ["mount", "DEVICE"]),
+        CasefoldExt4(base, cleanups),
         loop("exfat-fuse", 64, ["mkfs.exfat"], ["mount.exfat-fuse", "DEVICE"]),
         ImageFileSystem("ntfs-3g", base, cleanups, ["mkntfs", "-F", "-q", "-f"], ["ntfs-3g"]),
         ImageFileSystem("lowntfs-3g", base, cleanups, ["mkntfs", "-F", "-q", "-f"],
                         ["lowntfs-3g", "-o", "ignore_case"]),
         BindFileSystem("bindfs", base, cleanups),
+        FoldingFuse("folding-fuse", base, cleanups),
         Overlay("fuse-overlayfs", base, cleanups, fuse=True),
         Overlay("overlay", base, cleanups, fuse=False),
         Ext4WithTmpfsInside("ext4+tmpfs", base, cleanups),

@@ -21,6 +21,8 @@ if [ "$scope" = all ]; then
   # FUSE drivers that stand in for exFAT and NTFS, a mount without RENAME_NOREPLACE and an overlay.
   want btrfs-progs; want xfsprogs; want exfatprogs; want exfat-fuse; want ntfs-3g; want bindfs
   want fuse-overlayfs; want fuse3
+  # scripts/folding_fs.py, the matrix's own case-folding FUSE file system.
+  want python3-fusepy
   # The Windows program, and its tests under Wine.
   want g++-mingw-w64-x86-64-posix; want binutils-mingw-w64-x86-64; want wine64
   # Release packages and their checks: dpkg-shlibdeps, groff for the manual page, file, unzip,

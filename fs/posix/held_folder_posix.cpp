@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <vector>
@@ -106,6 +107,34 @@ bool RenameWithoutReplacingAt(int fromFd, const std::string& from, int toFd,
     ErrnoKeeper keep;
     unlinkat(toFd, to.c_str(), 0);
     return false;
+}
+
+// True when both entries read the same bytes: regular files opened without following a link
+// or blocking on a pipe, or links with the same target.
+bool SameBytesAt(int firstFd, const std::string& first, int secondFd, const std::string& second,
+                 const struct stat& status) {
+    if (S_ISLNK(status.st_mode)) {
+        std::vector<char> one(static_cast<size_t>(status.st_size) + 1), other(one.size());
+        const ssize_t a = readlinkat(firstFd, first.c_str(), one.data(), one.size());
+        const ssize_t b = readlinkat(secondFd, second.c_str(), other.data(), other.size());
+        return a >= 0 && a == b && std::equal(one.begin(), one.begin() + a, other.begin());
+    }
+    if (!S_ISREG(status.st_mode)) return false;
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int a = openat(firstFd, first.c_str(), kFlags);
+    const int b = a < 0 ? -1 : openat(secondFd, second.c_str(), kFlags);
+    bool same = b >= 0;
+    std::vector<char> one(1 << 16), other(one.size());
+    while (same) {
+        const ssize_t got = read(a, one.data(), one.size());
+        same = got >= 0 && read(b, other.data(), static_cast<size_t>(got)) == got &&
+               std::equal(one.begin(), one.begin() + got, other.begin());
+        if (got <= 0) break;
+    }
+    ErrnoKeeper keep;
+    if (a >= 0) close(a);
+    if (b >= 0) close(b);
+    return same;
 }
 
 } // namespace
@@ -277,8 +306,14 @@ bool OneFileUnderTwoNames(const HeldFolder& first, const std::u16string& firstNa
     if (fstatat(Fd(first), NativePath(firstName).c_str(), &one, AT_SYMLINK_NOFOLLOW) != 0 ||
         fstatat(Fd(second), NativePath(secondName).c_str(), &other, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    return !S_ISDIR(one.st_mode) && one.st_nlink == 2 && other.st_nlink == 2 &&
-           IdentityOfStatus(one).SameAs(IdentityOfStatus(other));
+    if (S_ISDIR(one.st_mode) || one.st_nlink != 2 || other.st_nlink != 2) return false;
+    if (IdentityOfStatus(one).SameAs(IdentityOfStatus(other))) return true;
+    // A FUSE file system may make up an inode number per name: one file shows the same kind,
+    // size, modification time and bytes under both.
+    return (one.st_mode & S_IFMT) == (other.st_mode & S_IFMT) && one.st_size == other.st_size &&
+           one.st_mtim.tv_sec == other.st_mtim.tv_sec &&
+           one.st_mtim.tv_nsec == other.st_mtim.tv_nsec &&
+           SameBytesAt(Fd(first), NativePath(firstName), Fd(second), NativePath(secondName), one);
 }
 
 bool EntryIdentityIn(const HeldFolder& folder, const std::u16string& name, FileIdentity& identity) {
