@@ -2,16 +2,23 @@
 """Parking and restoring runs of the program against four floors, on copies of one scratch tree.
 
 Usage: scripts/bench.py BUILD_DIR [files] [--rounds R] [--no-strace] [--folder-share N]
-                        [--file-share N] [--per-folder N] [--depth D]
+                        [--file-share N] [--per-folder N] [--depth D] [--trees DIR]
+                        [--program PATH]
   files: 20k (default), 100k, 1m, or a number. Ten files a folder (twenty from 1m on; or
   --per-folder), every N-th of them with a localized name (--file-share, 3 by default); every
   N-th folder (--folder-share, 7 by default; 0: none) has a localized name itself, so parking
   empties and removes it and restoring creates it again. The folders hang in groups of forty
-  below D levels of group folders (--depth, 1 by default).
+  below D levels of group folders (--depth, 1 by default). With --trees the tree and its parked
+  copy are kept in a folder of DIR named after the settings and reused by later runs, so a large
+  tree is built only once; without it they are built in a scratch folder and removed.
 The floors are bare programs that do only the unavoidable work: the path floors
 (bench/park_floor_tool.cpp, bench/restore_floor_tool.cpp) name every file by its full path, the
 relative floors (bench/park_relative_floor_tool.cpp, bench/restore_relative_floor_tool.cpp) make
-every call relative to an open folder, as the program does. The tree is built once, and parked
+every call relative to an open folder, as the program does; the write-ahead floor of restoring
+(the relative floor with --write-ahead) also makes the flushes the program makes so that a power
+cut costs no name, as many as the program makes, and opens each target folder once per run of
+files sharing it. --program measures another build of the program (an older one, say) against
+the same floors. The tree is built once, and parked
 once by the program for the restoring runs. Every run gets a fresh copy of its tree made of hard
 links (the name list, written in place by restoring, is copied for real), so every run of a
 round starts from the same state. In each round the program and the floors run one after
@@ -107,8 +114,9 @@ def count_calls(command, log):
     return total or sum(by_name.values()), by_name
 
 
-RUNNERS = ("program", "path floor", "relative floor")
-FLOORS = RUNNERS[1:]
+# Who runs, per pass: the program first, then its floors.
+RUNNERS = {"parking": ("program", "path floor", "relative floor"),
+           "restoring": ("program", "path floor", "relative floor", "write-ahead floor")}
 # The figures of a run, as measure() gives them: column name, index, format.
 COLUMNS = (("CPU ms", 0), ("user ms", 4), ("wall ms", 1), ("peak MB", 2))
 
@@ -131,32 +139,53 @@ def main():
     parser.add_argument("--per-folder", type=int, default=0)
     parser.add_argument("--depth", type=int, default=1)
     parser.add_argument("--no-strace", action="store_true")
+    parser.add_argument("--trees")
+    parser.add_argument("--program")
     args = parser.parse_args()
     files = parse_count(args.files)
     rounds = args.rounds or (5 if files <= 100000 else 3)
-    program = os.path.join(args.build, "fernwick")
+    program = os.path.abspath(args.program) if args.program else os.path.join(args.build,
+                                                                               "fernwick")
     launcher = os.path.join(args.build, "rusage_tool")
-    tools = {("parking", "program"): program,
-             ("parking", "path floor"): os.path.join(args.build, "park_floor_tool"),
-             ("parking", "relative floor"): os.path.join(args.build, "park_relative_floor_tool"),
-             ("restoring", "program"): program,
-             ("restoring", "path floor"): os.path.join(args.build, "restore_floor_tool"),
-             ("restoring", "relative floor"): os.path.join(args.build,
-                                                           "restore_relative_floor_tool")}
+    def tool(name, *options):
+        return [os.path.join(args.build, name), *options]
+
+    tools = {("parking", "program"): [program],
+             ("parking", "path floor"): tool("park_floor_tool"),
+             ("parking", "relative floor"): tool("park_relative_floor_tool"),
+             ("restoring", "program"): [program],
+             ("restoring", "path floor"): tool("restore_floor_tool"),
+             ("restoring", "relative floor"): tool("restore_relative_floor_tool"),
+             ("restoring", "write-ahead floor"): tool("restore_relative_floor_tool",
+                                                      "--write-ahead")}
     labels = ("parking", "restoring")
 
     work = tempfile.mkdtemp(prefix="fernwick-bench.", dir=os.environ.get("TMPDIR", "/tmp"))
     try:
         started = time.perf_counter()
-        sources = {"parking": os.path.join(work, "tree"), "restoring": os.path.join(work, "parked")}
-        total, folders, localized = build_tree(sources["parking"], files, args.folder_share,
-                                               args.file_share, args.per_folder,
-                                               max(args.depth, 1))
-        copy_tree(sources["parking"], sources["restoring"])
-        done = subprocess.run([program, sources["restoring"]], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-        if done.returncode != 0 or not os.path.exists(os.path.join(sources["restoring"], LIST)):
-            sys.exit(f"the program's parking of the tree exited {done.returncode}")
+        store = work
+        if args.trees:
+            store = os.path.join(args.trees, f"{files}-f{args.folder_share}-s{args.file_share}"
+                                 f"-p{args.per_folder}-d{max(args.depth, 1)}")
+        sources = {"parking": os.path.join(store, "tree"), "restoring": os.path.join(store, "parked")}
+        shape = os.path.join(store, "shape")
+        if os.path.exists(shape):
+            with open(shape) as f:
+                total, folders, localized = (int(x) for x in f.read().split())
+        else:
+            shutil.rmtree(store, ignore_errors=True)
+            total, folders, localized = build_tree(sources["parking"], files, args.folder_share,
+                                                   args.file_share, args.per_folder,
+                                                   max(args.depth, 1))
+            copy_tree(sources["parking"], sources["restoring"])
+            done = subprocess.run([program, sources["restoring"]], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+            if done.returncode != 0 or not os.path.exists(os.path.join(sources["restoring"],
+                                                                       LIST)):
+                sys.exit(f"the program's parking of the tree exited {done.returncode}")
+            # Written last: a tree whose making was cut short is made again.
+            with open(shape, "w") as f:
+                f.write(f"{total} {folders} {localized}\n")
         list_size = os.path.getsize(os.path.join(sources["restoring"], LIST))
         print(f"tree: {total} files, {folders} folders, {localized} localized "
               f"({time.perf_counter() - started:.0f} s to build and park); {rounds} rounds")
@@ -185,19 +214,19 @@ def main():
             # What the copy (or the run before) left to write back is written first, so that
             # no run pays for another's.
             os.sync()
-            figures = measure(launcher, [tools[(label, who)], root])
+            figures = measure(launcher, [*tools[(label, who)], root])
             if figures[3] != 0:
                 sys.exit(f"{who} {label} run exited {figures[3]}")
             if first:
                 check(label, who)
             return figures
 
-        results = {(label, who): [] for label in labels for who in RUNNERS}
+        results = {(label, who): [] for label in labels for who in RUNNERS[label]}
         for r in range(rounds):
             # The order is reversed from round to round: each floor runs once before the
             # program and once after it in every two rounds.
-            order = RUNNERS if r % 2 == 0 else tuple(reversed(RUNNERS))
             for label in labels:
+                order = RUNNERS[label] if r % 2 == 0 else tuple(reversed(RUNNERS[label]))
                 for who in order:
                     results[(label, who)].append(run(label, who, r == 0))
 
@@ -205,9 +234,9 @@ def main():
         if not args.no_strace and shutil.which("strace"):
             log = os.path.join(work, "strace.log")
             for label in labels:
-                for who in RUNNERS:
+                for who in RUNNERS[label]:
                     fresh_copy(label)
-                    calls[(label, who)] = count_calls([tools[(label, who)], root], log)
+                    calls[(label, who)] = count_calls([*tools[(label, who)], root], log)
 
         def per_file(label, who):
             return calls[(label, who)][0] / max(localized, 1) if (label, who) in calls else None
@@ -216,14 +245,14 @@ def main():
         header = "".join(f"{name:>10}" for name, _ in COLUMNS)
         for label in labels:
             print(f"\n{label:28}{header}{'calls/file':>12}")
-            for who in RUNNERS:
+            for who in RUNNERS[label]:
                 runs = results[(label, who)]
                 figures = [statistics.median(x[index] for x in runs) * (1 if index == 2 else 1000)
                            for _, index in COLUMNS]
                 count = per_file(label, who)
                 print(f"{'  ' + who + ' (median)':28}" + "".join(f"{x:10.1f}" for x in figures) +
                       (f"{count:12.2f}" if count is not None else ""))
-            for floor in FLOORS:
+            for floor in RUNNERS[label][1:]:
                 program_runs, floor_runs = results[(label, "program")], results[(label, floor)]
                 ratios = [median_ratio(program_runs, floor_runs, index) for _, index in COLUMNS]
                 spread = [p[0] / f[0] for p, f in zip(program_runs, floor_runs) if f[0] > 0]
