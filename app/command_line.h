@@ -4,12 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace fw {
+#include "core/exit_status.h"
 
-// The exit status of a run the root's state refuses: --park or --restore on a folder whose name
-// list says the other way, --forget of an entry that is not there or whose file could still
-// come home. Nothing was changed.
-constexpr int kStateRefusesStatus = 10;
+namespace fw {
 
 struct CommandLine {
     enum class Request { Run, Help, Version };

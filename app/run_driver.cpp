@@ -7,6 +7,7 @@
 #include "app/usage.h"
 #include "core/decimal_text.h"
 #include "core/error_report.h"
+#include "core/exit_status.h"
 #include "core/output.h"
 #include "core/progress.h"
 #include "core/run_state.h"
@@ -206,7 +207,7 @@ void ReportUnheldRoot(const std::u16string& fullForm) {
     RunState& run = Run();
     const ErrorCode code = GetLastErrorCode();
     if (run.TestMode) {
-        run.ExitStatus = code;
+        run.ExitStatus = ExitStatusOfCode(code);
         return;
     }
     PrintOutput(u"\nFernwick started.\n");
@@ -222,12 +223,12 @@ bool CommandLineAccepted(const CommandLine& line, const std::u16string& programN
         PrintOutput(u"Fernwick: Wrong command line switch '" + VisibleText(line.wrongSwitch) +
                     u"'.\n");
         PrintNote(HelpHint(programName));
-        run.ExitStatus = 4;
+        run.ExitStatus = kStatusWrongSwitch;
     }
     if (line.folderArgCount > 1) {
         PrintOutput(u"Fernwick: Too many command line arguments.\n");
         PrintNote(HelpHint(programName));
-        run.ExitStatus = 6;
+        run.ExitStatus = kStatusTooManyFolders;
     }
     return run.ExitStatus == 0;
 }
@@ -237,7 +238,7 @@ void RefuseTopOfFileTree(const std::u16string& named) {
     PrintOutput(u"Fernwick: The folder is the top of the file system (/), which is no tree to "
                 u"work on. Nothing was changed.\n");
     PrintNote(u"  '" + VisibleText(named) + u"' names /.\n");
-    Run().ExitStatus = 2;
+    Run().ExitStatus = kStatusNoFolder;
 }
 
 // The root folder a folder argument, or the program's own folder, names: a drive's current
@@ -254,7 +255,7 @@ bool SettleRootFolder(std::u16string& folder) {
             PrintNote(u"  '" + VisibleText(folder) +
                       u"' names a place below its drive's current folder, which cannot be "
                       u"found: name the folder with its full path.\n");
-            Run().ExitStatus = 2;
+            Run().ExitStatus = kStatusNoFolder;
             return false;
         }
         folder = RootFolderOfArgument(fullForm);
@@ -278,7 +279,7 @@ bool SettleRootFolder(std::u16string& folder) {
                   (GetAttributes(folder) == kInvalidAttributes ? u"does not exist"
                                                                : u"is not a folder") +
                   u".\n");
-    Run().ExitStatus = 2;
+    Run().ExitStatus = kStatusNoFolder;
     return false;
 }
 
@@ -289,7 +290,7 @@ void RefuseInstalledProgramsFolder(const std::u16string& folder,
     PrintOutput(u"Fernwick: No folder given, and the program's own folder '" + VisibleText(folder) +
                 u"' holds installed programs: name the folder to work on.\n");
     PrintNote(u"\n" + UsageText(programName));
-    Run().ExitStatus = 2;
+    Run().ExitStatus = kStatusNoFolder;
 }
 
 // Runs what the command line asks on its settled root folder, held from here to the end,

@@ -82,6 +82,8 @@ std::u16string UsageText(const std::u16string& name) {
     text += u"  " + Padded(DecimalText(kInterruptedExitStatus)) +
             (windows ? u"interrupted (Ctrl-C, Ctrl-Break)\n"
                      : u"interrupted by Ctrl-C (143: by SIGTERM, 129: by SIGHUP)\n");
+    text += u"  " + Padded(DecimalText(kCollidingCodeStatus)) +
+            u"a step failed with a system code that is one of these statuses\n";
     text += u"  any other      the system's error code of the last failed step\n\n";
     text += windows ? u"The manual is README.md, beside the program in its package.\n"
                     : u"The manual: man fernwick.\n";

@@ -1,6 +1,7 @@
 #include "core/error_report.h"
 
 #include "core/decimal_text.h"
+#include "core/exit_status.h"
 #include "core/output.h"
 #include "core/run_state.h"
 #include "core/visible_text.h"
@@ -58,7 +59,7 @@ namespace {
 // already; true when they were printed, and the lines that go with them are due.
 bool ReportCounted(int32_t code) {
     RunState& run = Run();
-    run.ExitStatus = code;
+    run.ExitStatus = ExitStatusOfCode(code);
     if (++run.ErrorsByCode[code] > kErrorsShownOfOneCode) return false;
     PrintErrorLine(u"Error Code", code);
     const ErrorCode lastError = GetLastErrorCode();

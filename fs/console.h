@@ -44,6 +44,9 @@ extern const int32_t kInterruptedExitStatus;
 // (130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP); on Windows kInterruptedExitStatus.
 int32_t InterruptExitStatus();
 
+// True for every status InterruptExitStatus can give.
+bool IsInterruptExitStatus(int32_t status);
+
 // The width in columns of the terminal standard error writes to (on Windows the console's
 // screen buffer), read anew at each call since a window may be resized; 0 when standard error
 // is no terminal or the width is unknown.

@@ -51,6 +51,12 @@ extern const ErrorCode kErrorInvalidData;      // ERROR_INVALID_DATA / EBADMSG: 
 extern const ErrorCode kErrorFolderNotEmpty;   // ERROR_DIR_NOT_EMPTY / ENOTEMPTY
 extern const ErrorCode kErrorNotSameDevice;    // ERROR_NOT_SAME_DEVICE / EXDEV
 
+// The exit status of a failure whose platform code is one of the statuses the program gives a
+// meaning of its own (core/exit_status.h): a value no platform code has. 200 on POSIX, above
+// every errno and every status a shell gives a process a signal ended (128 + N); on Windows
+// 0x20000001 (536870913), a code with the customer bit set, which no system code has.
+extern const ErrorCode kCollidingCodeStatus;
+
 // True on Windows, where a drive letter and a colon are part of path syntax.
 extern const bool kPathsHaveDrives;
 

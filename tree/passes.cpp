@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "core/exit_status.h"
 #include "core/output.h"
 #include "core/progress.h"
 #include "core/run_state.h"
@@ -42,7 +43,7 @@ void ReportUnreadFolder(const Walk& walk, ErrorCode code, const std::u16string& 
     if (walk.restoring != nullptr) walk.restoring->memory.NoteFolderNotEnumerated();
     RunState& run = Run();
     if (run.TestMode) {
-        if (!run.LocalizedNameFound) run.ExitStatus = code;
+        if (!run.LocalizedNameFound) run.ExitStatus = ExitStatusOfCode(code);
         return;
     }
     SetLastErrorCode(code);

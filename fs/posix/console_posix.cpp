@@ -105,6 +105,10 @@ int32_t InterruptExitStatus() {
     return g_interrupted != 0 ? 128 + g_interrupted : kInterruptedExitStatus;
 }
 
+bool IsInterruptExitStatus(int32_t status) {
+    return status == 128 + SIGINT || status == 128 + SIGTERM || status == 128 + SIGHUP;
+}
+
 int ErrorOutputColumns() {
     int saved = errno;
     struct winsize size = {};

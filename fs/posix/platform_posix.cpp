@@ -25,6 +25,7 @@ const ErrorCode kErrorInvalidData = EBADMSG;
 const ErrorCode kErrorSharingViolation = EBUSY;
 const ErrorCode kErrorFolderNotEmpty = ENOTEMPTY;
 const ErrorCode kErrorNotSameDevice = EXDEV;
+const ErrorCode kCollidingCodeStatus = 200;
 const int kTriesOnSharingFailure = 1;
 const bool kPathsHaveDrives = false;
 

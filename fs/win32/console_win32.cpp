@@ -134,6 +134,8 @@ bool InterruptRequested() { return ::InterlockedCompareExchange(&g_interrupted, 
 
 int32_t InterruptExitStatus() { return kInterruptedExitStatus; }
 
+bool IsInterruptExitStatus(int32_t status) { return status == kInterruptedExitStatus; }
+
 // The buffer's width, not the window's: a line wraps at the buffer's edge.
 int ErrorOutputColumns() {
     DWORD saved = ::GetLastError();

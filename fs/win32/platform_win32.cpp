@@ -16,6 +16,7 @@ const ErrorCode kErrorInvalidData = ERROR_INVALID_DATA;
 const ErrorCode kErrorSharingViolation = ERROR_SHARING_VIOLATION;
 const ErrorCode kErrorFolderNotEmpty = ERROR_DIR_NOT_EMPTY;
 const ErrorCode kErrorNotSameDevice = ERROR_NOT_SAME_DEVICE;
+const ErrorCode kCollidingCodeStatus = 0x20000001;
 
 const int kTriesOnSharingFailure = 10;
 const bool kPathsHaveDrives = true;

@@ -4,6 +4,7 @@
 
 #include "core/decimal_text.h"
 #include "core/error_report.h"
+#include "core/exit_status.h"
 #include "core/output.h"
 #include "core/run_state.h"
 #include "fs/platform.h"
@@ -61,7 +62,7 @@ TEST_F(ErrorReport, OneLineWhenTheLastErrorIsTheReportedCode) {
     SetLastErrorCode(kErrorFileNotFound);
     ReportError(kErrorFileNotFound);
     EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorFileNotFound));
-    EXPECT_EQ(fw::Run().ExitStatus, kErrorFileNotFound);
+    EXPECT_EQ(fw::Run().ExitStatus, ExitStatusOfCode(kErrorFileNotFound));
 }
 
 TEST_F(ErrorReport, SecondLineNamesTheChangedLastErrorButTheStatusKeepsTheCode) {
@@ -69,7 +70,7 @@ TEST_F(ErrorReport, SecondLineNamesTheChangedLastErrorButTheStatusKeepsTheCode) 
     ReportError(kErrorFileNotFound);
     EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorFileNotFound) +
                           ComposeErrorLine(u"Last Error", kErrorAlreadyExists));
-    EXPECT_EQ(fw::Run().ExitStatus, kErrorFileNotFound);
+    EXPECT_EQ(fw::Run().ExitStatus, ExitStatusOfCode(kErrorFileNotFound));
 }
 
 TEST_F(ErrorReport, LastErrorZeroAddsNoLineAndTheLatestFailureWins) {
@@ -78,7 +79,7 @@ TEST_F(ErrorReport, LastErrorZeroAddsNoLineAndTheLatestFailureWins) {
     EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorAccessDenied));
     SetLastErrorCode(kErrorFileNotFound);
     ReportError(kErrorFileNotFound);
-    EXPECT_EQ(fw::Run().ExitStatus, kErrorFileNotFound);
+    EXPECT_EQ(fw::Run().ExitStatus, ExitStatusOfCode(kErrorFileNotFound));
     EXPECT_NE(SystemText(kErrorFileNotFound), u"Unknown error");
 }
 
@@ -180,7 +181,7 @@ TEST_F(ErrorReport, ReasonInWordsFollowsTheStepOnItsLine) {
     ReportLastError(kErrorSharingViolation, u"locking the folder", u"another run holds it");
     EXPECT_EQ(output, ComposeErrorLine(u"Error Code", kErrorSharingViolation) +
                           u"  locking the folder: another run holds it\n");
-    EXPECT_EQ(fw::Run().ExitStatus, kErrorSharingViolation);
+    EXPECT_EQ(fw::Run().ExitStatus, ExitStatusOfCode(kErrorSharingViolation));
 }
 
 // A name can neither start a line of its own nor reach the terminal as a control character.

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "core/exit_status.h"
 #include "fs/platform.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/process.h"
@@ -135,7 +136,7 @@ TEST_F(HostileList, AnEntryIsDroppedAsHomeOnlyWhenAFileStandsThere) {
     ASSERT_TRUE(scratch.AddFolder(u"root/dir\u00e9"));
     ASSERT_TRUE(scratch.AddFile(u"root/file\u00e9.txt", "home"));
     fw::ProcessResult result = Restore();
-    EXPECT_EQ(result.exitCode, fw::kErrorFileNotFound) << result.output;
+    EXPECT_EQ(result.exitCode, fw::ExitStatusOfCode(fw::kErrorFileNotFound)) << result.output;
     EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{{u"1", u"dir\u00e9"},
                                                                    {u"3", u"gone\u00e9.txt"}}));
 }

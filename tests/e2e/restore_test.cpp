@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "core/exit_status.h"
 #include "fs/attributes.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
@@ -90,7 +91,7 @@ TEST_F(Restoring, PlaceholderSpellingsAndOverflowingNumbers) {
     ASSERT_TRUE(scratch.AddFile(u"root/~~~8", "no entry"));
     fw::ProcessResult result = RunOnRoot();
     // Entry 1 has no placeholder and no file at its place: that file is missing.
-    EXPECT_EQ(result.exitCode, fw::kErrorFileNotFound);
+    EXPECT_EQ(result.exitCode, fw::ExitStatusOfCode(fw::kErrorFileNotFound));
     EXPECT_NE(result.output.find("Error Code: (" + std::to_string(fw::kErrorFileNotFound) + ")"),
               std::string::npos);
     EXPECT_EQ(scratch.ReadBytes(u"root/seven\u00e9.txt"), "seven");
@@ -178,7 +179,7 @@ TEST_F(Restoring, InterruptedRunIsFinishedByTheNextOne) {
     ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "one"));
     // Entry 2's placeholder is nowhere yet and its file is not home: reported,
     // and kept.
-    EXPECT_EQ(RunOnRoot().exitCode, fw::kErrorFileNotFound);
+    EXPECT_EQ(RunOnRoot().exitCode, fw::ExitStatusOfCode(fw::kErrorFileNotFound));
     EXPECT_EQ(scratch.ReadBytes(u"root/~FileList~.txt"),
               Utf16LeFile({u"[" + ProgramSection() + u"]", u"2=b\\\u00fc.txt"}));
     ASSERT_TRUE(scratch.AddFile(u"root/~~~2", "two"));
@@ -387,7 +388,7 @@ TEST_F(Restoring, EntriesWhoseFileCameHomeAreDroppedAndMissingFilesReported) {
     WriteList({u"1=gone\u00e9.txt", u"2=here\u00e9.txt"});
     ASSERT_TRUE(scratch.AddFile(u"root/here\u00e9.txt", "here"));
     fw::ProcessResult result = RunOnRoot();
-    EXPECT_EQ(result.exitCode, fw::kErrorFileNotFound);
+    EXPECT_EQ(result.exitCode, fw::ExitStatusOfCode(fw::kErrorFileNotFound));
     EXPECT_NE(result.output.find(ErrorLine(fw::kErrorFileNotFound)), std::string::npos);
     EXPECT_EQ(Entries(), (std::map<std::u16string, std::u16string>{{u"1", u"gone\u00e9.txt"}}));
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/exit_status.h"
 #include "fs/platform.h"
 #include "fs/program_location.h"
 #include "fs/sys.h"
@@ -140,7 +141,7 @@ TEST_F(RunMessages, AStuckEntryIsCountedAsLeftParked) {
                                              u"2=gone\\\u00fc.txt"})));
     ASSERT_TRUE(scratch.AddFile(u"root/~~~1", "1"));
     fw::ProcessResult result = RunFernwick({Root()});
-    EXPECT_EQ(result.exitCode, fw::kErrorFileNotFound);
+    EXPECT_EQ(result.exitCode, fw::ExitStatusOfCode(fw::kErrorFileNotFound));
     EXPECT_EQ(result.errorOutput,
               StartLine("Restoring") + "Restored 1 file; 1 left parked (see the errors above).\n");
     EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "1");
@@ -159,7 +160,7 @@ TEST_F(RunMessages, LinesEndAsThePlatformsDoAndAnErrorLineHasNoBlankLineAfterIt)
     ASSERT_TRUE(scratch.AddFile(u"root/~FileList~.txt", Utf16LeFile({u"[" + ProgramSection() + u"]",
                                                                      u"1=gone\\\u00fc.txt"})));
     fw::ProcessResult result = RunFernwick({Root()});
-    EXPECT_EQ(result.exitCode, fw::kErrorFileNotFound);
+    EXPECT_EQ(result.exitCode, fw::ExitStatusOfCode(fw::kErrorFileNotFound));
     EXPECT_EQ(result.output.find("\n\n  "), std::string::npos) << result.output;
     EXPECT_NE(result.output.find(")"), std::string::npos);
     size_t lineFeeds = 0, crLf = 0;

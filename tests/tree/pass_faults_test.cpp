@@ -9,6 +9,7 @@
 #include <chrono>
 #include <set>
 
+#include "core/exit_status.h"
 #include "app/run_driver.h"
 #include "core/decimal_text.h"
 #include "core/output.h"
@@ -151,7 +152,7 @@ TEST_F(PassFaults, ASharingFailureThatOutlastsTheTriesIsReported) {
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
     fw::InjectFault(
         {fw::SysCall::MoveEntry, fw::kErrorSharingViolation, u"", 0, fw::kTriesOnSharingFailure});
-    EXPECT_EQ(RunInProcess(), fw::kErrorSharingViolation);
+    EXPECT_EQ(RunInProcess(), fw::ExitStatusOfCode(fw::kErrorSharingViolation));
     EXPECT_NE(output.find(ErrorLine(fw::kErrorSharingViolation)), std::u16string::npos);
     EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "e");
     EXPECT_FALSE(scratch.Exists(u"root/~~~1"));

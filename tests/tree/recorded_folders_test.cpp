@@ -3,6 +3,7 @@
 // folder in place.
 #include <gtest/gtest.h>
 
+#include "core/exit_status.h"
 #include "app/run_driver.h"
 #include "core/decimal_text.h"
 #include "core/output.h"
@@ -195,7 +196,7 @@ TEST_F(FolderRecords, FormsWaitUntilEveryFileIsHome) {
     WriteList({u"1=\u00e9\\f.txt"}, {u"1 removed " + Form() + u"=\u00e9"});
     // The placeholder is not there yet: the file is reported missing, the folder made,
     // and its form waits, so nothing bars the file's way in.
-    EXPECT_EQ(RunInProcess(), fw::kErrorFileNotFound);
+    EXPECT_EQ(RunInProcess(), fw::ExitStatusOfCode(fw::kErrorFileNotFound));
     EXPECT_EQ(LookOf(u"root/\u00e9"), plain);
     ASSERT_EQ(RecordLines().size(), 1u);
     EXPECT_EQ(RecordLines()[0].substr(0, 10), u"1 created ");
