@@ -4,6 +4,7 @@
 
 #include "core/decimal_text.h"
 #include "core/error_report.h"
+#include "core/exit_status.h"
 #include "core/output.h"
 #include "core/run_state.h"
 #include "core/visible_text.h"
@@ -121,7 +122,7 @@ bool MakeNameListForParking(ParkingRun& park) {
     park.listFailed = true;
     const ErrorCode code = GetLastErrorCode();
     ReportError(code, u"creating the name list " + QuotedPath(park.run.list.Path()));
-    Run().ExitStatus = IsDiskFullError(code) ? code : 2;
+    Run().ExitStatus = IsDiskFullError(code) ? code : kStatusNoFolder;
     return false;
 }
 

@@ -214,7 +214,7 @@ TEST_F(ErrorReport, PastAHundredFailuresOfOneCodeTheRestAreCountedInOneLine) {
     }
     SetLastErrorCode(kErrorFileNotFound);
     ReportError(kErrorFileNotFound);
-    EXPECT_EQ(fw::Run().ExitStatus, kErrorFileNotFound);
+    EXPECT_EQ(fw::Run().ExitStatus, ExitStatusOfCode(kErrorFileNotFound));
     const std::u16string notFound = u"Error Code: (" + DecimalText(kErrorFileNotFound) + u")";
     EXPECT_EQ(Count(output, notFound), 100u);
     EXPECT_EQ(Count(output, u"  looking for ~~~"), 100u);
