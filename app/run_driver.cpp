@@ -311,6 +311,8 @@ FolderRun RunOnFolder(const std::u16string& folder, const CommandLine& line) {
         RefuseTopOfFileTree(folder);
         return FolderRun();
     }
+    // Looked at before the lock, which is one of them: a lock file that is none is not opened.
+    if (!OwnFilesAreRegular(held)) return FolderRun();
     // A dry run only looks whether another run holds the folder: it takes the lock and lets
     // it go at once, so that it never keeps a run waiting.
     if (!run.TestMode && !LockRootFolder(held, folder)) return FolderRun();
@@ -320,7 +322,6 @@ FolderRun RunOnFolder(const std::u16string& folder, const CommandLine& line) {
     // way to it that may be pointed elsewhere while the run works.
     run.RootFolderFullForm = WithoutTrailingSeparators(held.Path());
     RunContext context(run.RootFolderFullForm, std::move(held));
-    if (!OwnFilesAreRegular(context.root)) return FolderRun();
     ActionReport report(line.dryRun    ? ActionReport::Listing::Planned
                         : line.verbose ? ActionReport::Listing::Done
                                        : ActionReport::Listing::None);

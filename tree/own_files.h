@@ -5,12 +5,13 @@
 // name list's own opens refuse such an entry, as a list that cannot be read or made.)
 #pragma once
 
-#include "tree/run_root.h"
+#include "fs/held_folder.h"
 
 namespace fw {
 
 // True when each of the run's own files in the held root is a regular file or absent; else
-// false, with each other kind of entry reported by name and its code as the run's status.
-bool OwnFilesAreRegular(const RunRoot& root);
+// false: the run says it changes nothing, and reports each other kind of entry by name, with
+// its code as the run's status.
+bool OwnFilesAreRegular(const HeldFolder& root);
 
 } // namespace fw

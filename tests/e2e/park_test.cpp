@@ -11,6 +11,7 @@
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wine.h"
 #include "tests/support/entry_calls.h"
 
 namespace fwtest {
@@ -375,9 +376,9 @@ TEST_F(Parking, SymbolicLinksAreMovedNotFollowed) {
 TEST_F(Parking, ALinkWhereTheProgramCopyGoesStaysAndIsNotWrittenThrough) {
     ASSERT_TRUE(scratch.AddFile(u"outside/victim.txt", "outside"));
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
-    if (!fw::CreateSymbolicLink(scratch.PathOf(u"outside/victim.txt"),
-                                scratch.PathOf(ProgramCopyName()), false))
-        GTEST_SKIP() << "this platform or user cannot create symbolic links";
+    if (RunningUnderWine() || !fw::CreateSymbolicLink(scratch.PathOf(u"outside/victim.txt"),
+                                                      scratch.PathOf(ProgramCopyName()), false))
+        GTEST_SKIP() << "no symbolic link the program can tell from a file here";
     EXPECT_EQ(Park().exitCode, fw::kErrorAlreadyExists);
     EXPECT_EQ(scratch.ReadBytes(u"outside/victim.txt"), "outside");
     EXPECT_EQ(fw::GetAttributes(scratch.PathOf(ProgramCopyName())) & fw::kAttrReparsePoint,

@@ -11,6 +11,7 @@
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wine.h"
 
 namespace fwtest {
 namespace {
@@ -47,7 +48,9 @@ protected:
         case Planted::Folder:
             return scratch.AddFolder(folder + u"/root/" + name);
         case Planted::Link:
-            return fw::CreateSymbolicLink(scratch.PathOf(folder + u"/outside.txt"), path, false);
+            // Wine opens a Unix link as what it leads to, and cannot tell it from a file.
+            return !RunningUnderWine() &&
+                   fw::CreateSymbolicLink(scratch.PathOf(folder + u"/outside.txt"), path, false);
         }
         return false;
     }
@@ -103,6 +106,11 @@ TEST_F(PlantedOwnFile, EveryRunEndsNamesItAndChangesNothing) {
                     EXPECT_NE(test.output.find(ExpectedStep(name, kind)), std::string::npos)
                         << test.output;
                     EXPECT_EQ(test.output.find_first_of("01"), std::string::npos) << test.output;
+                    EXPECT_EQ(run.output.find("Fernwick: A name the program keeps for its own "
+                                              "files in the folder holds something else. "
+                                              "Nothing was changed.\n"),
+                              0u)
+                        << run.output;
                 }
                 EXPECT_EQ(scratch.ListTree(), before);
                 EXPECT_EQ(scratch.ReadBytes(folder + u"/outside.txt"), "outside");

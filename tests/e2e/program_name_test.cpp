@@ -14,6 +14,7 @@
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wine.h"
 
 namespace fwtest {
 namespace {
@@ -47,7 +48,11 @@ TEST_F(ProgramName, SomethingElseOfItsNameStaysThroughParkingAndRestoring) {
          [&] { return scratch.AddFile(AtName(), program_ + "x"); },
          program_ + "x"},
         {"a link to the program",
-         [&] { return fw::CreateSymbolicLink(ProgramUnderTest(), scratch.PathOf(AtName()), false); },
+         // Wine opens a Unix link as what it leads to: there it is the program itself.
+         [&] {
+             return !RunningUnderWine() &&
+                    fw::CreateSymbolicLink(ProgramUnderTest(), scratch.PathOf(AtName()), false);
+         },
          ""},
         {"a folder", [&] { return scratch.AddFile(AtName() + u"/inside", "i"); },
          ""},
