@@ -14,9 +14,12 @@ bool HoldRootFolder(const std::u16string& fullForm, HeldFolder& held) {
 
 bool IsTopOfFileTree(const HeldFolder& held) {
     if (kPathsHaveDrives) return false;
-    FileIdentity self, above;
-    return HeldFolderIdentity(held, self) && EntryIdentityIn(held, u"..", above) &&
-           self.SameAs(above);
+    FileIdentity self, above, top;
+    if (!HeldFolderIdentity(held, self)) return false;
+    // The top's ".." is itself; the same folder mounted elsewhere again (a bind mount) has
+    // another "..", but is the top all the same.
+    return (EntryIdentityIn(held, u"..", above) && self.SameAs(above)) ||
+           (GetFileIdentity(u"/", top) && self.SameAs(top));
 }
 
 } // namespace fw

@@ -20,7 +20,8 @@ struct RunRoot {
 bool HoldRootFolder(const std::u16string& fullForm, HeldFolder& held);
 
 // True when the held folder is the top of the POSIX file tree, however it was named ("/.",
-// "/tmp/..", a link to it): its ".." is itself. That is no tree to work on: it holds the
+// "/tmp/..", a link to it, the top mounted again elsewhere): its ".." is itself, or it is the
+// folder "/" reaches. That is no tree to work on: it holds the
 // system. (A drive's root on Windows, and the top folder of a file system mounted somewhere,
 // are trees like any other.)
 bool IsTopOfFileTree(const HeldFolder& held);
