@@ -17,6 +17,7 @@
 #include "tree/action_report.h"
 #include "tree/park.h"
 #include "tree/relative_path.h"
+#include "tree/root_names.h"
 
 namespace fw {
 
@@ -55,8 +56,9 @@ bool NoteFolderForRemoval(ParkingRun& park, const HeldFolder& parent, const std:
     const size_t rootLength = root.size();
     if (folder.size() <= rootLength + 1) return false;
     const std::u16string relativePath = folder.substr(rootLength + 1);
-    // A folder the list cannot name exactly could never come back.
-    if (!ListCanHoldPath(relativePath)) return false;
+    // A folder the list cannot name exactly could never come back, nor one restoring refuses
+    // to make: a name of the run's own in the root.
+    if (!ListCanHoldPath(relativePath) || IsRunOwnPlace(relativePath)) return false;
     NotedFolders& noted = park.noted;
     FolderRecord record;
     record.number = noted.count + 1;

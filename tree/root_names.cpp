@@ -6,6 +6,7 @@
 
 #include "core/ascii_case.h"
 #include "core/decimal_text.h"
+#include "fs/attributes.h"
 #include "fs/find.h"
 #include "fs/platform.h"
 #include "fs/program_location.h"
@@ -38,7 +39,9 @@ bool FindRootPlaceholders(const HeldFolder& root, RootPlaceholders& found) {
         if (entry.name.compare(0, 3, u"~~~") != 0 || !ReadPlaceholderNumber(entry.name, number))
             return true;
         found.numbers.push_back(number);
-        if (IsExactPlaceholderName(entry.name, number) && found.exactCount++ == 0)
+        // A folder is no placeholder: parking never makes one.
+        if (!IsRealFolder(entry.attributes) && IsExactPlaceholderName(entry.name, number) &&
+            found.exactCount++ == 0)
             found.firstExact = entry.name;
         return true;
     });

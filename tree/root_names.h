@@ -22,8 +22,8 @@ bool IsExactPlaceholderName(const std::u16string& name, int32_t& number);
 // What the root holds that reads as a placeholder, from one listing of the held root.
 struct RootPlaceholders {
     std::vector<int32_t> numbers; // every number a name of the root reads as, ascending
-    std::u16string firstExact;    // the first name in parking's exact form; empty when none
-    size_t exactCount = 0;        // names in that form
+    std::u16string firstExact;    // the first file (not folder) named in parking's exact form
+    size_t exactCount = 0;        // files named in that form
 };
 
 // Lists the held root; false, with the platform's error, when it cannot be listed whole.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/decimal_text.h"
 #include "fs/platform.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/process.h"
@@ -34,6 +35,7 @@ struct DamagedCase {
     std::map<std::u16string, std::string> at;
     bool listKept;
     bool posixOnly = false; // the case needs names a POSIX system cannot write exactly
+    const char* said = "";  // what the last run's output must hold
 };
 
 fw::ProcessResult RunOn(ScratchFolder& scratch) { return RunFernwick({scratch.PathOf(u"root")}); }
@@ -192,6 +194,31 @@ const DamagedCase kCases[] = {
      {{u"root/~~~1", "ONE"}},
      true,
      true},
+    {"a folder under a placeholder's name is no placeholder: the list goes once all is home",
+     [](ScratchFolder& s) {
+         ASSERT_TRUE(s.AddFile(u"root/~~~1/inside.txt", "IN"));
+         ASSERT_TRUE(s.AddFile(u"root/a/\u00e9.txt", "ONE"));
+         Park(s);
+     },
+     1,
+     0,
+     {"IN", "ONE"},
+     {{u"root/~~~1/inside.txt", "IN"}, {u"root/a/\u00e9.txt", "ONE"}},
+     false},
+    {"a list of many stuck entries shows a hundred of them and counts the rest",
+     [](ScratchFolder& s) {
+         std::vector<std::u16string> lines = {Header()};
+         for (int i = 1; i <= 150; ++i)
+             lines.push_back(fw::DecimalText(i) + u"=gone\\\u00e9" + fw::DecimalText(i));
+         AddList(s, lines);
+     },
+     1,
+     fw::kErrorFileNotFound,
+     {},
+     {},
+     true,
+     false,
+     "Fernwick: 50 more errors with code "},
 };
 
 class DamagedList : public ScratchTest {};
@@ -223,6 +250,7 @@ TEST_F(DamagedList, NoFileOrPlaceholderIsLostAndTheRunSaysWhatItCouldNotDo) {
             }
         }
         EXPECT_EQ(scratch.Exists(kList), c.listKept);
+        EXPECT_NE(result.output.find(c.said), std::string::npos) << result.output;
         // A record cut short names no folder: neither its name nor its cut one is made.
         EXPECT_FALSE(scratch.Exists(u"root/\u00e9mpty"));
         EXPECT_FALSE(scratch.Exists(u"root/\u00e9m"));

@@ -146,6 +146,20 @@ TEST_F(Parking, WhatStandsUnderAPlaceholdersNameStaysAndIsNumberedAround) {
     EXPECT_EQ(parked, (std::set<std::string>{"fresh", "second"}));
 }
 
+TEST_F(Parking, AnEmptyFolderUnderANameOfTheRunsOwnStaysAndTheTreeComesBack) {
+    // Restoring refuses to make a folder of such a name, so parking never removes one.
+    ASSERT_TRUE(scratch.AddFolder(u"root/~~~3.bak"));
+    ASSERT_TRUE(scratch.AddFolder(u"root/~~~1"));
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
+    const std::set<std::u16string> before = scratch.ListTree();
+    EXPECT_EQ(Park().exitCode, 0);
+    EXPECT_TRUE(scratch.IsFolder(u"root/~~~3.bak"));
+    EXPECT_TRUE(scratch.IsFolder(u"root/~~~1"));
+    fw::ProcessResult restored = Park();
+    EXPECT_EQ(restored.exitCode, 0) << restored.output;
+    EXPECT_EQ(scratch.ListTree(), before);
+}
+
 TEST_F(Parking, NameListThatCannotBeCreatedGivesStatusTwoAndChangesNothing) {
     // Files to park make the list first, or the record of an emptied folder does.
     const bool withFiles[] = {true, false};
@@ -282,7 +296,7 @@ TEST_F(Parking, RelativePathTheListCannotHoldIsRefusedAndTheWalkGoesOn) {
 // as one to park for a test run. On POSIX the same names are ordinary and park.
 TEST_F(Parking, NamesRestoringRefusesStayWhereTheyAre) {
     const std::vector<std::u16string> files = {
-        u"root/\u00d1/aux.txt",      u"root/\u00d1/CON",        u"root/com1.log/\u00e9.txt",
+        u"root/\u00d1/aux.txt",      u"root/\u00d1/CON",       u"root/com1.log/\u00e9.txt",
         u"root/\u00e9/Lpt\u00b9 .x", u"root/\u00e9/.../x.txt", u"root/\u00e9/. ./y.txt",
     };
     for (const std::u16string& file : files) {
