@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/decimal_text.h"
+#include "core/exit_status.h"
 #include "fs/platform.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/process.h"
@@ -27,7 +28,7 @@ struct DamagedCase {
     // runs left; the run under test follows.
     std::function<void(ScratchFolder&)> arrange;
     int runs;         // runs under test, one after another
-    int32_t exitCode; // of the last of them
+    int32_t exitCode; // the code the last of them ends with (as ExitStatusOfCode maps it)
     // Files that must hold these bytes afterwards, wherever a run left them: each content
     // is found exactly once in the tree.
     std::vector<std::string> contents;
@@ -234,7 +235,7 @@ TEST_F(DamagedList, NoFileOrPlaceholderIsLostAndTheRunSaysWhatItCouldNotDo) {
         if (::testing::Test::HasFatalFailure()) return;
         fw::ProcessResult result;
         for (int run = 0; run < c.runs; ++run) result = RunOn(scratch);
-        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        EXPECT_EQ(result.exitCode, fw::ExitStatusOfCode(c.exitCode)) << result.output;
         if (c.exitCode != 0) {
             EXPECT_EQ(result.output.find("finished successfully"), std::string::npos);
         }
