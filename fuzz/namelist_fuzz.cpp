@@ -17,6 +17,7 @@
 #include "fs/held_folder.h"
 #include "fs/program_location.h"
 #include "fs/utf8.h"
+#include "fuzz/file_bytes.h"
 #include "fuzz/strict_utf8.h"
 #include "namelist/name_list.h"
 
@@ -42,17 +43,6 @@ const std::string& Folder() {
 }
 
 std::string ListPath() { return Folder() + "/~FileList~.txt"; }
-
-bool ReadFile(const std::string& path, std::string& bytes) {
-    bytes.clear();
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    std::fclose(file);
-    return true;
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -135,7 +125,7 @@ std::u16string ValueOf(const std::u16string& valueText) {
 bool ReadListEntries(const std::string& path, const std::u16string& section, Entries& entries) {
     entries.clear();
     std::string bytes;
-    if (!ReadFile(path, bytes)) return true; // no list: no entries
+    if (!fuzzcheck::ReadFileBytes(path, bytes)) return true; // no list: no entries
     std::u16string text;
     if (!DecodeList(bytes, text)) return false;
     const std::u16string wanted = Fold(section);

@@ -25,6 +25,7 @@
 #include "fs/fault_injection.h"
 #include "fs/program_location.h"
 #include "fs/utf8.h"
+#include "fuzz/file_bytes.h"
 
 namespace {
 
@@ -72,17 +73,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     close(fd);
 }
 
-bool ReadFile(const std::string& path, std::string& bytes) {
-    bytes.clear();
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    std::fclose(file);
-    return true;
-}
-
 // Every regular file below the folder, by path relative to it, with its bytes; folders end in
 // '/'.
 void ListTree(const std::string& folder, const std::string& relative,
@@ -104,7 +94,7 @@ void ListTree(const std::string& folder, const std::string& relative,
             ListTree(folder, relative.empty() ? name : relative + "/" + name, entries);
     } else {
         std::string bytes;
-        ReadFile(path, bytes);
+        fuzzcheck::ReadFileBytes(path, bytes);
         entries[relative] = bytes;
     }
 }
@@ -142,7 +132,7 @@ bool Damage(Input& input, size_t& files) {
     const uint8_t kind = input.Next();
     const std::string list = Root() + "/~FileList~.txt";
     std::string bytes;
-    const bool hasList = ReadFile(list, bytes);
+    const bool hasList = fuzzcheck::ReadFileBytes(list, bytes);
     const size_t at = hasList && !bytes.empty() ? (input.Next() * 7u + input.Next()) % bytes.size()
                                                 : 0;
     switch (kind % 9) {
