@@ -42,20 +42,24 @@ bool IsRunningProgramFile(const RunRoot& root, const std::u16string& name) {
 }
 
 // What has the program's name in the root. Only a regular file holding exactly the running
-// program's bytes is the program's own copy, which a run may leave, replace or delete; a file
-// with other bytes (another version, a user's file), a link or a folder is someone else's.
-enum class AtProgramName { Nothing, OwnCopy, Other };
+// program's bytes is the program's own copy, which a run may leave, replace or delete; one
+// holding the beginning of them (nothing at all, at the least) is a copy a run was killed
+// while writing, which a run replaces or deletes. A file with other bytes (another version, a
+// user's file), a link or a folder is someone else's.
+enum class AtProgramName { Nothing, OwnCopy, CutCopy, Other };
 
 AtProgramName WhatHasProgramName(const RunRoot& root, const std::u16string& name) {
     if (EntryAttributesIn(root.held, name) == kInvalidAttributes) return AtProgramName::Nothing;
     HeldFolder programFolder;
     std::string program, standing;
     // A file larger than the program is not read at all.
-    const bool same = OpenRootFolder(GetProgramFolder(), programFolder) &&
-                      ReadFileBytesIn(programFolder, GetProgramFileName(), program, nullptr) &&
-                      ReadFileBytesIn(root.held, name, standing, nullptr, program.size()) &&
-                      standing == program;
-    return same ? AtProgramName::OwnCopy : AtProgramName::Other;
+    if (!OpenRootFolder(GetProgramFolder(), programFolder) ||
+        !ReadFileBytesIn(programFolder, GetProgramFileName(), program, nullptr) ||
+        !ReadFileBytesIn(root.held, name, standing, nullptr, program.size()))
+        return AtProgramName::Other;
+    if (standing == program) return AtProgramName::OwnCopy;
+    return program.compare(0, standing.size(), standing) == 0 ? AtProgramName::CutCopy
+                                                              : AtProgramName::Other;
 }
 
 } // namespace
@@ -74,6 +78,7 @@ void CopyProgramIntoRoot(const RunContext& run, ProgramCopy& copy) {
         copy.standsInTheWay = true;
         copy.lastError = kErrorAlreadyExists;
         return;
+    case AtProgramName::CutCopy: // written anew below
     case AtProgramName::Nothing:
         break;
     }
@@ -157,7 +162,8 @@ void DeleteRunFilesWhenListIsEmpty(RunContext& run) {
     const std::u16string name = GetProgramFileName();
     if (!ProgramLivesInRoot(root) && !IsRunningProgramFile(root, name)) {
         const AtProgramName standing = WhatHasProgramName(root, name);
-        if (standing == AtProgramName::OwnCopy) DeleteRunFile(run, name);
+        if (standing == AtProgramName::OwnCopy || standing == AtProgramName::CutCopy)
+            DeleteRunFile(run, name);
         if (standing == AtProgramName::Other)
             PrintInfo(u"Fernwick: " + QuotedName(name) +
                       u" in the folder is no copy of this program: it stays as it is.\n");

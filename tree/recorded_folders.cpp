@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/decimal_text.h"
 #include "core/error_report.h"
 #include "core/run_state.h"
 #include "fs/attributes.h"
@@ -70,48 +71,135 @@ void ReportFolderCode(ErrorCode code, const std::u16string& verb,
 
 namespace {
 
-// Makes every recorded folder that is missing, parents first, marking its
-// record first, and then binds each record to the folder made. Each is reached
-// from the root without passing a link. Failures are reported only when report
-// is set.
+// A recorded folder is made under a name of the run's own in its parent ("~FileList~.made."
+// and the record's number), its record is bound to the new folder's identity and on the disk,
+// and only then does the folder take its name: a folder that has the name and the identity is
+// one the run made, wherever a run was cut short. A folder a cut run left under the run's
+// name is empty, or is the bound one.
+std::u16string NameWhileMade(const FolderRecord& record) {
+    return u"~FileList~.made." + DecimalText(record.number);
+}
+
+// Splits a recorded folder's relative path into its parent's (empty for the root) and name.
+void SplitFolder(const std::u16string& relative, std::u16string& parent, std::u16string& name) {
+    const size_t separator = relative.find_last_of(kPathSeparator);
+    parent = separator == std::u16string::npos ? std::u16string() : relative.substr(0, separator);
+    name = separator == std::u16string::npos ? relative : relative.substr(separator + 1);
+}
+
+// The recorded folder's parent, held; missing folders above without a record of their own
+// are made plainly, and stay made.
+bool OpenParentOf(const HeldFolder& root, const std::u16string& parentPath, bool create,
+                  HeldFolder& parent) {
+    if (parentPath.empty()) return DuplicateHeldFolder(root, parent);
+    size_t createdFrom = std::u16string::npos;
+    return OpenFolderBelow(root, parentPath, create, parent, &createdFrom) &&
+           FlushFoldersMadeBelow(root, parentPath, createdFrom);
+}
+
+// Readies the folder under its name while made: one a cut run left bound to the record stays
+// as it is (bound false); anything else the run left is taken away and a new folder made
+// (bound true, with its identity). False, with the platform's error, when none is ready.
+bool ReadyFolderWhileMade(const HeldFolder& parent, const FolderRecord& record, bool& fresh,
+                          FileIdentity& made) {
+    const std::u16string name = NameWhileMade(record);
+    HeldFolder folder;
+    FileIdentity standing;
+    if (OpenSubfolder(parent, name, folder) && HeldFolderIdentity(folder, standing)) {
+        fresh = false;
+        if (record.bound && standing.SameAs(record.made)) return true;
+        folder.Close();
+        if (!RemoveSubfolderIn(parent, name)) return false; // not empty: not the run's
+    }
+    size_t createdFrom = std::u16string::npos;
+    fresh = true;
+    return OpenFolderBelow(parent, name, true, folder, &createdFrom) &&
+           createdFrom != std::u16string::npos && HeldFolderIdentity(folder, made) &&
+           made.IsKnown();
+}
+
+// A recorded folder on its way: its index in the records, and the identity to bind it to
+// when it was made afresh.
+struct FolderBeingMade {
+    size_t index;
+    bool fresh;
+};
+
+void ReportMaking(const ListedFolderRecord& listed, bool report) {
+    if (report) ReportFolderStep(kErrorPathNotFound, u"making folder", listed);
+}
+
+// Makes the missing recorded folders of one depth: each readied under its name while made,
+// the fresh ones bound in one write of the list, then each moved to its name without
+// replacing anything and its parent flushed.
+void MakeFoldersOfOneDepth(const HeldFolder& root, NameList& list,
+                           const std::vector<ListedFolderRecord>& records,
+                           const std::vector<size_t>& missing, bool report) {
+    std::vector<FolderBeingMade> ready;
+    std::vector<FolderRecord> toBind;
+    std::u16string parentPath, name;
+    for (size_t i : missing) {
+        SplitFolder(RelativeFolderOf(records[i]), parentPath, name);
+        HeldFolder parent;
+        FolderRecord record = records[i].record;
+        bool fresh = false;
+        if (!OpenParentOf(root, parentPath, true, parent) ||
+            !ReadyFolderWhileMade(parent, record, fresh, record.made)) {
+            ReportMaking(records[i], report);
+            continue;
+        }
+        ready.push_back({i, fresh});
+        record.created = record.bound = true;
+        if (fresh) toBind.push_back(std::move(record));
+    }
+    if (!BindFolderRecords(list, toBind)) {
+        if (report) ReportLastError(kErrorInvalidName, u"recording the folders made in the name list");
+        // The fresh folders have no record that names them: they go again.
+        for (const FolderBeingMade& made : ready) {
+            if (!made.fresh) continue;
+            HeldFolder parent;
+            SplitFolder(RelativeFolderOf(records[made.index]), parentPath, name);
+            if (OpenParentOf(root, parentPath, false, parent))
+                RemoveSubfolderIn(parent, NameWhileMade(records[made.index].record));
+        }
+        return;
+    }
+    for (const FolderBeingMade& made : ready) {
+        const ListedFolderRecord& listed = records[made.index];
+        SplitFolder(RelativeFolderOf(listed), parentPath, name);
+        HeldFolder parent;
+        if (!OpenParentOf(root, parentPath, false, parent) ||
+            !MoveEntryBetween(parent, NameWhileMade(listed.record), parent, name) ||
+            !FlushFolder(parent))
+            ReportMaking(listed, report);
+    }
+}
+
+// Makes every recorded folder that is missing, parents first, each bound to its record
+// before it has its name. Each is reached from the root without passing a link. Failures are
+// reported only when report is set.
 void MakeMissingFolders(const HeldFolder& root, NameList& list,
-                        std::vector<ListedFolderRecord>& records, bool report) {
-    std::vector<FolderRecord> made;
+                        const std::vector<ListedFolderRecord>& records, bool report) {
+    std::vector<size_t> missing;
+    size_t depth = 0;
     for (size_t i : ByDepth(records, false)) {
-        ListedFolderRecord& listed = records[i];
+        const ListedFolderRecord& listed = records[i];
         if (!IsUsable(listed)) continue; // reported with the forms
-        const std::u16string relative = RelativeFolderOf(listed);
+        if (Depth(listed.record.path) != depth) {
+            MakeFoldersOfOneDepth(root, list, records, missing, report);
+            missing.clear();
+            depth = Depth(listed.record.path);
+        }
         HeldFolder folder;
-        if (OpenFolderBelow(root, relative, false, folder)) continue; // stands: left as it is
+        if (OpenFolderBelow(root, RelativeFolderOf(listed), false, folder)) continue; // stands
         const ErrorCode code = GetLastErrorCode();
         if (IsThroughLinkError(code)) {
             if (report) ReportFolderCode(kErrorInvalidName, u"making folder", listed);
             continue;
         }
-        if (!IsMissingError(code)) continue; // a file in its place: reported with the forms
-        if (!MarkFolderRecordCreated(list, listed)) {
-            if (report)
-                ReportFolderStep(kErrorInvalidName, u"marking the record of folder", listed);
-            continue;
-        }
-        // Made, it stays made before its record can go.
-        size_t createdFrom = std::u16string::npos;
-        if (!OpenFolderBelow(root, relative, true, folder, &createdFrom) ||
-            !FlushFoldersMadeBelow(root, relative, createdFrom)) {
-            if (report) ReportFolderStep(kErrorPathNotFound, u"making folder", listed);
-            continue;
-        }
-        // Only a folder this call made is the run's: one that came meanwhile is not.
-        FolderRecord record = listed.record;
-        if (createdFrom != std::u16string::npos && HeldFolderIdentity(folder, record.made) &&
-            record.made.IsKnown()) {
-            record.bound = true;
-            made.push_back(std::move(record));
-        }
+        if (IsMissingError(code)) missing.push_back(i); // else a file in its place: reported with the forms
     }
-    // What fails here leaves the folders made without a form.
-    if (!BindFolderRecords(list, made) && report)
-        ReportLastError(kErrorInvalidName, u"recording the folders made in the name list");
+    MakeFoldersOfOneDepth(root, list, records, missing, report);
 }
 
 // A created record gives its form only to the folder the run made for it: a folder that
@@ -148,8 +236,11 @@ void FinishRecordedFolders(RunContext& run) {
     if (Run().TestMode || PlansOnly(run) || run.list.Count() != 0) return;
     std::vector<ListedFolderRecord> records;
     if (!ReadFolderRecords(run.list, records) || records.empty()) return;
-    // Also what a file took the place of before the walk moved it home.
+    // Also what a file took the place of before the walk moved it home; the records are
+    // read again, as making folders binds records anew.
     MakeMissingFolders(run.root.held, run.list, records, true);
+    records.clear();
+    if (!ReadFolderRecords(run.list, records)) return;
     for (size_t i : ByDepth(records, true)) {
         const ListedFolderRecord& listed = records[i];
         if (!IsUsable(listed)) {

@@ -199,10 +199,10 @@ TEST_F(PassFaults, RestoreFolderCreationFailureKeepsPlaceholderAndEntry) {
     EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)), std::u16string::npos);
     EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "e");
     EXPECT_EQ(ProgramSectionBytes(), ExpectedList({u"1=a\\\u00e9.txt"}));
-    // Marked before the attempt, so a later run gives the folder its form.
+    // Nothing was made, so the record still waits for its folder, which a later run makes.
     const std::vector<std::u16string> records = FolderRecordLines();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].substr(0, 10), u"1 created ");
+    EXPECT_EQ(records[0].substr(0, 10), u"1 removed ");
     EXPECT_EQ(records[0].substr(records[0].size() - 2), u"=a");
     EXPECT_EQ(RunInProcess(), 0);
     EXPECT_EQ(scratch.ReadBytes(u"root/a/\u00e9.txt"), "e");
