@@ -73,12 +73,13 @@ endif()
 if(NOT CMAKE_CROSSCOMPILING)
   # Whatever happens to a run, every file comes home: the built program killed at every call
   # that changes the tree, short of space or inodes, racing another run on the same folder,
-  # under a closed or full output
+  # under a closed or full output, and in every state a power cut could leave it in
   # (scripts/robustness.py; a check skips when a tool or privilege it needs is missing).
   find_program(FERNWICK_PYTHON python3)
-  set(FERNWICK_ROBUSTNESS_CHECKS kill disk-full concurrent closed-pipe race flush-order)
+  set(FERNWICK_ROBUSTNESS_CHECKS kill disk-full concurrent closed-pipe race flush-order power-cut)
   # The sanitized program is several times slower: it is killed at every fourth call of each
-  # kind (and the first and last), the plain one at every call.
+  # kind (and the first and last), the plain one at every call; the power-cut check replays
+  # every fourth state with it, every state with the plain one.
   set(FERNWICK_KILL_STRIDE 1)
   if(FERNWICK_SANITIZE)
     set(FERNWICK_KILL_STRIDE 4)
@@ -86,7 +87,7 @@ if(NOT CMAKE_CROSSCOMPILING)
   foreach(check ${FERNWICK_ROBUSTNESS_CHECKS})
     if(FERNWICK_PYTHON)
       set(extra)
-      if(check STREQUAL "kill")
+      if(check STREQUAL "kill" OR check STREQUAL "power-cut")
         set(extra --stride ${FERNWICK_KILL_STRIDE})
       endif()
       add_test(NAME Robustness.${check}

@@ -15,6 +15,11 @@ Usage: scripts/robustness.py PROGRAM CHECK [options]
   closed-pipe  a run whose standard output is closed early still does all of its work
   flush-order  from a system-call trace: every parking move comes after a flush of the name
                list that covers its entry
+  power-cut    from a system-call trace of a parking run, a restoring run with a backup and
+               folder records, and a restoring run that compacts the list: every state a power
+               cut could leave (the calls reaching the disk in order, cut anywhere; or any one
+               call no flush made durable yet lost); run the program at most three times and
+               expect the tree and the backup tree exactly
   race         a folder of the tree swapped for a link to a folder outside it while a parking
                or a restoring run works: at chosen calls, the run held there by strace's delay
                injection, and by a helper process swapping back and forth; nothing outside may
@@ -554,6 +559,116 @@ def check_flush_order(program, base, args):
     print(f"ok: {parked} files parked after {flushes} flushes of the name list that covered "
           f"their entries")
     return 0
+
+
+def power_cut_starts(program, base):
+    """The trees the power-cut check traces: the odd tree to park; its parked tree with a
+    newer file at one parked file's place and backups on, to restore (the newer file goes
+    into the backup tree); and the same with one placeholder away, so that the restoring run
+    cannot finish and compacts the list (the placeholder comes back before the runs that
+    finish the work). Returns {phase: start}, the expected tree, the expected backup tree of
+    the restoring phases and the place of the away placeholder."""
+    starts, expected = prepare_starts(program, base)
+    newer = os.path.join(os.fsencode(starts["restoring"]), TREE_FILES[0][0])
+    with open(newer, "wb") as out:
+        out.write(b"newer than the parked file")
+    starts["compacting"] = os.path.join(base, "compacting")
+    copy_tree(starts["restoring"], starts["compacting"])
+    away = os.path.join(os.fsencode(base), b"away~~~1")
+    os.rename(os.path.join(os.fsencode(starts["compacting"]), b"~~~1"), away)
+    scene = Scene(program, base, starts["restoring"])
+    status, output = scene.run()
+    backups = snapshot(scene.root + "_old")
+    if status != 0 or tree_differences(snapshot(scene.root), expected) or len(backups) != 2:
+        raise Failure(f"the uninterrupted restoring run with a backup (status {status}) "
+                      f"did not give the tree and its backup: {brief(output)}")
+    scene.remove()
+    return starts, expected, backups, away
+
+
+def settle_power_cut(scene, expected, backups):
+    """Runs the program at most three times until the tree and the backup tree are exact.
+    Returns the problems."""
+    outputs = []
+    for attempt in range(4):
+        differences = tree_differences(snapshot(scene.root), expected)
+        backup_tree = scene.root + "_old"
+        if backups is not None:
+            differences += [f"backup tree: {line}" for line in
+                            tree_differences(snapshot(backup_tree), backups)]
+        elif os.path.lexists(backup_tree):
+            differences.append("a backup tree was made")
+        if not differences or attempt == 3:
+            break
+        outputs.append(scene.run())
+    if not differences:
+        if outputs and outputs[-1][0] != 0:
+            return [f"tree exact, but the run that finished it exited {outputs[-1][0]}"]
+        return []
+    return differences + [f"statuses of the runs after the cut: {[o[0] for o in outputs]}",
+                          f"output of the last run: {brief(outputs[-1][1]) if outputs else ''}"]
+
+
+def check_power_cut(program, base, args):
+    """Replays the states a power cut could leave a parking run, a restoring run with a backup
+    and folder records, and a restoring run that compacts the list in (scripts/crash_states.py:
+    operations reaching the disk in program order, cut at every point; and at every point each
+    operation no flush has made durable yet lost on its own). Each state is laid in a scratch
+    tree; the program runs at most three times and must give back the exact tree."""
+    if not strace_available():
+        print("skipped: strace is missing or cannot trace here")
+        return SKIP
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import crash_states
+    started = time.time()
+    os.umask(crash_states.UMASK)  # the model's, for every run the check starts
+    starts, expected, backups, away = power_cut_starts(program, base)
+    tops = [b"root", b"root_old"]
+    failures = total = 0
+    for phase, start in starts.items():
+        scene = Scene(program, base, start)
+        before = crash_states.read_tree(scene.folder, tops)
+        trace = os.path.join(base, phase + ".trace")
+        subprocess.run(["strace", "-f", "-y", "-qq", "-xx", "-s", str(1 << 24), "-o", trace,
+                        "-e", "trace=" + crash_states.TRACED_CALLS, scene.program, scene.root],
+                       capture_output=True, timeout=120,
+                       env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
+        reader = crash_states.TraceReader(scene.folder, before)
+        operations = reader.read(trace)
+        os.remove(trace)
+        # The model must follow the run exactly, or its states say nothing.
+        if crash_states.view(reader.live) != crash_states.view(
+                crash_states.read_tree(scene.folder, tops)):
+            raise Failure(f"{phase}: the model of the traced calls does not end in the tree "
+                          f"the run left")
+        scene.remove()
+        flushes = sum(1 for o in operations if not isinstance(o, crash_states.Operation))
+        states = failed = 0
+        for description, tree in crash_states.crash_states(before, operations):
+            states += 1
+            if args.stride > 1 and states % args.stride:
+                continue
+            scene = Scene(program, base)
+            crash_states.lay_tree(tree, scene.folder)
+            if phase == "compacting":
+                shutil.copy2(away, os.path.join(os.fsencode(scene.root), b"~~~1"))
+            problems = settle_power_cut(scene, expected, None if phase == "parking" else backups)
+            scene.remove()
+            if problems:
+                failed += 1
+                if failed <= 5 or args.verbose:
+                    print(f"FAIL: {phase}, {description}:")
+                    for line in problems:
+                        print(f"    {line}")
+        tried = states // args.stride if args.stride > 1 else states
+        print(f"{phase}: {tried - failed} of {tried} power-cut states came back exact "
+              f"(of {states}; {len(operations) - flushes} changes, {flushes} flushes)",
+              flush=True)
+        total += tried
+        failures += failed
+    print(f"{total - failures} of {total} power-cut states came back exact "
+          f"({time.time() - started:.0f} s)")
+    return 1 if failures else 0
 
 
 def list_problems(root, program):
@@ -1128,10 +1243,11 @@ def main():
     parser.add_argument("program")
     parser.add_argument("check",
                         choices=["kill", "disk-full", "concurrent", "closed-pipe", "race",
-                                 "flush-order"])
+                                 "flush-order", "power-cut"])
     parser.add_argument("--kinds", default="", help="kill: only these calls (comma-separated)")
     parser.add_argument("--stride", type=int, default=1,
-                        help="kill: every N-th call of each kind, and always its first and last")
+                        help="kill: every N-th call of each kind, and always its first and last; "
+                             "power-cut: every N-th state")
     parser.add_argument("--without-noreplace", action="store_true",
                         help="kill: every no-replace rename fails, as on a file system without "
                              "it, so files move by link and unlink")

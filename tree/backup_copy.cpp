@@ -62,7 +62,10 @@ bool BackUpReplacedFile(const RunRoot& root, const HeldFolder& folder, const std
     // Left by a run cut short, or planted: removed as itself, never written through.
     if (EntryAttributesIn(backupRoot, kPartialBackupName) != kInvalidAttributes)
         DeleteEntryIn(backupRoot, kPartialBackupName);
-    if (!CopyEntryAsIsBetween(folder, name, backupRoot, kPartialBackupName)) return false;
+    // The copy's name is on the disk before the move that takes it away relies on it.
+    if (!CopyEntryAsIsBetween(folder, name, backupRoot, kPartialBackupName) ||
+        !FlushFolder(backupRoot))
+        return false;
     return PlacePartialBackup(backupRoot, *into, leaf);
 }
 
