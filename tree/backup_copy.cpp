@@ -4,8 +4,8 @@
 #include "fs/attributes.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
+#include "tree/folder_flush.h"
 #include "tree/relative_path.h"
-#include "tree/restore_batch.h"
 
 namespace fw {
 

@@ -15,6 +15,7 @@
 #include "namelist/name_list.h"
 #include "namelist/profile_encoding.h"
 #include "tree/action_report.h"
+#include "tree/folder_flush.h"
 #include "tree/park.h"
 #include "tree/relative_path.h"
 #include "tree/root_names.h"
@@ -158,6 +159,8 @@ void RemoveNotedFolders(ParkingRun& park) {
         return;
     }
     if (!RecordNotedFolders(park, bytes, count)) return;
+    // The files that left the folders are on the disk in the root before the folders go.
+    if (!FlushFolderOrReport(park.run.root.held)) return;
     std::vector<uint32_t> standing;
     ForEachRecordLine(bytes, [&](const std::u16string& line) {
         FolderRecord record;

@@ -14,8 +14,8 @@
 #include "namelist/folder_section.h"
 #include "namelist/name_list.h"
 #include "tree/action_report.h"
+#include "tree/folder_flush.h"
 #include "tree/relative_path.h"
-#include "tree/restore_batch.h"
 #include "tree/root_names.h"
 
 namespace fw {

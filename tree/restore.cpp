@@ -20,6 +20,7 @@
 #include "namelist/name_list.h"
 #include "tree/action_report.h"
 #include "tree/backup_copy.h"
+#include "tree/folder_flush.h"
 #include "tree/program_copy.h"
 #include "tree/recorded_folders.h"
 #include "tree/relative_path.h"

@@ -6,6 +6,7 @@
 #include "fs/platform.h"
 #include "namelist/name_list.h"
 #include "tree/action_report.h"
+#include "tree/folder_flush.h"
 #include "tree/run_context.h"
 
 namespace fw {
@@ -15,12 +16,6 @@ namespace {
 // As many files as parking moves in one batch, from as many folders as it holds at once.
 constexpr size_t kMaxBatchFiles = 1024;
 constexpr size_t kWantedBatchFolders = 256;
-
-bool FlushOrReport(const HeldFolder& folder) {
-    if (FlushFolder(folder)) return true;
-    ReportLastError(kErrorAccessDenied, u"flushing the folder " + QuotedPath(folder.Path()));
-    return false;
-}
 
 } // namespace
 
@@ -35,7 +30,7 @@ void RestoreBatch::NoteFolder(const HeldFolder& folder) {
         return;
     }
     // Flushed now rather than with the batch; what cannot be made sure of keeps its entry.
-    if (!FlushOrReport(folder)) {
+    if (!FlushFolderOrReport(folder)) {
         keys_.clear();
         paths_.clear();
     }
@@ -56,10 +51,10 @@ bool RestoreBatch::FlushFolders() {
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return folders_[a].Path() < folders_[b].Path(); });
-    bool durable = FlushOrReport(root_);
+    bool durable = FlushFolderOrReport(root_);
     for (size_t i = 0; i < order.size(); ++i)
         if (i == 0 || folders_[order[i]].Path() != folders_[order[i - 1]].Path())
-            durable = FlushOrReport(folders_[order[i]]) && durable;
+            durable = FlushFolderOrReport(folders_[order[i]]) && durable;
     folders_.clear();
     return durable;
 }
@@ -84,26 +79,6 @@ void RestoreBatch::Write(RunContext& run) {
     }
     keys_.clear();
     paths_.clear();
-}
-
-bool FlushFoldersMadeBelow(const HeldFolder& base, const std::u16string& relativeFolder,
-                           size_t createdFrom) {
-    if (createdFrom == std::u16string::npos) return true;
-    // A made folder's name is in the folder above it: from the one above the first made
-    // down to the one above the last.
-    size_t end = createdFrom == 0 ? 0 : createdFrom - 1;
-    for (;;) {
-        HeldFolder holder;
-        const HeldFolder* folder = &base;
-        if (end != 0) {
-            if (!OpenFolderBelow(base, relativeFolder.substr(0, end), false, holder)) return false;
-            folder = &holder;
-        }
-        if (!FlushFolder(*folder)) return false;
-        const size_t next = relativeFolder.find_first_of(kPathSeparator, end == 0 ? 0 : end + 1);
-        if (next == std::u16string::npos) return true;
-        end = next;
-    }
 }
 
 } // namespace fw

@@ -43,10 +43,4 @@ private:
     size_t maxFolders_;
 };
 
-// Flushes the folders that hold what OpenFolderBelow made below base on its way to
-// relativeFolder (createdFrom as it gave it; npos: nothing was made), so that what was made
-// stays made. False, with the platform's error, when a flush failed.
-bool FlushFoldersMadeBelow(const HeldFolder& base, const std::u16string& relativeFolder,
-                           size_t createdFrom);
-
 } // namespace fw
