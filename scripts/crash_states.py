@@ -47,9 +47,10 @@ def unescape(text, i, end):
     return bytes(out), i + 1
 
 
-def parse_line(line):
-    """(name, arguments, result, result path) of a whole traced call; None for other lines.
-    Arguments are bytes for strings, (number, path) for descriptors, text otherwise."""
+def parse_call(line):
+    """(name, arguments, text after them) of a line of `strace -f -y` output, whole or held at
+    its entry; None for other lines. Arguments are bytes for strings, (text, path) for a
+    descriptor strace names the path of (AT_FDCWD as the current folder), text otherwise."""
     text = line.decode("latin-1").rstrip("\n")
     pid, _, rest = text.partition(" ")
     name, paren, rest = rest.lstrip().partition("(")
@@ -64,10 +65,10 @@ def parse_line(line):
             args.append(value)
             if rest.startswith("...", i):
                 i += 3
-        elif rest[i] == "[" or rest[i] == "{":
+        elif rest[i] in "[{":
             close = "]" if rest[i] == "[" else "}"
             start = i
-            while rest[i] != close:
+            while i < len(rest) and rest[i] != close:
                 i += 1
             i += 1
             args.append(rest[start:i])
@@ -83,7 +84,17 @@ def parse_line(line):
                     i += len("(deleted)")
             else:
                 args.append(token)
-    result = re.search(r"\) += (-?\d+)(?:<(.*)>)?(?: .*)?$", text)
+    return name, args, rest[i:]
+
+
+def parse_line(line):
+    """(name, arguments, result, result path) of a whole traced call, arguments as parse_call
+    gives them; None for other lines."""
+    call = parse_call(line)
+    if not call:
+        return None
+    name, args, after = call
+    result = re.search(r"^\) += (-?\d+)(?:<(.*)>)?(?: .*)?$", after)
     if not result:
         return None
     result_path = None

@@ -38,6 +38,8 @@ import sys
 import tempfile
 import time
 
+import crash_states  # beside this script
+
 SKIP = 77
 ENOSPC = 28
 EBUSY = 16
@@ -618,8 +620,6 @@ def check_power_cut(program, base, args):
     if not strace_available():
         print("skipped: strace is missing or cannot trace here")
         return SKIP
-    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-    import crash_states
     started = time.time()
     os.umask(crash_states.UMASK)  # the model's, for every run the check starts
     starts, expected, backups, away = power_cut_starts(program, base)
@@ -918,58 +918,15 @@ class FolderSwap:
         raise Failure(f"could not put {os.fsdecode(self.relative)} back")
 
 
-def unescape(text, i, end):
-    """The bytes strace printed C-escaped from text[i] up to the character end; and the index
-    after end."""
-    out = bytearray()
-    escapes = {"n": 10, "t": 9, "r": 13, "v": 11, "f": 12, "\\": 92, '"': 34}
-    while text[i] != end:
-        if text[i] != "\\":
-            out += text[i].encode("latin-1")
-            i += 1
-        elif text[i + 1] == "x":
-            out.append(int(text[i + 2:i + 4], 16))
-            i += 4
-        elif text[i + 1] in escapes:
-            out.append(escapes[text[i + 1]])
-            i += 2
-        else:
-            digits = i + 1
-            while digits < i + 4 and text[digits] in "01234567":
-                digits += 1
-            out.append(int(text[i + 1:digits], 8))
-            i = digits
-    return bytes(out), i + 1
-
-
 def strace_call(line):
     """(call name, arguments) of a line of `strace -f -y` output, whole or held at its entry;
     None for other lines. Strings come as bytes, and a descriptor as the path strace names
     for it (AT_FDCWD as the current folder)."""
-    text = line.decode("latin-1")
-    pid, _, rest = text.partition(" ")
-    name, paren, rest = rest.lstrip().partition("(")
-    if not pid.isdigit() or not paren:
+    call = crash_states.parse_call(line)
+    if call is None:
         return None
-    args, i = [], 0
-    while i < len(rest) and rest[i] != ")":
-        if rest[i] in ", ":
-            i += 1
-        elif rest[i] == '"':
-            value, i = unescape(rest, i + 1, '"')
-            args.append(value)
-            if rest.startswith("...", i):
-                i += 3
-        else:
-            start = i
-            while i < len(rest) and rest[i] not in ",)<":
-                i += 1
-            if i < len(rest) and rest[i] == "<":
-                value, i = unescape(rest, i + 1, ">")
-                args.append(value)
-            else:
-                args.append(rest[start:i].strip())
-    return name, args
+    name, args, _ = call
+    return name, [arg[1] if isinstance(arg, tuple) else arg for arg in args]
 
 
 def call_paths(name, args, folder):
