@@ -611,6 +611,44 @@ def settle_power_cut(scene, expected, backups):
                           f"output of the last run: {brief(outputs[-1][1]) if outputs else ''}"]
 
 
+def identity_text(info):
+    """A folder's identity as a created folder record names it on POSIX (volume:high:low)."""
+    return "made:%x:0:%x" % (info.st_dev, info.st_ino)
+
+
+def folder_identities(folder, tree):
+    """Each folder of the model that stands below folder: its inode to its identity text."""
+    return {inode: identity_text(os.lstat(os.path.join(os.fsencode(folder), path)))
+            for path, inode in tree.names.items() if tree.inodes[inode][0] == "d"}
+
+
+def rebind_identities(tree, folder, identities):
+    """A laid folder is a new inode, where a power cut keeps the one it had: the identities the
+    traced run wrote into the list are made to name the laid folders."""
+    swaps = []
+    for path, inode in tree.names.items():
+        if inode in identities:
+            laid = identity_text(os.lstat(os.path.join(os.fsencode(folder), path)))
+            for end in ("=", " "):
+                swaps.append(((identities[inode] + end).encode("utf-16-le"),
+                              (laid + end).encode("utf-16-le")))
+    for name in (LIST, LIST + b".new"):
+        path = os.path.join(os.fsencode(folder), b"root", name)
+        if not os.path.isfile(path) or os.path.islink(path):
+            continue
+        with open(path, "rb") as f:
+            data = f.read()
+        changed = data
+        for old, new in swaps:
+            changed = changed.replace(old, new)
+        if changed != data:
+            mode = stat.S_IMODE(os.lstat(path).st_mode)
+            os.chmod(path, 0o600)
+            with open(path, "wb") as out:
+                out.write(changed)
+            os.chmod(path, mode)
+
+
 def check_power_cut(program, base, args):
     """Replays the states a power cut could leave a parking run, a restoring run with a backup
     and folder records, and a restoring run that compacts the list in (scripts/crash_states.py:
@@ -641,6 +679,7 @@ def check_power_cut(program, base, args):
                 crash_states.read_tree(scene.folder, tops)):
             raise Failure(f"{phase}: the model of the traced calls does not end in the tree "
                           f"the run left")
+        identities = folder_identities(scene.folder, reader.live)
         scene.remove()
         flushes = sum(1 for o in operations if not isinstance(o, crash_states.Operation))
         states = failed = 0
@@ -650,6 +689,7 @@ def check_power_cut(program, base, args):
                 continue
             scene = Scene(program, base)
             crash_states.lay_tree(tree, scene.folder)
+            rebind_identities(tree, scene.folder, identities)
             if phase == "compacting":
                 shutil.copy2(away, os.path.join(os.fsencode(scene.root), b"~~~1"))
             problems = settle_power_cut(scene, expected, None if phase == "parking" else backups)
