@@ -119,16 +119,15 @@ void ListFile::IndexLine(const ByteLine& line) {
     if (!scan_.Line(line, kind)) return;
     if (kind == ProfileLineKind::Entry) ++entryCount_;
     if (key == LineKey::Number) {
-        index_.Note(line.offset, number, nullptr);
+        index_.Note(line.offset, number);
     } else {
-        const std::u16string folded = FoldProfileName(KeyOfProfileLine(text));
-        index_.Note(line.offset, kNoNumber, &folded);
+        index_.Note(line.offset, kNoNumber, FoldedKeyHash(text));
     }
 }
 
 bool ListFile::KeyRepeated(const std::u16string& key) {
     if (!text_.loaded && !Load()) return false;
-    return index_.Repeated(key);
+    return index_.Repeated(key, FoldedKeyAt());
 }
 
 void ListFile::SetKnownSections(const std::vector<std::u16string>& foldedNames) {
@@ -136,6 +135,12 @@ void ListFile::SetKnownSections(const std::vector<std::u16string>& foldedNames) 
     scan_.SetKnown(foldedNames);
     if (text_.loaded) Index();
 }
+
+ListIndex::FoldedKeyAt ListFile::FoldedKeyAt() const {
+    return [this](size_t k) { return FoldProfileName(KeyOfProfileLine(LineText(k))); };
+}
+
+size_t ListFile::FindKey(const std::u16string& key) { return index_.Find(key, FoldedKeyAt()); }
 
 std::u16string ListFile::CutLineText() const {
     return text_.endsInCutLine ? text_.TextOf(text_.LineAt(text_.cutLine)) : std::u16string();

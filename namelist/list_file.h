@@ -102,6 +102,9 @@ private:
     void Index();
     void IndexLine(const ByteLine& line);
     std::u16string LineText(size_t keyed) const;
+    // The folded key of a keyed line, read from the line: the index holds such keys by hash.
+    ListIndex::FoldedKeyAt FoldedKeyAt() const;
+    size_t FindKey(const std::u16string& key);
     bool Append(const std::u16string& lines);
     // Appends to the entries waiting for the next write.
     bool AppendWithoutIndex(uint32_t number, std::u16string& line);

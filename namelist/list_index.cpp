@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ascii_case.h"
 #include "namelist/list_bytes.h"
 #include "namelist/profile_text.h"
 
@@ -14,6 +15,7 @@ void ListIndex::Clear(size_t lines) {
     byNumber_.clear();
     byNumberReady_ = false;
     otherKeys_.clear();
+    otherKeysSorted_ = true;
     inNumberOrder_ = true;
     // Room for every line at once: grown step by step, the index would need twice its size.
     if (lines != 0) {
@@ -22,10 +24,22 @@ void ListIndex::Clear(size_t lines) {
     }
 }
 
-void ListIndex::Note(uint64_t offset, uint32_t number, const std::u16string* foldedKey) {
+uint32_t FoldedKeyHash(const std::u16string& lineText) {
+    size_t begin = 0;
+    size_t end = std::min(lineText.find(u'='), lineText.size());
+    while (begin < end && IsProfileSpace(lineText[begin])) ++begin;
+    while (end > begin && IsProfileSpace(lineText[end - 1])) --end;
+    uint32_t hash = 2166136261u;
+    for (size_t i = begin; i < end; ++i) hash = (hash ^ AsciiLower(lineText[i])) * 16777619u;
+    return hash;
+}
+
+void ListIndex::Note(uint64_t offset, uint32_t number, uint32_t foldedKeyHash) {
     const auto position = static_cast<uint32_t>(offsetLows_.size());
     if (number == kNoNumber) {
-        otherKeys_[*foldedKey].push_back(position);
+        const uint64_t key = static_cast<uint64_t>(foldedKeyHash) << 32 | position;
+        if (!otherKeys_.empty() && otherKeys_.back() > key) otherKeysSorted_ = false;
+        otherKeys_.push_back(key);
         inNumberOrder_ = false;
     } else if (!numbers_.Empty() && numbers_.Back() > number) {
         inNumberOrder_ = false;
@@ -90,29 +104,37 @@ size_t ListIndex::FindNumberLines(uint32_t number, size_t* linesLeft) {
     return first;
 }
 
-size_t ListIndex::Find(const std::u16string& key) {
-    const uint32_t number = NumberOfAnyKey(key);
-    if (number != kNoNumber) return FindNumber(number);
-    auto found = otherKeys_.find(FoldProfileName(key));
-    if (found == otherKeys_.end()) return kNone;
-    for (uint32_t k : found->second) {
-        if (!numbers_.Removed(k)) return k;
+std::vector<uint32_t> ListIndex::OtherKeyLines(const std::u16string& folded,
+                                               const FoldedKeyAt& keyAt, size_t limit) {
+    if (!otherKeysSorted_) {
+        std::sort(otherKeys_.begin(), otherKeys_.end());
+        otherKeysSorted_ = true;
     }
-    return kNone;
+    std::vector<uint32_t> lines;
+    const uint64_t hash = static_cast<uint64_t>(FoldedKeyHash(folded)) << 32;
+    for (auto at = std::lower_bound(otherKeys_.begin(), otherKeys_.end(), hash);
+         at != otherKeys_.end() && (*at >> 32) == (hash >> 32) && lines.size() < limit; ++at) {
+        const auto k = static_cast<uint32_t>(*at);
+        if (!numbers_.Removed(k) && keyAt(k) == folded) lines.push_back(k);
+    }
+    return lines;
 }
 
-bool ListIndex::Repeated(const std::u16string& key) {
+size_t ListIndex::Find(const std::u16string& key, const FoldedKeyAt& keyAt) {
     const uint32_t number = NumberOfAnyKey(key);
-    size_t left = 0;
+    if (number != kNoNumber) return FindNumber(number);
+    const std::vector<uint32_t> lines = OtherKeyLines(FoldProfileName(key), keyAt, 1);
+    return lines.empty() ? kNone : lines.front();
+}
+
+bool ListIndex::Repeated(const std::u16string& key, const FoldedKeyAt& keyAt) {
+    const uint32_t number = NumberOfAnyKey(key);
     if (number != kNoNumber) {
+        size_t left = 0;
         FindNumberLines(number, &left);
         return left > 1;
     }
-    auto found = otherKeys_.find(FoldProfileName(key));
-    if (found == otherKeys_.end()) return false;
-    for (uint32_t k : found->second)
-        if (!numbers_.Removed(k) && ++left > 1) return true;
-    return false;
+    return OtherKeyLines(FoldProfileName(key), keyAt, 2).size() > 1;
 }
 
 } // namespace fw

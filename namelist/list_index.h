@@ -5,13 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "namelist/line_numbers.h"
 
 namespace fw {
+
+// The hash a line's folded key is held by: FoldProfileName(KeyOfProfileLine(text)) hashed,
+// without a copy of a key that may be as long as the line.
+uint32_t FoldedKeyHash(const std::u16string& lineText);
 
 class ListIndex {
 public:
@@ -19,8 +23,9 @@ public:
 
     // Forgets every line; with room for this many lines, when known.
     void Clear(size_t lines = 0);
-    // The next keyed line: its number, or kNoNumber and its folded key.
-    void Note(uint64_t offset, uint32_t number, const std::u16string* foldedKey);
+    // The next keyed line: its number, or kNoNumber and the hash of its folded key
+    // (FoldedKeyHash).
+    void Note(uint64_t offset, uint32_t number, uint32_t foldedKeyHash = 0);
 
     size_t Size() const { return offsetLows_.size(); }
     uint64_t OffsetOf(size_t k) const;
@@ -28,12 +33,16 @@ public:
     bool Removed(size_t k) const { return numbers_.Removed(k); }
     void MarkRemoved(size_t k) { numbers_.MarkRemoved(k); }
 
+    // The folded key of the keyed line at a position, read from the line itself: keys that
+    // are no number are held by their hash alone.
+    using FoldedKeyAt = std::function<std::u16string(size_t k)>;
+
     // The first line left of the key, or kNone: of lines with the same key, lookups see
     // the first that is left.
-    size_t Find(const std::u16string& key);
+    size_t Find(const std::u16string& key, const FoldedKeyAt& keyAt);
     size_t FindNumber(uint32_t number) { return FindNumberLines(number, nullptr); }
     // True when the key has more than one line left.
-    bool Repeated(const std::u16string& key);
+    bool Repeated(const std::u16string& key, const FoldedKeyAt& keyAt);
 
 private:
     // FindNumber, also counting the number's lines left when linesLeft is given.
@@ -54,7 +63,13 @@ private:
     std::vector<uint32_t> byNumber_; // keyed lines by number, then file order; empty: in order
     bool inNumberOrder_ = true;
     bool byNumberReady_ = false;
-    std::unordered_map<std::u16string, std::vector<uint32_t>> otherKeys_; // by folded key
+    // Lines whose key is no number, 8 bytes a line however long the key: the hash of the
+    // folded key in the high half, the position in the low; sorted when first looked up.
+    std::vector<uint64_t> otherKeys_;
+    bool otherKeysSorted_ = true;
+    // The positions left whose key is the folded key, in file order, up to limit of them.
+    std::vector<uint32_t> OtherKeyLines(const std::u16string& folded, const FoldedKeyAt& keyAt,
+                                        size_t limit);
 };
 
 } // namespace fw

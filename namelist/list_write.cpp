@@ -53,7 +53,7 @@ bool ListFile::Add(const std::u16string& key, const std::u16string& value) {
             return AppendWithoutIndex(number, entry);
         if (!Load()) return false;
     }
-    const size_t k = index_.Find(key);
+    const size_t k = FindKey(key);
     return k != ListIndex::kNone ? ReplaceEntry(k, value) : InsertEntry(entry);
 }
 
@@ -143,7 +143,7 @@ bool ListFile::Remove(const std::u16string& key) {
     }
     // Every line of the key goes (a list written elsewhere may hold one twice): with a
     // line left, lookups would find the key still there.
-    for (size_t k = index_.Find(key); text_.loaded && k != ListIndex::kNone; k = index_.Find(key))
+    for (size_t k = FindKey(key); text_.loaded && k != ListIndex::kNone; k = FindKey(key))
         if (!RemoveKeyedLine(k)) return false;
     return true;
 }
@@ -193,7 +193,7 @@ bool ListFile::RemoveTogether(const std::vector<std::u16string>& keys) {
         return false;
     };
     for (const std::u16string& key : keys) {
-        for (size_t k = index_.Find(key); k != ListIndex::kNone; k = index_.Find(key)) {
+        for (size_t k = FindKey(key); k != ListIndex::kNone; k = FindKey(key)) {
             Blanking blanking;
             if (!PrepareBlanking(k, blanking)) {
                 // Written anew, the file holds every blank so far.
@@ -213,7 +213,7 @@ bool ListFile::RemoveTogether(const std::vector<std::u16string>& keys) {
 
 std::u16string ListFile::Get(const std::u16string& key) {
     if (!text_.loaded && !Load()) return std::u16string();
-    const size_t k = index_.Find(key);
+    const size_t k = FindKey(key);
     if (k == ListIndex::kNone) return std::u16string();
     std::u16string value;
     ValueOfProfileLine(LineText(k), value);
@@ -231,7 +231,7 @@ bool ListFile::Visit(
         if (number == kNoNumber && ClassifyProfileLine(text, nullptr) != ProfileLineKind::Entry)
             continue;
         // A later line of a key that lookups find earlier is not visited.
-        if ((number != kNoNumber ? index_.FindNumber(number) : index_.Find(key)) != k) continue;
+        if ((number != kNoNumber ? index_.FindNumber(number) : FindKey(key)) != k) continue;
         visit(key, ValueOfProfileLine(text));
     }
     return true;

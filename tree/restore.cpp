@@ -109,15 +109,23 @@ void FindRepeatedTargets(NameList& list, RestoreMemory& memory) {
     while (bits < list.Count() * 8) bits *= 2;
     std::vector<bool> met(bits, false);
     std::vector<uint32_t> again;
+    // Each hash once: a list that names one place a million times holds it once.
+    const auto keepEachOnce = [&again] {
+        std::sort(again.begin(), again.end());
+        again.erase(std::unique(again.begin(), again.end()), again.end());
+    };
+    size_t keptOnceUpTo = size_t{1} << 16;
     visitHashes([&](uint64_t hash) {
         const size_t bit = static_cast<size_t>(hash) & (bits - 1);
         if (met[bit]) again.push_back(high(hash));
         met[bit] = true;
+        if (again.size() < keptOnceUpTo) return;
+        keepEachOnce();
+        keptOnceUpTo = std::max(keptOnceUpTo, again.size() * 2);
     });
     std::vector<bool>().swap(met);
     if (again.empty()) return;
-    std::sort(again.begin(), again.end());
-    again.erase(std::unique(again.begin(), again.end()), again.end());
+    keepEachOnce();
     std::vector<uint8_t> counts(again.size(), 0);
     visitHashes([&](uint64_t hash) {
         const auto at = std::lower_bound(again.begin(), again.end(), high(hash));

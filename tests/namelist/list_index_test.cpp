@@ -22,9 +22,13 @@ void Fill(ListIndex& index, const std::vector<Line>& lines) {
     index.Clear(lines.size());
     for (const Line& line : lines) {
         const uint32_t number = NumberOfAnyKey(line.key);
-        const std::u16string folded = FoldProfileName(line.key);
-        index.Note(line.offset, number, number == kNoNumber ? &folded : nullptr);
+        index.Note(line.offset, number, number == kNoNumber ? FoldedKeyHash(line.key) : 0);
     }
+}
+
+// The folded keys of the lines, as the list reads them from its text.
+ListIndex::FoldedKeyAt KeysOf(const std::vector<Line>& lines) {
+    return [&lines](size_t k) { return FoldProfileName(lines[k].key); };
 }
 
 TEST(ListIndex, FindsTheFirstLineLeftOfAKeyAndTellsARepeat) {
@@ -62,13 +66,25 @@ TEST(ListIndex, FindsTheFirstLineLeftOfAKeyAndTellsARepeat) {
         {"a leading zero is a name", {{0, u"07"}, {9, u"7"}}, {}, u"07", 0, false},
         {"a number written as a name elsewhere", {{0, u"07"}, {9, u"7"}}, {}, u"7", 1, false},
         {"no line", {}, {}, u"1", ListIndex::kNone, false},
+        {"a name held by its hash is told from another by its text",
+         {{0, u"gamma"}, {9, u"delta"}, {18, u" Gamma "}},
+         {},
+         u"GAMMA",
+         0,
+         true},
+        {"a name that is not there, among names",
+         {{0, u"a"}, {9, u"b"}},
+         {},
+         u"c",
+         ListIndex::kNone,
+         false},
     };
     for (const Case& c : cases) {
         ListIndex index;
         Fill(index, c.lines);
         for (size_t k : c.removed) index.MarkRemoved(k);
-        EXPECT_EQ(index.Find(c.key), c.found) << c.name;
-        EXPECT_EQ(index.Repeated(c.key), c.repeated) << c.name;
+        EXPECT_EQ(index.Find(c.key, KeysOf(c.lines)), c.found) << c.name;
+        EXPECT_EQ(index.Repeated(c.key, KeysOf(c.lines)), c.repeated) << c.name;
         for (size_t k = 0; k < c.lines.size(); ++k)
             EXPECT_EQ(index.Removed(k),
                       std::find(c.removed.begin(), c.removed.end(), k) != c.removed.end())
@@ -90,7 +106,7 @@ TEST(ListIndex, KeepsOffsetsPastFourGibibytes) {
     ASSERT_EQ(index.Size(), lines.size());
     for (size_t k = 0; k < lines.size(); ++k) {
         EXPECT_EQ(index.OffsetOf(k), lines[k].offset) << "line " << k;
-        EXPECT_EQ(index.Find(lines[k].key), k) << "line " << k;
+        EXPECT_EQ(index.Find(lines[k].key, KeysOf(lines)), k) << "line " << k;
     }
     // Cleared, the index starts again below 4 GiB.
     Fill(index, {{6, u"9"}});
