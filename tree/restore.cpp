@@ -260,9 +260,12 @@ void RestoreToTarget(RestoringRun& restoring, const MetPlaceholder& placeholder,
         }
     }
     // The entry is let go only once its placeholder's name is gone: a move the file
-    // system reports done without doing it keeps both.
+    // system reports done without doing it keeps both. A rename onto another name of the
+    // same file is such a move where renames follow POSIX (Wine's): the move cut short is
+    // finished by taking the placeholder's name away.
     if (!PlansOnly(restoring.run) &&
-        EntryAttributesIn(placeholder.folder, placeholder.name) != kInvalidAttributes) {
+        EntryAttributesIn(placeholder.folder, placeholder.name) != kInvalidAttributes &&
+        !FinishMoveCutShort(restoring.run, placeholder, *into, leaf)) {
         KeepPlaceholder(restoring, placeholder, kErrorAlreadyExists,
                         step() +
                             u": the move was reported done, but the placeholder still "

@@ -16,6 +16,21 @@
 namespace fwtest {
 namespace {
 
+// True when a line of the output is the test digit alone (the digit comes with no line end
+// through a pipe); the digits of an error code are no test digit.
+bool HoldsTestDigit(const std::string& output) {
+    size_t start = 0;
+    while (start <= output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        std::string line = output.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == "0" || line == "1") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 enum class Planted { Pipe, DeviceLink, Folder, Link };
 
 struct PlantedKind {
@@ -105,7 +120,7 @@ TEST_F(PlantedOwnFile, EveryRunEndsNamesItAndChangesNothing) {
                     EXPECT_EQ(test.exitCode, fw::kErrorInvalidName) << test.output;
                     EXPECT_NE(test.output.find(ExpectedStep(name, kind)), std::string::npos)
                         << test.output;
-                    EXPECT_EQ(test.output.find_first_of("01"), std::string::npos) << test.output;
+                    EXPECT_FALSE(HoldsTestDigit(test.output)) << test.output;
                     EXPECT_EQ(run.output.find("Fernwick: A name the program keeps for its own "
                                               "files in the folder holds something else. "
                                               "Nothing was changed.\n"),

@@ -124,10 +124,11 @@ TEST_F(PassFaults, CallsThatFailByAMomentsSharingAreTriedAgain) {
          u"root\\d"},
         {"removing an emptied folder, network name deleted", fw::SysCall::RemoveFolder, 64,
          u"root\\d"},
+        // A recorded folder is made under a name of the run's own, then moved to its name.
         {"making a recorded folder", fw::SysCall::MakeFolder, fw::kErrorSharingViolation,
-         u"root\\d"},
+         u"~FileList~.made"},
         {"making a recorded folder, network time-out", fw::SysCall::MakeFolder, 121,
-         u"root\\d"},
+         u"~FileList~.made"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,7 +242,9 @@ TEST_F(PassFaults, FailedReplacementLeavesTheOldFileUntouched) {
     // then fails as it does for a file another program holds open.
     const fw::ErrorCode kSharingViolation = 32;
     fw::InjectFault({fw::SysCall::MoveEntry, kSharingViolation, u"~~~1", 1, -1});
-    EXPECT_EQ(RunInProcess(), kSharingViolation);
+    // On Windows the code is also the status of a folder in use by another run, so the run
+    // ends with the status of a colliding code there; the error line shows the code.
+    EXPECT_EQ(RunInProcess(), fw::ExitStatusOfCode(kSharingViolation));
     EXPECT_NE(output.find(ErrorLine(kSharingViolation)), std::u16string::npos);
     EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "in use");
     EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "parked");
