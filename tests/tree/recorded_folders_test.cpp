@@ -3,9 +3,9 @@
 // folder in place.
 #include <gtest/gtest.h>
 
-#include "core/exit_status.h"
 #include "app/run_driver.h"
 #include "core/decimal_text.h"
+#include "core/exit_status.h"
 #include "core/output.h"
 #include "core/run_state.h"
 #include "fs/fault_injection.h"
@@ -135,6 +135,22 @@ TEST_F(FolderRecords, EveryStateARunCutShortLeavesIsCompletedAndOnlyTheFolderMad
         EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
         ASSERT_TRUE(fw::RemoveEmptyTestFolder(scratch.PathOf(u"root/\u00e9/inner")));
         ASSERT_TRUE(fw::RemoveEmptyTestFolder(scratch.PathOf(u"root/\u00e9")));
+    }
+}
+
+TEST_F(FolderRecords, SetIdBitsComeOnlyWithTheOwnerAndGroupTheyWereRecordedWith) {
+    if (!FoldersHaveModes()) GTEST_SKIP() << "folders have no permission bits here";
+    WriteList({}, {u"1 removed posix 6755 65534 100=\u00e9"});
+    EXPECT_EQ(RunInProcess(), 0) << Printable(output);
+    const FolderLook look = LookOf(u"root/\u00e9");
+    if (MayChangeOwners()) {
+        EXPECT_EQ(look.mode, 06755u) << Describe(look);
+        EXPECT_EQ(look.owner, 65534u);
+        EXPECT_EQ(look.group, 100u);
+    } else {
+        // The folder stays the user's: the bits would make it act as someone else's.
+        EXPECT_EQ(look.mode, 0755u) << Describe(look);
+        EXPECT_EQ(look.owner, plain.owner);
     }
 }
 
