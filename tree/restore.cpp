@@ -209,6 +209,13 @@ void KeepPlaceholder(RestoringRun& restoring, const MetPlaceholder& placeholder,
     TellKept(restoring.run, placeholder.path, code, why);
 }
 
+// The batch is written with the target folder held for the next file, which it flushes
+// when a file moved into it.
+void WriteBatch(RestoringRun& restoring) {
+    restoring.targets.ShareWith(restoring.batch);
+    restoring.batch.Write(restoring.run);
+}
+
 // The entry of a file that is home goes once the move is on the disk, with the batch
 // (path names the file in a message); a dry run counts it.
 void SettleEntry(RestoringRun& restoring, const std::u16string& key, const std::u16string& path) {
@@ -217,7 +224,7 @@ void SettleEntry(RestoringRun& restoring, const std::u16string& key, const std::
         return;
     }
     restoring.batch.NoteEntry(key, path);
-    if (restoring.batch.Full()) restoring.batch.Write(restoring.run);
+    if (restoring.batch.Full(restoring.targets.HoldsMovedInto() ? 1 : 0)) WriteBatch(restoring);
 }
 
 // A move by link and unlink cut short between its calls, by this run's parking or
@@ -237,7 +244,7 @@ void RestoreToTarget(RestoringRun& restoring, const MetPlaceholder& placeholder,
     SplitRelativePath(target.relativePath, relativeFolder, leaf);
     const auto step = [&] { return DescribeStep(u"restoring", placeholder.path, target.path); };
     const HeldFolder* into = restoring.targets.Open(root.held, relativeFolder,
-                                                    !PlansOnly(restoring.run));
+                                                    !PlansOnly(restoring.run), restoring.batch);
     if (into == nullptr && !TargetFolderWouldBeMade(restoring.run)) {
         const ErrorCode code = GetLastErrorCode();
         // A link on the way could lead out of the tree: the name is refused.
@@ -277,7 +284,7 @@ void RestoreToTarget(RestoringRun& restoring, const MetPlaceholder& placeholder,
     TellRestored(restoring.run, placeholder.path, target.path);
     if (!PlansOnly(restoring.run)) {
         restoring.batch.NoteFolder(placeholder.folder);
-        restoring.batch.NoteFolder(*into);
+        if (into != &root.held) restoring.targets.NoteMovedInto();
     }
     SettleEntry(restoring, placeholder.key, target.path);
 }
@@ -401,10 +408,10 @@ void SettleEntryNotMet(RestoringRun& restoring, const std::u16string& key,
 } // namespace
 
 const HeldFolder* TargetFolders::Open(const HeldFolder& root, const std::u16string& relativeFolder,
-                                      bool makeMissing) {
+                                      bool makeMissing, RestoreBatch& batch) {
     if (relativeFolder.empty()) return &root;
     if (held_.IsOpen() && relativeFolder == heldPath_) return &held_;
-    held_.Close();
+    Forget(batch);
     // A folder made here stays made before a file moves into it.
     size_t createdFrom = std::u16string::npos;
     if (!OpenFolderBelow(root, relativeFolder, makeMissing, held_, &createdFrom) ||
@@ -414,6 +421,17 @@ const HeldFolder* TargetFolders::Open(const HeldFolder& root, const std::u16stri
     }
     heldPath_ = relativeFolder;
     return &held_;
+}
+
+void TargetFolders::ShareWith(RestoreBatch& batch) {
+    if (movedInto_) batch.NoteFolder(held_);
+    movedInto_ = false;
+}
+
+void TargetFolders::Forget(RestoreBatch& batch) {
+    if (movedInto_) batch.KeepFolder(std::move(held_));
+    movedInto_ = false;
+    held_.Close();
 }
 
 bool ReadPlaceholderNumber(const std::u16string& fileName, int32_t& number) {
@@ -448,7 +466,7 @@ bool BackupSuffixIsUsable() {
 }
 
 bool StartRestoringRun(RestoringRun& restoring) {
-    restoring.targets.Forget();
+    restoring.targets.Forget(restoring.batch);
     NameList& list = restoring.run.list;
     if (list.Read() == ListReading::Unreadable) {
         // Nothing is changed on a belief about a list that could not be read.
@@ -496,12 +514,12 @@ void RestoreRootPlaceholders(RestoringRun& restoring) {
         NoteProgress();
         return true;
     });
-    restoring.batch.Write(restoring.run);
+    WriteBatch(restoring);
 }
 
 void FinishRestoringRun(RestoringRun& restoring) {
     if (Run().TestMode) return;
-    restoring.targets.Forget();
+    restoring.targets.Forget(restoring.batch);
     restoring.batch.Write(restoring.run);
     // Only a walk that saw every folder knows that a placeholder it did not meet
     // is gone, and even then the root is asked once more.

@@ -15,17 +15,28 @@ namespace fw {
 // The folder a target goes into, held from the root part by part, never through
 // a link; missing folders are made on the way. The last one opened is kept for
 // the next target: the files of one folder often come home one after another.
+// A folder files moved into goes to the batch when the next target lies
+// elsewhere, for the batch to flush: handed over, not opened or copied again.
 class TargetFolders {
 public:
     // Null, with the platform's error, when the folder cannot be reached (or, unless
     // makeMissing, is missing).
     const HeldFolder* Open(const HeldFolder& root, const std::u16string& relativeFolder,
-                           bool makeMissing);
-    void Forget() { held_.Close(); }
+                           bool makeMissing, RestoreBatch& batch);
+    // A file moved into the folder Open gave last (not the root).
+    void NoteMovedInto() { movedInto_ = true; }
+    // True while a file moved into the folder held here since the batch last took it.
+    bool HoldsMovedInto() const { return movedInto_; }
+    // The batch is given the folder held here when files moved into it; the folder stays
+    // held here too.
+    void ShareWith(RestoreBatch& batch);
+    // Closes the folder held here, after the batch was given it when files moved into it.
+    void Forget(RestoreBatch& batch);
 
 private:
     HeldFolder held_;
     std::u16string heldPath_;
+    bool movedInto_ = false;
 };
 
 // What a restoring pass keeps from one file to the next.

@@ -23,7 +23,7 @@ RestoreBatch::RestoreBatch(const HeldFolder& root)
     : root_(root), maxFolders_(SpareFolderHandles(kWantedBatchFolders)) {}
 
 void RestoreBatch::NoteFolder(const HeldFolder& folder) {
-    if (&folder == &root_ || (!folders_.empty() && folders_.back().Path() == folder.Path())) return;
+    if (&folder == &root_ || Holds(folder)) return;
     HeldFolder copy;
     if (DuplicateHeldFolder(folder, copy)) {
         folders_.push_back(std::move(copy));
@@ -36,13 +36,22 @@ void RestoreBatch::NoteFolder(const HeldFolder& folder) {
     }
 }
 
+void RestoreBatch::KeepFolder(HeldFolder&& folder) {
+    if (Holds(folder)) return;
+    folders_.push_back(std::move(folder));
+}
+
+bool RestoreBatch::Holds(const HeldFolder& folder) const {
+    return !folders_.empty() && folders_.back().Path() == folder.Path();
+}
+
 void RestoreBatch::NoteEntry(const std::u16string& key, const std::u16string& path) {
     keys_.push_back(key);
     paths_.push_back(path);
 }
 
-bool RestoreBatch::Full() const {
-    return keys_.size() >= kMaxBatchFiles || folders_.size() >= maxFolders_;
+bool RestoreBatch::Full(size_t heldElsewhere) const {
+    return keys_.size() >= kMaxBatchFiles || folders_.size() + heldElsewhere >= maxFolders_;
 }
 
 bool RestoreBatch::FlushFolders() {

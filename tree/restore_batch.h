@@ -24,16 +24,21 @@ public:
 
     // A move of the batch changed the folder (the root needs no note).
     void NoteFolder(const HeldFolder& folder);
+    // The same for a folder the caller holds no longer: the batch holds it from now on.
+    void KeepFolder(HeldFolder&& folder);
     // The entry goes once the batch's moves are on the disk; path names its file in a message.
     void NoteEntry(const std::u16string& key, const std::u16string& path);
-    // True when the batch should be written before the next move.
-    bool Full() const;
+    // True when the batch should be written before the next move; heldElsewhere counts
+    // folders moved into that the batch has not been given yet.
+    bool Full(size_t heldElsewhere = 0) const;
     // Flushes the folders, then blanks the entries and flushes the list. When a folder's
     // flush fails, every entry stays (the next run settles what is home) and the failure is
     // reported; so is a failed removal, entry by entry.
     void Write(RunContext& run);
 
 private:
+    // True when the folder is the last one noted.
+    bool Holds(const HeldFolder& folder) const;
     bool FlushFolders();
 
     const HeldFolder& root_;

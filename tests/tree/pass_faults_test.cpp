@@ -210,6 +210,30 @@ TEST_F(PassFaults, RestoreFolderCreationFailureKeepsPlaceholderAndEntry) {
     EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
 }
 
+// A restoring batch flushes every folder it moved files into before their entries go: a
+// folder whose flush fails, whichever it is (the one the last file went into too), keeps
+// every entry of the batch, and the next run settles them.
+TEST_F(PassFaults, AFolderTheBatchCannotFlushKeepsEveryEntryOfTheBatch) {
+    const std::vector<std::u16string> folders = {u"alpha", u"beta", u"gamma"};
+    for (const std::u16string& folder : folders) {
+        ASSERT_TRUE(scratch.AddFile(u"root/" + folder + u"/keep.txt", "k"));
+        ASSERT_TRUE(scratch.AddFile(u"root/" + folder + u"/\u00e9.txt", "e"));
+    }
+    for (const std::u16string& failing : folders) {
+        SCOPED_TRACE(Printable(failing));
+        ASSERT_EQ(RunInProcess(), 0) << Printable(output);
+        const std::string parked = ProgramSectionBytes();
+        fw::InjectFault({fw::SysCall::FlushFile, fw::kErrorAccessDenied, failing, 0, -1});
+        EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
+        EXPECT_NE(output.find(u"flushing the folder"), std::u16string::npos) << Printable(output);
+        for (const std::u16string& folder : folders)
+            EXPECT_EQ(scratch.ReadBytes(u"root/" + folder + u"/\u00e9.txt"), "e");
+        EXPECT_EQ(ProgramSectionBytes(), parked);
+        EXPECT_EQ(RunInProcess(), 0) << Printable(output);
+        EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+    }
+}
+
 TEST_F(PassFaults, FailedEntryRemovalAfterTheMoveIsReported) {
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e"));
     ASSERT_EQ(RunInProcess(), 0);
