@@ -82,6 +82,9 @@ bool CreateFileIn(const HeldFolder& folder, const std::u16string& name, OpenFile
 // The file's whole content, read from its start.
 bool ReadWholeFile(OpenFile& file, std::string& bytes);
 
+// Up to size bytes from the offset on; fewer where the file ends sooner.
+bool ReadFileAt(OpenFile& file, uint64_t offset, size_t size, std::string& bytes);
+
 // Writes all the bytes at the offset. A failure may leave part of them written.
 bool WriteFileAt(OpenFile& file, uint64_t offset, const std::string& bytes);
 

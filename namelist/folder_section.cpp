@@ -303,9 +303,10 @@ size_t CountFolderRecords(NameList& list) {
                : 0;
 }
 
-bool AppendFolderRecords(NameList& list, const std::string& utf16LeLines, size_t count) {
+bool AppendFolderRecords(NameList& list, const std::string& utf16LeLines, size_t count,
+                         bool goesOn) {
     if (list.Use() != ListFile::State::Ready) return false;
-    return list.File().AppendSection(FolderSectionName(), utf16LeLines, count) &&
+    return list.File().AppendSection(FolderSectionName(), utf16LeLines, count, goesOn) &&
            list.File().Flush();
 }
 

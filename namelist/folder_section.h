@@ -78,6 +78,8 @@ size_t CountFolderRecords(NameList& list);
 
 // Appends the folder section with these record lines (UTF-16LE, each ended by
 // CR LF) to the name list, which must exist, and waits until it is on the disk.
-bool AppendFolderRecords(NameList& list, const std::string& utf16LeLines, size_t count);
+// goesOn: the lines go on a section the call before appended, nothing written since.
+bool AppendFolderRecords(NameList& list, const std::string& utf16LeLines, size_t count,
+                         bool goesOn = false);
 
 } // namespace fw

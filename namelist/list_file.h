@@ -91,9 +91,10 @@ public:
     bool BlankSectionLine(uint64_t offset, const std::u16string& section);
     // Appends "[section]" and lines, complete UTF-16LE lines with their line
     // ends holding entries of that section, in one write; without the header
-    // when the file ends in that section.
+    // when the file ends in that section, or when goesOn says that the call before
+    // appended to it and nothing was written since (a long section in parts).
     bool AppendSection(const std::u16string& section, const std::string& utf16LeLines,
-                       size_t entries);
+                       size_t entries, bool goesOn = false);
     // Waits until the list's bytes are on the disk.
     bool Flush();
 

@@ -73,10 +73,11 @@ bool ListFile::BlankSectionLine(uint64_t offset, const std::u16string& section) 
 }
 
 bool ListFile::AppendSection(const std::u16string& section, const std::string& utf16LeLines,
-                             size_t entries) {
+                             size_t entries, bool goesOn) {
     // Lines of the section that ends the file go on in it.
-    const bool sectionIsLast = text_.loaded && text_.Appendable() && !scan_.Heads().empty() &&
-                               scan_.Heads().back().folded == FoldProfileName(section);
+    const bool sectionIsLast =
+        goesOn || (text_.loaded && text_.Appendable() && !scan_.Heads().empty() &&
+                   scan_.Heads().back().folded == FoldProfileName(section));
     const std::u16string header = sectionIsLast ? u"" : u"[" + section + u"]\r\n";
     if (text_.loaded || text_.encoding != ProfileEncoding::Utf16Le || !text_.Appendable()) {
         // A list read from the disk: appended as text, in its own encoding.

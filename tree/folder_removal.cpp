@@ -1,5 +1,6 @@
 #include "tree/folder_removal.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,39 @@ void ReportNotingFailure(NotedFolders& noted, const std::u16string& folder) {
     if (noted.failureReported) return;
     noted.failureReported = true;
     ReportLastError(kErrorInvalidName, DescribeStep(u"recording the removal of", folder));
+}
+
+// The scratch file is read a part at a time, so that memory stays the same however many
+// folders go: a part holds whole record lines, and a line (a path of at most 32,767 units and
+// its form) always fits.
+constexpr size_t kRecordPartBytes = size_t{1} << 18;
+
+bool IsLineEndAt(const std::string& bytes, size_t end) {
+    return bytes[end - 2] == '\n' && bytes[end - 1] == 0;
+}
+
+// The record lines noted, part by part in the order they were noted, each part with the count
+// of its lines, until visit returns false. False when a part cannot be read.
+template <typename Visit>
+bool ForEachRecordPart(NotedFolders& noted, Visit visit) {
+    std::string bytes;
+    for (uint64_t offset = 0; offset < noted.size; offset += bytes.size()) {
+        const uint64_t left = noted.size - offset;
+        if (!ReadFileAt(noted.scratch, offset,
+                        static_cast<size_t>(std::min<uint64_t>(left, kRecordPartBytes)), bytes))
+            return false;
+        size_t end = bytes.size() & ~size_t{1};
+        while (end >= 2 && !IsLineEndAt(bytes, end)) end -= 2;
+        if (end == 0) {
+            SetLastErrorCode(kErrorInvalidData);
+            return false;
+        }
+        bytes.resize(end);
+        uint32_t lines = 0;
+        for (size_t i = 2; i <= end; i += 2) lines += IsLineEndAt(bytes, i) ? 1 : 0;
+        if (!visit(bytes, lines)) return true;
+    }
+    return true;
 }
 
 // The record lines of the scratch file's bytes, one at a time.
@@ -128,14 +162,29 @@ bool RemoveNotedFolder(const RunContext& run, const FolderRecord& record) {
 
 // Puts the records into the name list's folder section and on the disk, making
 // the list when no file made one; false, reported, when they are not there.
-bool RecordNotedFolders(ParkingRun& park, const std::string& bytes, uint32_t count) {
+bool RecordNotedFolders(ParkingRun& park) {
     const bool createdHere = !park.run.list.Exists();
     if (!MakeNameListForParking(park)) return false;
-    if (AppendFolderRecords(park.run.list, bytes, count)) return true;
+    uint32_t appended = 0;
+    bool written = true;
+    const bool read = ForEachRecordPart(park.noted, [&](const std::string& bytes, uint32_t lines) {
+        written = AppendFolderRecords(park.run.list, bytes, lines, appended != 0);
+        if (written) appended += lines;
+        return written;
+    });
+    if (read && written) return true;
     const ErrorCode error = GetLastErrorCode();
-    if (createdHere) park.run.list.Delete();
+    if (createdHere) {
+        park.run.list.Delete();
+    } else if (appended != 0) {
+        // Every folder stays: the records that made it into the list go again.
+        std::vector<uint32_t> numbers(appended);
+        for (uint32_t i = 0; i < appended; ++i) numbers[i] = i + 1;
+        RemoveFolderRecordsNumbered(park.run.list, std::move(numbers), false);
+    }
     SetLastErrorCode(error);
-    ReportLastError(kErrorInvalidName, u"recording removed folders in the name list");
+    ReportLastError(kErrorInvalidName, read ? u"recording removed folders in the name list"
+                                            : u"reading the records of removed folders");
     return false;
 }
 
@@ -145,28 +194,23 @@ void RemoveNotedFolders(ParkingRun& park) {
     if (PlansOnly(park.run)) return TellPlannedFolderRemovals(park.run);
     NotedFolders& noted = park.noted;
     if (noted.count == 0) return;
-    std::string bytes;
-    const bool read = ReadWholeFile(noted.scratch, bytes);
-    const ErrorCode readError = GetLastErrorCode();
-    const uint32_t count = noted.count;
-    ForgetNotedFolders(noted);
     // A walk stopped by an interrupt leaves every folder: the next run restores the
     // files parked so far and finds the tree's folders as they were.
-    if (Run().Interrupted) return;
-    if (!read) {
-        SetLastErrorCode(readError);
-        ReportLastError(kErrorInvalidName, u"reading the records of removed folders");
+    if (Run().Interrupted || !RecordNotedFolders(park)) {
+        ForgetNotedFolders(noted);
         return;
     }
-    if (!RecordNotedFolders(park, bytes, count)) return;
-    // The files that left the folders are on the disk in the root before the folders go.
-    if (!FlushFolderOrReport(park.run.root.held)) return;
     std::vector<uint32_t> standing;
-    ForEachRecordLine(bytes, [&](const std::u16string& line) {
-        FolderRecord record;
-        if (ParseFolderRecord(line, record) && !RemoveNotedFolder(park.run, record))
-            standing.push_back(record.number);
+    const bool read = ForEachRecordPart(noted, [&](const std::string& bytes, uint32_t) {
+        ForEachRecordLine(bytes, [&](const std::u16string& line) {
+            FolderRecord record;
+            if (ParseFolderRecord(line, record) && !RemoveNotedFolder(park.run, record))
+                standing.push_back(record.number);
+        });
+        return true;
     });
+    if (!read) ReportLastError(kErrorInvalidName, u"reading the records of removed folders");
+    ForgetNotedFolders(noted);
     // A record says its folder was removed: one that stands has none.
     if (!RemoveFolderRecordsNumbered(park.run.list, std::move(standing), false))
         ReportLastError(kErrorInvalidName, u"removing the records of folders that stay");

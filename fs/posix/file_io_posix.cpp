@@ -148,6 +148,26 @@ bool CreateFileIn(const HeldFolder& folder, const std::u16string& name, OpenFile
     return CreateExclusiveAt(FolderFd(folder), NativePath(name), folder.PathOf(name), file);
 }
 
+bool ReadFileAt(OpenFile& file, uint64_t offset, size_t size, std::string& bytes) {
+    bytes.clear();
+    if (CallRefused(SysCall::ReadFile, file.Path())) return false;
+    const int fd = static_cast<int>(PlatformHandles::Of(file));
+    bytes.resize(size);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(fd, &bytes[done], size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            bytes.clear();
+            return false;
+        }
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    bytes.resize(done);
+    return true;
+}
+
 bool ReadWholeFile(OpenFile& file, std::string& bytes) {
     bytes.clear();
     if (CallRefused(SysCall::ReadFile, file.Path())) return false;

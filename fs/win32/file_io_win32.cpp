@@ -269,6 +269,28 @@ bool CreateFileExclusive(const std::u16string& path, OpenFile& file) {
     return true;
 }
 
+bool ReadFileAt(OpenFile& file, uint64_t offset, size_t size, std::string& bytes) {
+    bytes.clear();
+    if (CallRefused(SysCall::ReadFile, file.Path())) return false;
+    HANDLE handle = HandleOf(file);
+    bytes.resize(size);
+    size_t done = 0;
+    while (done < size) {
+        const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(size - done, kChunk));
+        DWORD got = 0;
+        OVERLAPPED at = At(offset + done);
+        if (!::ReadFile(handle, &bytes[done], chunk, &got, &at)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) break;
+            bytes.clear();
+            return false;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    bytes.resize(done);
+    return true;
+}
+
 bool ReadWholeFile(OpenFile& file, std::string& bytes) {
     bytes.clear();
     if (CallRefused(SysCall::ReadFile, file.Path())) return false;

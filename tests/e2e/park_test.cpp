@@ -1,18 +1,20 @@
 // Parking runs of the built program on scratch trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
+#include "core/decimal_text.h"
 #include "fs/attributes.h"
 #include "fs/file_io.h"
 #include "fs/platform.h"
 #include "fs/sys.h"
+#include "tests/support/entry_calls.h"
 #include "tests/support/name_list_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wine.h"
-#include "tests/support/entry_calls.h"
 
 namespace fwtest {
 namespace {
@@ -121,6 +123,37 @@ TEST_F(Parking, TreeWithoutLocalizedNamesStillTidiesUpAndTheListRecordsOnlyFolde
     EXPECT_EQ(scratch.ListTree(),
               (std::set<std::u16string>{u"root/", u"root/a/", u"root/a/b.txt", u"root/\u00e9mpty/",
                                         u"root/\u00e9mpty/\u00e9/"}));
+}
+
+// The records of removed folders are read back and written into the list a part at a time
+// (256 KiB): records of more than a part make one section, one record a folder, and every
+// folder comes back.
+TEST_F(Parking, RecordsOfManyRemovedFoldersMakeOneSectionAndEveryFolderComesBack) {
+    const size_t count = 700; // records of about 470 bytes each, two parts
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "e")); // its entry makes the list
+    std::set<std::u16string> folders = {u"root/", u"root/\u00e9.txt"};
+    for (size_t i = 0; i < count; ++i) {
+        const std::u16string name = u"\u00e9" + std::u16string(200, u'x') +
+                                    fw::DecimalText(static_cast<int64_t>(i));
+        ASSERT_TRUE(scratch.AddFolder(u"root/" + name));
+        folders.insert(u"root/" + name + u"/");
+    }
+    EXPECT_EQ(Park().output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ListTree(),
+              (std::set<std::u16string>{u"root/", u"root/~~~1", ProgramCopyName(),
+                                        u"root/~FileList~.txt"}));
+    const std::vector<std::u16string> lines = Utf16LeLines(
+        scratch.ReadBytes(u"root/~FileList~.txt"));
+    const std::u16string header = u"[" + ProgramSection() + u" folders]";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), header), 1);
+    const std::vector<std::u16string> records = SectionLines(lines, ProgramSection() + u" folders");
+    ASSERT_EQ(records.size(), count);
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(records[i].substr(0, records[i].find(u' ')),
+                  fw::DecimalText(static_cast<int64_t>(i + 1)));
+
+    EXPECT_EQ(Park().output, kCleanRunOutput);
+    EXPECT_EQ(scratch.ListTree(), folders);
 }
 
 TEST_F(Parking, WhatStandsUnderAPlaceholdersNameStaysAndIsNumberedAround) {
