@@ -97,6 +97,15 @@ bool OpenParentOf(const HeldFolder& root, const std::u16string& parentPath, bool
            FlushFoldersMadeBelow(root, parentPath, createdFrom);
 }
 
+// Makes the folder name in parent, where nothing had the name, and gives its identity.
+bool MakeFreshFolder(const HeldFolder& parent, const std::u16string& name, FileIdentity& made) {
+    HeldFolder folder;
+    size_t createdFrom = std::u16string::npos;
+    return OpenFolderBelow(parent, name, true, folder, &createdFrom) &&
+           createdFrom != std::u16string::npos && HeldFolderIdentity(folder, made) &&
+           made.IsKnown();
+}
+
 // Readies the folder under its name while made: one a cut run left bound to the record stays
 // as it is (bound false); anything else the run left is taken away and a new folder made
 // (bound true, with its identity). False, with the platform's error, when none is ready.
@@ -111,11 +120,8 @@ bool ReadyFolderWhileMade(const HeldFolder& parent, const FolderRecord& record, 
         folder.Close();
         if (!RemoveSubfolderIn(parent, name)) return false; // not empty: not the run's
     }
-    size_t createdFrom = std::u16string::npos;
     fresh = true;
-    return OpenFolderBelow(parent, name, true, folder, &createdFrom) &&
-           createdFrom != std::u16string::npos && HeldFolderIdentity(folder, made) &&
-           made.IsKnown();
+    return MakeFreshFolder(parent, name, made);
 }
 
 // A recorded folder on its way: its index in the records, and the identity to bind it to
@@ -164,15 +170,49 @@ void MakeFoldersOfOneDepth(const HeldFolder& root, NameList& list,
         }
         return;
     }
+    // Where no folder can be moved without a chance of replacing one (a file system without
+    // a rename that refuses to replace), the folders are made at their names instead, which
+    // never replaces anything, and bound once made: their names while made go first, so a
+    // run cut short before the binding leaves at most folders made in place that get no form.
+    std::vector<size_t> inPlace;
     for (const FolderBeingMade& made : ready) {
         const ListedFolderRecord& listed = records[made.index];
         SplitFolder(RelativeFolderOf(listed), parentPath, name);
         HeldFolder parent;
-        if (!OpenParentOf(root, parentPath, false, parent) ||
-            !MoveEntryBetween(parent, NameWhileMade(listed.record), parent, name) ||
-            !FlushFolder(parent))
+        if (!OpenParentOf(root, parentPath, false, parent)) {
             ReportMaking(listed, report);
+        } else if (!inPlace.empty() ||
+                   !MoveEntryBetween(parent, NameWhileMade(listed.record), parent, name)) {
+            if (inPlace.empty() && GetLastErrorCode() == kErrorAlreadyExists) {
+                RemoveSubfolderIn(parent, NameWhileMade(listed.record));
+                ReportMaking(listed, report);
+            } else {
+                inPlace.push_back(made.index);
+            }
+        } else if (!FlushFolder(parent)) {
+            ReportMaking(listed, report);
+        }
     }
+    for (size_t i : inPlace) {
+        SplitFolder(RelativeFolderOf(records[i]), parentPath, name);
+        HeldFolder parent;
+        if (OpenParentOf(root, parentPath, false, parent))
+            RemoveSubfolderIn(parent, NameWhileMade(records[i].record));
+    }
+    std::vector<FolderRecord> madeInPlace;
+    for (size_t i : inPlace) {
+        SplitFolder(RelativeFolderOf(records[i]), parentPath, name);
+        HeldFolder parent;
+        FolderRecord record = records[i].record;
+        record.created = record.bound = true;
+        if (OpenParentOf(root, parentPath, false, parent) &&
+            MakeFreshFolder(parent, name, record.made) && FlushFolder(parent))
+            madeInPlace.push_back(std::move(record));
+        else
+            ReportMaking(records[i], report);
+    }
+    if (!BindFolderRecords(list, madeInPlace) && report)
+        ReportLastError(kErrorInvalidName, u"recording the folders made in the name list");
 }
 
 // Makes every recorded folder that is missing, parents first, each bound to its record
