@@ -83,7 +83,8 @@ TREE_FOLDER_MODES = [(u("private"), 0o700), (u("shared/\u00d1"), 0o2775),
                      (u("locked \u00e9"), 0o555), (u("sticky"), 0o1777),
                      (u("sticky/deep"), 0o750)]
 # A folder record as parking writes it, or as restoring marks it.
-FOLDER_RECORD = re.compile(r"[1-9][0-9]* (removed|created) posix [0-7]{4} [0-9]+ [0-9]+=.+")
+FOLDER_RECORD = re.compile(
+    r"[1-9][0-9]* (removed|created) posix [0-7]{4} [0-9]+ [0-9]+( made:[0-9a-f]+:[0-9a-f]+:[0-9a-f]+)?=.+")
 GROUP_ID = 100
 OTHER_OWNER = 65534
 TREE_FOLDER_OWNERS = [(u("shared/\u00d1"), -1, GROUP_ID), (u("sticky/deep"), OTHER_OWNER, GROUP_ID)]
