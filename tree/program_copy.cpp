@@ -21,6 +21,9 @@ namespace fw {
 
 namespace {
 
+// The name the program's copy is made under before it takes the program's name.
+const char16_t kProgramCopyWhileMade[] = u"~FileList~.copy";
+
 // True when the program lives in the root folder itself: then it makes no copy.
 bool ProgramLivesInRoot(const RunRoot& root) {
     return EqualsIgnoringAsciiCase(root.fullForm, GetProgramFolder());
@@ -62,6 +65,25 @@ AtProgramName WhatHasProgramName(const RunRoot& root, const std::u16string& name
                                                               : AtProgramName::Other;
 }
 
+// Copies the program in under a name of the run's own, on the disk, and only then under its
+// own name, so that what has the program's name is a whole copy whenever a run or the power
+// was cut: a cut copy stays under the name while made, which the next run writes anew or the
+// restoring run's end deletes. A cut copy under the program's name (left by a run that copied
+// it there directly) is replaced.
+bool MakeProgramCopy(const RunRoot& root, const std::u16string& name) {
+    if (!CopyFileInto(GetProgramPath(), root.held, kProgramCopyWhileMade)) return false;
+    if (WhatHasProgramName(root, name) == AtProgramName::CutCopy &&
+        !DeleteEntryIn(root.held, name))
+        return false;
+    if (MoveEntryBetween(root.held, kProgramCopyWhileMade, root.held, name) &&
+        FlushFolder(root.held))
+        return true;
+    const ErrorCode code = GetLastErrorCode();
+    DeleteEntryIn(root.held, kProgramCopyWhileMade);
+    SetLastErrorCode(code);
+    return false;
+}
+
 } // namespace
 
 void CopyProgramIntoRoot(const RunContext& run, ProgramCopy& copy) {
@@ -83,7 +105,7 @@ void CopyProgramIntoRoot(const RunContext& run, ProgramCopy& copy) {
         break;
     }
     // Every copy would write the same file again; one that succeeded is enough.
-    copy.made = PlansOnly(run) || CopyFileInto(GetProgramPath(), root.held, name);
+    copy.made = PlansOnly(run) || MakeProgramCopy(root, name);
     copy.lastError = copy.made ? 0 : GetLastErrorCode();
     if (copy.made) TellProgramCopied(run, ProgramCopyPath(root));
 }
@@ -168,6 +190,8 @@ void DeleteRunFilesWhenListIsEmpty(RunContext& run) {
             PrintInfo(u"Fernwick: " + QuotedName(name) +
                       u" in the folder is no copy of this program: it stays as it is.\n");
     }
+    if (IsRegularFileIn(root.held, kProgramCopyWhileMade))
+        DeleteRunFile(run, kProgramCopyWhileMade);
     DeleteRunFile(run, kUpdateSettingsName);
     if (ParkingMarkFound(root.held)) {
         if (!plansOnly) ClearParkingMark(root.held);

@@ -20,7 +20,7 @@ bool IsRunOwnPlace(const std::u16string& relativePath) {
     if (ReadPlaceholderNumber(relativePath, number)) return true;
     static const char16_t* const kRunFiles[] = {u"~FileList~.txt", u"~FileList~.txt.new",
                                                 u"~SP-Update~.txt", u"~FileList~.lock",
-                                                u"~Parking~.txt"};
+                                                u"~Parking~.txt", u"~FileList~.copy"};
     for (const char16_t* name : kRunFiles)
         if (EqualsIgnoringAsciiCase(relativePath, name)) return true;
     return EqualsIgnoringAsciiCase(relativePath, GetProgramFileName());

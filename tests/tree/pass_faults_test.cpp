@@ -337,8 +337,8 @@ TEST_F(PassFaults, AParkingMoveThatMeetsWhatHasItsPlaceholdersNameReplacesNothin
 TEST_F(PassFaults, AProgramCopyNoAttemptCouldMakeIsReportedOnce) {
     ASSERT_TRUE(scratch.AddFile(u"root/a/\u00e9.txt", "e"));
     ASSERT_TRUE(scratch.AddFile(u"root/b/plain.txt", "p"));
-    fw::InjectFault(
-        {fw::SysCall::CopyEntry, fw::kErrorAccessDenied, fw::GetProgramFileName(), 0, -1});
+    // The copy is made under a name of the run's own before it takes the program's name.
+    fw::InjectFault({fw::SysCall::CopyEntry, fw::kErrorAccessDenied, u"~FileList~.copy", 0, -1});
     EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
     size_t first = output.find(ErrorLine(fw::kErrorAccessDenied));
     ASSERT_NE(first, std::u16string::npos);
