@@ -606,7 +606,8 @@ def settle_power_cut(scene, expected, backups):
         outputs.append(scene.run())
     if not differences:
         if outputs and outputs[-1][0] != 0:
-            return [f"tree exact, but the run that finished it exited {outputs[-1][0]}"]
+            return [f"tree exact, but the run that finished it exited {outputs[-1][0]}",
+                    f"output of that run: {brief(outputs[-1][1])}"]
         return []
     return differences + [f"statuses of the runs after the cut: {[o[0] for o in outputs]}",
                           f"output of the last run: {brief(outputs[-1][1]) if outputs else ''}"]
@@ -639,9 +640,11 @@ def rebind_identities(tree, folder, identities):
             continue
         with open(path, "rb") as f:
             data = f.read()
-        changed = data
-        for old, new in swaps:
-            changed = changed.replace(old, new)
+        # In one pass: a laid folder's inode number may be one the traced run's folders had,
+        # and replacing one identity after another would rewrite a text already swapped.
+        table = dict(swaps)
+        changed = re.sub(b"|".join(re.escape(old) for old in sorted(table, key=len, reverse=True)),
+                         lambda match: table[match.group(0)], data) if table else data
         if changed != data:
             mode = stat.S_IMODE(os.lstat(path).st_mode)
             os.chmod(path, 0o600)
