@@ -124,95 +124,126 @@ bool ReadyFolderWhileMade(const HeldFolder& parent, const FolderRecord& record, 
     return MakeFreshFolder(parent, name, made);
 }
 
-// A recorded folder on its way: its index in the records, and the identity to bind it to
-// when it was made afresh.
+// The missing recorded folders of one depth, on their way (MakeFoldersOfOneDepth).
+struct FoldersBeingMade {
+    const HeldFolder& root;
+    NameList& list;
+    const std::vector<ListedFolderRecord>& records;
+    bool report;
+};
+
+// A recorded folder on its way: its index in the records, and whether it was made afresh
+// under its name while made (and so still has to be bound).
 struct FolderBeingMade {
     size_t index;
     bool fresh;
 };
 
-void ReportMaking(const ListedFolderRecord& listed, bool report) {
-    if (report) ReportFolderStep(kErrorPathNotFound, u"making folder", listed);
+void ReportMaking(const FoldersBeingMade& work, size_t index) {
+    if (work.report) ReportFolderStep(kErrorPathNotFound, u"making folder", work.records[index]);
 }
 
-// Makes the missing recorded folders of one depth: each readied under its name while made,
-// the fresh ones bound in one write of the list, then each moved to its name without
-// replacing anything and its parent flushed.
-void MakeFoldersOfOneDepth(const HeldFolder& root, NameList& list,
-                           const std::vector<ListedFolderRecord>& records,
-                           const std::vector<size_t>& missing, bool report) {
+void ReportBinding(const FoldersBeingMade& work) {
+    if (work.report)
+        ReportLastError(kErrorInvalidName, u"recording the folders made in the name list");
+}
+
+// The parent of the recorded folder at index, held, and the folder's name in it.
+bool OpenParentOfRecord(const FoldersBeingMade& work, size_t index, bool create,
+                        HeldFolder& parent, std::u16string& name) {
+    std::u16string parentPath;
+    SplitFolder(RelativeFolderOf(work.records[index]), parentPath, name);
+    return OpenParentOf(work.root, parentPath, create, parent);
+}
+
+// The record at index as a folder made for it binds it.
+FolderRecord BoundRecord(const FoldersBeingMade& work, size_t index) {
+    FolderRecord record = work.records[index].record;
+    record.created = record.bound = true;
+    return record;
+}
+
+// Readies each folder under its name while made and binds the fresh ones in one write of the
+// list; a fresh one whose binding failed goes again. The folders ready to take their names.
+std::vector<FolderBeingMade> ReadyAndBind(const FoldersBeingMade& work,
+                                          const std::vector<size_t>& missing) {
     std::vector<FolderBeingMade> ready;
     std::vector<FolderRecord> toBind;
-    std::u16string parentPath, name;
+    std::u16string name;
     for (size_t i : missing) {
-        SplitFolder(RelativeFolderOf(records[i]), parentPath, name);
         HeldFolder parent;
-        FolderRecord record = records[i].record;
+        FolderRecord record = BoundRecord(work, i);
         bool fresh = false;
-        if (!OpenParentOf(root, parentPath, true, parent) ||
-            !ReadyFolderWhileMade(parent, record, fresh, record.made)) {
-            ReportMaking(records[i], report);
+        if (!OpenParentOfRecord(work, i, true, parent, name) ||
+            !ReadyFolderWhileMade(parent, work.records[i].record, fresh, record.made)) {
+            ReportMaking(work, i);
             continue;
         }
         ready.push_back({i, fresh});
-        record.created = record.bound = true;
         if (fresh) toBind.push_back(std::move(record));
     }
-    if (!BindFolderRecords(list, toBind)) {
-        if (report) ReportLastError(kErrorInvalidName, u"recording the folders made in the name list");
-        // The fresh folders have no record that names them: they go again.
-        for (const FolderBeingMade& made : ready) {
-            if (!made.fresh) continue;
-            HeldFolder parent;
-            SplitFolder(RelativeFolderOf(records[made.index]), parentPath, name);
-            if (OpenParentOf(root, parentPath, false, parent))
-                RemoveSubfolderIn(parent, NameWhileMade(records[made.index].record));
-        }
-        return;
-    }
-    // Where no folder can be moved without a chance of replacing one (a file system without
-    // a rename that refuses to replace), the folders are made at their names instead, which
-    // never replaces anything, and bound once made: their names while made go first, so a
-    // run cut short before the binding leaves at most folders made in place that get no form.
-    std::vector<size_t> inPlace;
+    if (BindFolderRecords(work.list, toBind)) return ready;
+    ReportBinding(work);
     for (const FolderBeingMade& made : ready) {
-        const ListedFolderRecord& listed = records[made.index];
-        SplitFolder(RelativeFolderOf(listed), parentPath, name);
         HeldFolder parent;
-        if (!OpenParentOf(root, parentPath, false, parent)) {
-            ReportMaking(listed, report);
-        } else if (!inPlace.empty() ||
-                   !MoveEntryBetween(parent, NameWhileMade(listed.record), parent, name)) {
-            if (inPlace.empty() && GetLastErrorCode() == kErrorAlreadyExists) {
-                RemoveSubfolderIn(parent, NameWhileMade(listed.record));
-                ReportMaking(listed, report);
-            } else {
-                inPlace.push_back(made.index);
-            }
-        } else if (!FlushFolder(parent)) {
-            ReportMaking(listed, report);
+        if (made.fresh && OpenParentOfRecord(work, made.index, false, parent, name))
+            RemoveSubfolderIn(parent, NameWhileMade(work.records[made.index].record));
+    }
+    return {};
+}
+
+// Moves each ready folder to its name, without replacing anything, and flushes its parent.
+// Where no folder can be moved so (a file system without a rename that refuses to replace),
+// the folders from the first that cannot be moved on: to be made in place.
+std::vector<size_t> MoveToNames(const FoldersBeingMade& work,
+                                const std::vector<FolderBeingMade>& ready) {
+    std::vector<size_t> inPlace;
+    std::u16string name;
+    for (const FolderBeingMade& made : ready) {
+        const std::u16string whileMade = NameWhileMade(work.records[made.index].record);
+        HeldFolder parent;
+        if (!OpenParentOfRecord(work, made.index, false, parent, name)) {
+            ReportMaking(work, made.index);
+        } else if (inPlace.empty() && MoveEntryBetween(parent, whileMade, parent, name)) {
+            if (!FlushFolder(parent)) ReportMaking(work, made.index);
+        } else if (inPlace.empty() && GetLastErrorCode() == kErrorAlreadyExists) {
+            RemoveSubfolderIn(parent, whileMade); // something took the name meanwhile
+            ReportMaking(work, made.index);
+        } else {
+            inPlace.push_back(made.index);
         }
     }
+    return inPlace;
+}
+
+// Makes the folders at their names, which never replaces anything, and binds them once made:
+// their names while made go first, so a run cut short before the binding leaves at most
+// folders made in place that get no form.
+void MakeInPlace(const FoldersBeingMade& work, const std::vector<size_t>& inPlace) {
+    std::u16string name;
     for (size_t i : inPlace) {
-        SplitFolder(RelativeFolderOf(records[i]), parentPath, name);
         HeldFolder parent;
-        if (OpenParentOf(root, parentPath, false, parent))
-            RemoveSubfolderIn(parent, NameWhileMade(records[i].record));
+        if (OpenParentOfRecord(work, i, false, parent, name))
+            RemoveSubfolderIn(parent, NameWhileMade(work.records[i].record));
     }
-    std::vector<FolderRecord> madeInPlace;
+    std::vector<FolderRecord> made;
     for (size_t i : inPlace) {
-        SplitFolder(RelativeFolderOf(records[i]), parentPath, name);
         HeldFolder parent;
-        FolderRecord record = records[i].record;
-        record.created = record.bound = true;
-        if (OpenParentOf(root, parentPath, false, parent) &&
+        FolderRecord record = BoundRecord(work, i);
+        if (OpenParentOfRecord(work, i, false, parent, name) &&
             MakeFreshFolder(parent, name, record.made) && FlushFolder(parent))
-            madeInPlace.push_back(std::move(record));
+            made.push_back(std::move(record));
         else
-            ReportMaking(records[i], report);
+            ReportMaking(work, i);
     }
-    if (!BindFolderRecords(list, madeInPlace) && report)
-        ReportLastError(kErrorInvalidName, u"recording the folders made in the name list");
+    if (!BindFolderRecords(work.list, made)) ReportBinding(work);
+}
+
+// Makes the missing recorded folders of one depth: each readied under its name while made,
+// bound, and moved to its name (or made in place where folders cannot be moved safely).
+void MakeFoldersOfOneDepth(const FoldersBeingMade& work, const std::vector<size_t>& missing) {
+    const std::vector<size_t> inPlace = MoveToNames(work, ReadyAndBind(work, missing));
+    if (!inPlace.empty()) MakeInPlace(work, inPlace);
 }
 
 // Makes every recorded folder that is missing, parents first, each bound to its record
@@ -220,13 +251,14 @@ void MakeFoldersOfOneDepth(const HeldFolder& root, NameList& list,
 // reported only when report is set.
 void MakeMissingFolders(const HeldFolder& root, NameList& list,
                         const std::vector<ListedFolderRecord>& records, bool report) {
+    const FoldersBeingMade work{root, list, records, report};
     std::vector<size_t> missing;
     size_t depth = 0;
     for (size_t i : ByDepth(records, false)) {
         const ListedFolderRecord& listed = records[i];
         if (!IsUsable(listed)) continue; // reported with the forms
         if (Depth(listed.record.path) != depth) {
-            MakeFoldersOfOneDepth(root, list, records, missing, report);
+            MakeFoldersOfOneDepth(work, missing);
             missing.clear();
             depth = Depth(listed.record.path);
         }
@@ -239,7 +271,7 @@ void MakeMissingFolders(const HeldFolder& root, NameList& list,
         }
         if (IsMissingError(code)) missing.push_back(i); // else a file in its place: reported with the forms
     }
-    MakeFoldersOfOneDepth(root, list, records, missing, report);
+    MakeFoldersOfOneDepth(work, missing);
 }
 
 // A created record gives its form only to the folder the run made for it: a folder that
