@@ -10,9 +10,10 @@
 // no backups. Not part of the tests.
 //
 // With --write-ahead it makes the flushes a run must make so that a power cut costs no name,
-// and no more: each recorded folder that is missing is marked made in the list, the list
-// flushed, the folder made and the folder above it flushed; the marks are rewritten in one
-// write and flushed. The root's placeholders go home after the walk, in the order of their
+// and no more: the recorded folders that are missing are made depth by depth, each under a
+// name of its own in the folder above it; their records are marked made in one write and
+// bound in another, each flushed; then each goes to its name and the folder above it is
+// flushed. The root's placeholders go home after the walk, in the order of their
 // numbers, in batches of at most 1,024 files and 256 runs of files sharing a target folder:
 // the root and each folder the batch moved files into are flushed once, then the batch's
 // entries are blanked in one write and the list is flushed. At the end each recorded folder
@@ -36,6 +37,8 @@
 namespace {
 
 constexpr char kList[] = "~FileList~.txt";
+// A recorded folder is made under this name and a number before it takes its own.
+const std::string kMadePrefix = "~FileList~.made.";
 
 struct Entry {
     size_t offset = 0; // of the line's first byte in the list; 0: no entry
@@ -335,40 +338,65 @@ std::vector<FolderRecord*> FoldersByDepth(bool deepestFirst) {
     return order;
 }
 
-void FlushFolderAbove(const std::string& relative) {
+// The folder that holds the relative folder's name, opened; the root's descriptor for a part
+// of the root.
+int OpenFolderAbove(const std::string& relative, std::string& leaf) {
     size_t slash = relative.rfind('/');
-    if (slash == std::string::npos) {
-        fsync(g_root);
-        return;
-    }
+    leaf = relative.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (slash == std::string::npos) return g_root;
     int above = OpenBeneath(relative.substr(0, slash));
-    if (above < 0) above = OpenPartByPart(relative.substr(0, slash));
-    if (above < 0) return;
-    fsync(above);
-    close(above);
+    return above >= 0 ? above : OpenPartByPart(relative.substr(0, slash));
 }
 
-// A recorded folder that is missing is marked made, on the disk, before it is made; once it
-// is made, the folder that names it is flushed.
-void MakeRecordedFolders() {
-    size_t from = g_bytes.size(), to = 0;
-    for (FolderRecord* record : FoldersByDepth(false)) {
+void CloseFolderAbove(int fd) {
+    if (fd >= 0 && fd != g_root) close(fd);
+}
+
+// The missing recorded folders of one depth: each made under a name of its own in the folder
+// above it, all of them marked made and then bound in the list, each write flushed, and then
+// each moved to its name and the folder above it flushed.
+void MakeRecordedFoldersOfDepth(std::vector<FolderRecord*>& records) {
+    std::vector<FolderRecord*> made;
+    std::string leaf;
+    for (FolderRecord* record : records) {
         int fd = OpenBeneath(record->path);
         if (fd >= 0 || (errno != ENOENT && errno != ENOSYS)) {
             if (fd >= 0) close(fd);
             continue;
         }
+        int above = OpenFolderAbove(record->path, leaf);
+        const std::string temporary = kMadePrefix + std::to_string(made.size() + 1);
+        if (above >= 0 && mkdirat(above, temporary.c_str(), 0777) == 0) made.push_back(record);
+        CloseFolderAbove(above);
+    }
+    if (made.empty()) return;
+    size_t from = g_bytes.size(), to = 0;
+    for (FolderRecord* record : made) {
         AppendUnitsAt(record->state, "created");
-        if (!WriteListSpan(record->state, record->state + 14) || fsync(g_list) != 0) continue;
-        fd = OpenPartByPart(record->path);
-        if (fd < 0) continue;
-        close(fd);
-        FlushFolderAbove(record->path);
         from = std::min(from, record->offset);
         to = std::max(to, record->end);
     }
-    // The records of the folders made, written again in one write.
-    if (from < to && WriteListSpan(from, to)) fsync(g_list);
+    if (!WriteListSpan(from, to) || fsync(g_list) != 0) return;
+    if (!WriteListSpan(from, to) || fsync(g_list) != 0) return;
+    for (size_t i = 0; i < made.size(); ++i) {
+        int above = OpenFolderAbove(made[i]->path, leaf);
+        const std::string temporary = kMadePrefix + std::to_string(i + 1);
+        if (above >= 0 && renameat(above, temporary.c_str(), above, leaf.c_str()) == 0)
+            fsync(above);
+        CloseFolderAbove(above);
+    }
+}
+
+// Recorded folders that are missing are made depth by depth, parents first.
+void MakeRecordedFolders() {
+    std::vector<FolderRecord*> order = FoldersByDepth(false);
+    for (size_t start = 0; start < order.size();) {
+        size_t end = start;
+        while (end < order.size() && order[end]->depth == order[start]->depth) ++end;
+        std::vector<FolderRecord*> depth(order.begin() + start, order.begin() + end);
+        MakeRecordedFoldersOfDepth(depth);
+        start = end;
+    }
 }
 
 // Each recorded folder gets its mode, flushed before its record is blanked.
