@@ -238,6 +238,54 @@ TEST_F(NameListFile, RemovalBlanksTheLineInPlace) {
     EXPECT_TRUE(scratch.Exists(kListName));
 }
 
+// A restoring run's batch: every key blanked by one write, then the list flushed.
+TEST_F(NameListFile, RemovingTogetherBlanksEveryKeyInOneWriteAndFlushes) {
+    nameList.Create();
+    for (int32_t n = 1; n <= 5; ++n) ASSERT_TRUE(nameList.Add(n, std::u16string(1, u'a' + n - 1)));
+    nameList.Close();
+    // A second write would fail: the blanks take one.
+    InjectFault({SysCall::WriteFile, kErrorAccessDenied, kListName, 1});
+    EXPECT_TRUE(nameList.RemoveTogether({u"2", u"4", u"9"}));
+    ClearInjectedFaults();
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"1=a", u"   ", u"3=c", u"   ", u"5=e"}));
+    EXPECT_EQ(nameList.Get(u"4"), u"");
+    EXPECT_EQ(ReadFromDisk(u"2"), u"");
+    EXPECT_EQ(ReadFromDisk(u"5"), u"e");
+    // Blanked but not known to be on the disk: the caller hears of it.
+    InjectFault({SysCall::FlushFile, kErrorAccessDenied, kListName});
+    EXPECT_FALSE(nameList.RemoveTogether({u"1"}));
+}
+
+TEST_F(NameListFile, ABatchThatCannotBeWrittenLeavesTheListAndIsReadAnew) {
+    nameList.Create();
+    ASSERT_TRUE(nameList.Add(1, u"a"));
+    ASSERT_TRUE(nameList.Add(2, u"b"));
+    ASSERT_TRUE(nameList.Flush());
+    const std::string before = ListBytes();
+    InjectFault({SysCall::WriteFile, kErrorAccessDenied, kListName});
+    EXPECT_FALSE(nameList.RemoveTogether({u"1", u"2"}));
+    ClearInjectedFaults();
+    EXPECT_EQ(ListBytes(), before);
+    EXPECT_EQ(nameList.Get(u"1"), u"a");
+    EXPECT_EQ(nameList.Count(), 2u);
+}
+
+// The list written anew is in its place once the replacement is made; a flush of the folder
+// that fails then makes the compaction fail, and the list is read as it now is.
+TEST_F(NameListFile, ACompactionWhoseFolderFlushFailsIsReportedAndTheListReadAnew) {
+    nameList.Create();
+    ASSERT_TRUE(nameList.Add(1, u"a"));
+    ASSERT_TRUE(nameList.Add(2, u"b"));
+    ASSERT_TRUE(nameList.Remove(u"1"));
+    // The new list's own flush passes; the folder's after the replacement fails.
+    InjectFault({SysCall::FlushFile, kErrorAccessDenied, u"", 1, 1});
+    EXPECT_FALSE(nameList.Compact());
+    ClearInjectedFaults();
+    EXPECT_EQ(ListBytes(), Utf16LeFile({Header(), u"2=b"}));
+    EXPECT_EQ(nameList.Get(u"2"), u"b");
+    EXPECT_EQ(nameList.Count(), 1u);
+}
+
 TEST_F(NameListFile, CompactingLeavesExactlyTheRemainingEntries) {
     nameList.Create();
     auto valueOf = [](int32_t n) { return u"folder\u00E9\\file" + std::u16string(n, u'x'); };

@@ -258,6 +258,66 @@ TEST_F(PassFaults, BackupThatCannotBeMadeKeepsTheTarget) {
     EXPECT_EQ(scratch.ReadBytes(u"root_old/\u00e9.txt"), "standing");
 }
 
+// A restored file's entry goes only once its folder is flushed: when the flush fails, the
+// file is home with its entry, which the next run settles.
+TEST_F(PassFaults, AFolderFlushThatFailsKeepsTheEntriesOfTheBatch) {
+    ASSERT_TRUE(scratch.AddFile(u"root/a/keep.txt", "k"));
+    ASSERT_TRUE(scratch.AddFile(u"root/a/\u00e9.txt", "e"));
+    ASSERT_EQ(RunInProcess(), 0);
+    fw::InjectFault({fw::SysCall::FlushFile, fw::kErrorAccessDenied, scratch.PathOf(u"root/a"),
+                     0, -1});
+    EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
+    EXPECT_NE(output.find(ErrorLine(fw::kErrorAccessDenied)), std::u16string::npos);
+    EXPECT_EQ(scratch.ReadBytes(u"root/a/\u00e9.txt"), "e");
+    EXPECT_EQ(ProgramSectionBytes(), ExpectedList({u"1=a\\\u00e9.txt"}));
+    EXPECT_EQ(RunInProcess(), 0);
+    EXPECT_EQ(scratch.ReadBytes(u"root/a/\u00e9.txt"), "e");
+    EXPECT_FALSE(scratch.Exists(u"root/~FileList~.txt"));
+}
+
+// A backup is made under its temporary name and only then moved to its place: when that move
+// fails, nothing is at the backup's place, no temporary is left, and the target stays.
+TEST_F(PassFaults, ABackupThatCannotTakeItsPlaceKeepsTheTarget) {
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "parked"));
+    ASSERT_EQ(RunInProcess(), 0);
+    ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "standing"));
+    ASSERT_TRUE(scratch.AddFile(u"root/~SP-Update~.txt", "[update]\nbackup=old\n"));
+    fw::InjectFault(
+        {fw::SysCall::MoveEntry, fw::kErrorAccessDenied, u"~~~0.backup-in-progress", 0, -1});
+    EXPECT_EQ(RunInProcess(), fw::kErrorAccessDenied);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "standing");
+    EXPECT_EQ(scratch.ReadBytes(u"root/~~~1"), "parked");
+    EXPECT_FALSE(scratch.Exists(u"root_old/\u00e9.txt"));
+    EXPECT_FALSE(scratch.Exists(u"root_old/~~~0.backup-in-progress"));
+    EXPECT_EQ(RunInProcess(), 0);
+    EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "parked");
+    EXPECT_EQ(scratch.ReadBytes(u"root_old/\u00e9.txt"), "standing");
+}
+
+// What a run cut short while making a backup leaves is never the oldest backup, and is gone
+// after the next restoring run, whether that run replaces a file or not.
+TEST_F(PassFaults, APartialBackupLeftBehindIsDeletedAndNeverTheOldest) {
+    for (const bool replacing : {true, false}) {
+        SCOPED_TRACE(replacing ? "replacing" : "not replacing");
+        ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "parked"));
+        ASSERT_EQ(RunInProcess(), 0);
+        if (replacing) {
+            ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "standing"));
+        }
+        ASSERT_TRUE(scratch.AddFile(u"root/~SP-Update~.txt", "[update]\nbackup=old\n"));
+        ASSERT_TRUE(scratch.AddFile(u"root_old/~~~0.backup-in-progress", "sta"));
+        EXPECT_EQ(RunInProcess(), 0);
+        EXPECT_EQ(scratch.ReadBytes(u"root/\u00e9.txt"), "parked");
+        EXPECT_FALSE(scratch.Exists(u"root_old/~~~0.backup-in-progress"));
+        EXPECT_EQ(scratch.Exists(u"root_old/\u00e9.txt"), replacing);
+        if (replacing) {
+            EXPECT_EQ(scratch.ReadBytes(u"root_old/\u00e9.txt"), "standing");
+        }
+        ASSERT_TRUE(RemoveTree(scratch.PathOf(u"root_old")));
+        ASSERT_TRUE(RemoveTree(scratch.PathOf(u"root")) && scratch.AddFolder(u"root"));
+    }
+}
+
 TEST_F(PassFaults, FailedReplacementLeavesTheOldFileUntouched) {
     ASSERT_TRUE(scratch.AddFile(u"root/\u00e9.txt", "parked"));
     ASSERT_EQ(RunInProcess(), 0);
