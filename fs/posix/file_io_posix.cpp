@@ -175,7 +175,9 @@ bool ReadWholeFile(OpenFile& file, std::string& bytes) {
     struct stat status;
     if (fstat(fd, &status) != 0) return false;
     // Read straight into a string of the file's size: a list of a million entries is tens of
-    // megabytes, and no second copy of it is made.
+    // megabytes, and no second copy of it is made, also not when lines are appended to it
+    // later: the string has room for as much again, which costs no memory until it is used.
+    bytes.reserve(2 * static_cast<size_t>(status.st_size));
     bytes.resize(static_cast<size_t>(status.st_size));
     size_t done = 0;
     char more[1 << 12];

@@ -297,7 +297,10 @@ bool ReadWholeFile(OpenFile& file, std::string& bytes) {
     HANDLE handle = HandleOf(file);
     uint64_t size = 0;
     if (!SizeOf(handle, size)) return false;
-    // Read straight into a string of the file's size: no second copy of a long list is made.
+    // Read straight into a string of the file's size: no second copy of a long list is made,
+    // also not when lines are appended to it later: the string has room for as much again,
+    // which costs no memory until it is used.
+    bytes.reserve(2 * static_cast<size_t>(size));
     bytes.resize(static_cast<size_t>(size));
     uint64_t done = 0;
     char more[1 << 12];
