@@ -192,20 +192,47 @@ std::vector<FolderBeingMade> ReadyAndBind(const FoldersBeingMade& work,
     return {};
 }
 
-// Moves each ready folder to its name, without replacing anything, and flushes its parent.
+// A parent that folders were moved into, flushed once for all of them (siblings come one
+// after another in the records).
+class ParentToFlush {
+public:
+    explicit ParentToFlush(const FoldersBeingMade& work) : work_(work) {}
+    ~ParentToFlush() { Flush(); }
+    void Note(HeldFolder&& parent, size_t index) {
+        if (!parent_.IsOpen() || parent_.Path() != parent.Path()) {
+            Flush();
+            parent_ = std::move(parent);
+        }
+        indices_.push_back(index);
+    }
+    void Flush() {
+        if (parent_.IsOpen() && !FlushFolder(parent_))
+            for (size_t i : indices_) ReportMaking(work_, i);
+        parent_.Close();
+        indices_.clear();
+    }
+
+private:
+    const FoldersBeingMade& work_;
+    HeldFolder parent_;
+    std::vector<size_t> indices_;
+};
+
+// Moves each ready folder to its name, without replacing anything, and flushes the parents.
 // Where no folder can be moved so (a file system without a rename that refuses to replace),
 // the folders from the first that cannot be moved on: to be made in place.
 std::vector<size_t> MoveToNames(const FoldersBeingMade& work,
                                 const std::vector<FolderBeingMade>& ready) {
     std::vector<size_t> inPlace;
     std::u16string name;
+    ParentToFlush moved(work);
     for (const FolderBeingMade& made : ready) {
         const std::u16string whileMade = NameWhileMade(work.records[made.index].record);
         HeldFolder parent;
         if (!OpenParentOfRecord(work, made.index, false, parent, name)) {
             ReportMaking(work, made.index);
         } else if (inPlace.empty() && MoveEntryBetween(parent, whileMade, parent, name)) {
-            if (!FlushFolder(parent)) ReportMaking(work, made.index);
+            moved.Note(std::move(parent), made.index);
         } else if (inPlace.empty() && GetLastErrorCode() == kErrorAlreadyExists) {
             RemoveSubfolderIn(parent, whileMade); // something took the name meanwhile
             ReportMaking(work, made.index);
