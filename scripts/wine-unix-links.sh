@@ -35,4 +35,15 @@ out=$("$top/scripts/wine-run.sh" "$windows" "$winroot")
 [ ! -e "$work/outside/$(printf '\303\274.txt')" ] || fail "restoring wrote through the link"
 [ "$(cat "$work/root/~~~1")" = parked ] || fail "the placeholder did not stay"
 echo "ok: restoring does not write through a Unix link"
+
+# A link to a file shows as that file, and a move of it would move the file it leads to: both
+# stay, and parking says it could not park the link.
+rm -rf "$work/root/"*
+ln -s "../outside/$(printf 'caf\303\251.txt')" "$work/root/$(printf 'l\303\257nk')"
+out=$("$top/scripts/wine-run.sh" "$windows" "$winroot")
+[ $? != 0 ] || fail "parking a link to a file outside the tree ended as a success: $out"
+[ "$(cat "$work/outside/$(printf 'caf\303\251.txt')")" = outside ] ||
+  fail "parking moved the file behind a link: $(ls -R "$work")"
+[ -L "$work/root/$(printf 'l\303\257nk')" ] || fail "the link did not stay: $(ls -R "$work")"
+echo "ok: parking leaves a Unix link to a file, and the file it leads to, where they are"
 keep=0

@@ -90,6 +90,36 @@ HANDLE MakeAndHoldSubfolder(const HeldFolder& base, const std::u16string& relati
     return handle;
 }
 
+std::u16string FinalFormOf(HANDLE folder);
+
+std::u16string WithoutTrailingDotsAndSpaces(std::u16string name) {
+    while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
+    return name;
+}
+
+// Wine's final form drops the trailing dots and spaces of each part of a path, and a part of
+// dots alone with them.
+bool HasPartEndingInDotOrSpace(const std::u16string& path) {
+    for (size_t i = 0; i < path.size(); ++i)
+        if ((path[i] == u'.' || path[i] == u' ') && (i + 1 == path.size() || path[i + 1] == u'\\'))
+            return true;
+    return false;
+}
+
+// Under Wine a Unix link to a file shows as a plain file, and its handle, and an act by its
+// path too, reach the file it leads to, which may lie outside the tree; only the final form of
+// the handle, which names that file, tells. True on Windows, and where the final forms cannot
+// say (none given, or a folder on the way whose name ends in a dot or a space).
+bool ReachedAsNamed(HANDLE entry, const HeldFolder& folder, const std::u16string& name) {
+    if (!RelativeOpensFollowLinks() || HasPartEndingInDotOrSpace(folder.Path())) return true;
+    std::u16string expected = FinalFormOf(HandleOf(folder));
+    const std::u16string reached = FinalFormOf(entry);
+    if (expected.empty() || reached.empty()) return true;
+    if (expected.back() != u'\\') expected += u'\\';
+    return WithoutTrailingDotsAndSpaces(reached) ==
+           WithoutTrailingDotsAndSpaces(expected + name);
+}
+
 // Opens the entry name of the folder as itself, for an act. Under Wine a link at the name
 // would be opened as what it leads to: then nothing is opened, and viaPath tells the caller to
 // act by the entry's path, which reaches the link itself there.
@@ -111,7 +141,7 @@ void HeldFolder::Close() {
 
 namespace {
 
-// The full path of the folder the handle holds, every link, junction and mapped drive on its
+// The full path of the file or folder the handle holds, every link, junction and mapped drive on its
 // way resolved, in the form the run's paths take ("X:\..." or "\\server\share\..."); empty
 // where the file system cannot say (some network and virtual drives).
 std::u16string FinalFormOf(HANDLE folder) {
@@ -275,12 +305,25 @@ bool IsRegularFileIn(const HeldFolder& folder, const std::u16string& name) {
 
 namespace {
 
+// Opens the entry name of the folder as itself, for an act that reaches what the handle holds
+// (a rename, a deletion): a link the platform opened as the file it leads to is refused.
+HANDLE OpenEntryToActOn(const HeldFolder& folder, const std::u16string& name,
+                        const RelativeOpen& open, bool& viaPath) {
+    HANDLE entry = OpenEntryIn(folder, name, open, viaPath);
+    if (entry == INVALID_HANDLE_VALUE || ReachedAsNamed(entry, folder, name))
+        return entry;
+    ::CloseHandle(entry);
+    ::SetLastError(kThroughLinkError);
+    return INVALID_HANDLE_VALUE;
+}
+
 // Renames the entry fromName of one held folder to toName of another, through the entry's
 // own handle.
 bool RenameEntry(const HeldFolder& fromFolder, const std::u16string& fromName,
                  const HeldFolder& toFolder, const std::u16string& toName, bool replace) {
     bool viaPath = false;
-    HANDLE entry = OpenEntryIn(fromFolder, fromName, {DELETE | FILE_READ_ATTRIBUTES}, viaPath);
+    HANDLE entry =
+        OpenEntryToActOn(fromFolder, fromName, {DELETE | FILE_READ_ATTRIBUTES}, viaPath);
     if (viaPath)
         return ::MoveFileExW(Wide(CallPathOf(fromFolder.PathOf(fromName))),
                              Wide(CallPathOf(toFolder.PathOf(toName))),
@@ -363,10 +406,10 @@ bool DeleteEntryIn(const HeldFolder& folder, const std::u16string& name) {
     return RetryingTransientFailures(folder.PathOf(name), [&] {
         if (CallRefusedIn(SysCall::DeleteEntry, folder, name)) return false;
         bool viaPath = false;
-        HANDLE entry = OpenEntryIn(folder, name,
-                                   {DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                    kShareAllAccess, FILE_OPEN, RelativeOpen::kNonFolder},
-                                   viaPath);
+        HANDLE entry = OpenEntryToActOn(folder, name,
+                                        {DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                         kShareAllAccess, FILE_OPEN, RelativeOpen::kNonFolder},
+                                        viaPath);
         if (viaPath) return ::DeleteFileW(Wide(CallPathOf(folder.PathOf(name)))) != FALSE;
         if (entry == INVALID_HANDLE_VALUE) return false;
         // A read-only file cannot be deleted: the attribute is cleared first, and stays
