@@ -17,8 +17,14 @@ On the ext4 tree, a tmpfs mounted at a localized name also stays where it is: pa
 could not park it, and the rest of the tree comes back exact.
 A file system where nothing can move without replacing (no RENAME_NOREPLACE and no hard links,
 as exFAT through FUSE) must leave every file where it is and fail.
+With --wine (or a PROGRAM ending in .exe) the Windows program runs under Wine on the parts that
+say most about it: tmpfs, bindfs, folding_fs.py, fuse-overlayfs and the ext4 tree with a tmpfs
+inside (--only chooses among all parts). Its wineserver runs in the private mount namespace, in a
+prefix of its own made for the run and stopped at the end; the root is handed over as its Wine
+path (Z:\...); there are no kills (its moves are made by the wineserver, not by the program).
+Wine looks every name up ignoring letter case, so under Wine every file system folds.
 
-Usage: scripts/fs-matrix.py PROGRAM [--only NAME,...] [--verbose]
+Usage: scripts/fs-matrix.py PROGRAM [--wine] [--only NAME,...] [--verbose]
 Exit status 0: passed; 1: failed; 77: skipped (not root, or no private mount namespace). A part
 whose kernel module, package or tool is missing is skipped with one line saying so.
 """
@@ -31,11 +37,17 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 import robustness  # noqa: E402  (shared helpers of the end-to-end checks)
 
 SKIP = 77
 LIST = b"~FileList~.txt"
+WINE_RUN = os.path.join(HERE, "wine-run.sh")
+WINE = "/usr/lib/wine/wine64"
+# The parts run with the Windows program: a baseline, no RENAME_NOREPLACE, folded names, a
+# rename that may report success without moving, and a file system mounted inside the tree.
+WINE_PARTS = ["tmpfs", "bindfs", "folding-fuse", "fuse-overlayfs", "ext4+tmpfs"]
 
 
 class Skipped(Exception):
@@ -281,7 +293,7 @@ class FoldingFuse(FileSystem):
         os.mkdir(source)
         self.mount_point = os.path.join(self.base, self.name)
         os.mkdir(self.mount_point)
-        helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "folding_fs.py")
+        helper = os.path.join(HERE, "folding_fs.py")
         daemon = subprocess.Popen([sys.executable, helper, source, self.mount_point],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.cleanups.append(("kill", str(daemon.pid)))
@@ -363,17 +375,40 @@ def write_files(root, files):
             f.write(content)
 
 
+def wine_path(path):
+    """A Unix path as the Windows program names it under Wine: drive Z: is the Unix root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 class Matrix:
-    def __init__(self, program, verbose):
+    def __init__(self, program, verbose, wine):
         self.program = program
         self.verbose = verbose
+        self.wine = wine
         self.failures = 0
         self.known = []
+        self.errors = ""  # what the last run wrote to standard error
 
     def run_program(self, root, *strace):
-        command = [*strace, self.program, root] if strace else [self.program, root]
+        if self.wine:
+            command = [WINE_RUN, self.program, wine_path(root)]
+        else:
+            command = [*strace, self.program, root]
         done = subprocess.run(command, capture_output=True, timeout=120)
-        return done.returncode, done.stdout.decode("utf-8", "replace")
+        # The Windows program ends its lines with CR LF.
+        text = lambda data: data.decode("utf-8", "replace").replace("\r\n", "\n")
+        self.errors = text(done.stderr)
+        return done.returncode, text(done.stdout)
+
+    def folds(self, fs):
+        if self.wine and not fs.folds:
+            self.known.append(f"{fs.name}: Wine looks every name up ignoring letter case, so twins "
+                              f"and folded names are expected to stay apart as on NTFS")
+        return fs.folds or self.wine
+
+    def mount_named(self, name):
+        """Whether the last run named the folder mounted at name as one it does not enter."""
+        return any(name in line and "mount point" in line for line in self.errors.splitlines())
 
     def report(self, fs, check, problems):
         if problems:
@@ -412,13 +447,25 @@ class Matrix:
             files = {n: v for n, v in expected.items() if v[0] != "folder"}
             problems += differences({n: parked.get(n) for n in files if n in parked}, files)
             return problems
-        if status != 0:
+        # Under Wine a Unix link to a file shows as the file it leads to, and every move of it
+        # moves that file: the link stays where it is, and the run says it could not park it.
+        stays = {n for n, v in expected.items() if v[0] == "link"} if self.wine else set()
+        if stays:
+            self.known.append("Wine: a Unix link to a file stays where it is, and parking fails "
+                              "(Wine would move the file it leads to, never the link)")
+            if status == 0:
+                problems.append(f"parking exited 0 past a link it could not park: "
+                                f"{robustness.brief(output)}")
+        elif status != 0:
             problems.append(f"parking exited {status}: {robustness.brief(output)}")
         localized = [os.fsdecode(n) for n, v in parked.items()
-                     if v[0] != "folder" and not os.fsdecode(n).isascii()
+                     if v[0] != "folder" and not os.fsdecode(n).isascii() and n not in stays
                      and not os.fsdecode(n).startswith("mounted/")]
         if localized:
             problems.append(f"left in place by parking: {localized[:5]}")
+        if isinstance(fs, Ext4WithTmpfsInside) and not self.mount_named("mounted"):
+            problems.append(f"parking did not name the mount point it does not enter: "
+                            f"{robustness.brief(self.errors)}")
         status, output = self.run_program(root)
         if status != 0:
             problems.append(f"restoring exited {status}: {robustness.brief(output)}")
@@ -457,7 +504,7 @@ class Matrix:
         if contents(after, self.program) != sorted(c for _, c in twins):
             problems.append(f"the twins' contents after restoring: {contents(after, self.program)}")
         at_home = [n for n, c in twins if after.get(u(n)) == ("file", c)]
-        if fs.folds or not fs.moves:
+        if self.folds(fs) or not fs.moves:
             if status == 0:
                 problems.append(f"restoring exited 0 though a twin cannot come home: "
                                 f"{robustness.brief(output)}")
@@ -491,9 +538,9 @@ class Matrix:
                                   f"so recorded, in lower case)")
                 return []
             problems.append(f"contents after restoring: {contents(after, self.program)} {lost}")
-        if fs.folds and status == 0:
+        if self.folds(fs) and status == 0:
             problems.append(f"restoring exited 0 beside a folded name: {robustness.brief(output)}")
-        if not fs.folds and (status != 0 or after.get(u(recorded)) != ("file", b"parked")):
+        if not self.folds(fs) and (status != 0 or after.get(u(recorded)) != ("file", b"parked")):
             problems.append(f"restoring exited {status}: {robustness.brief(output)}")
         return problems
 
@@ -599,7 +646,7 @@ def run_part(matrix, fs, scratch):
                     lambda: matrix.planted(fs, "d/r\u00e9sum\u00e9.txt")),
                    ("planted R\u00c9SUM\u00c9.txt beside R\u00e9sum\u00e9.txt",
                     lambda: matrix.planted(fs, "d/R\u00e9sum\u00e9.txt"))]
-        if fs.moves and robustness.strace_available():
+        if fs.moves and robustness.strace_available() and not matrix.wine:
             checks += [(f"kills while {phase}", lambda phase=phase: matrix.kills(fs, phase))
                        for phase in ("parking", "restoring")]
     for check, body in checks:
@@ -611,21 +658,42 @@ def run_part(matrix, fs, scratch):
         return
     if not fs.moves:
         print(f"skipped: {fs.name}: kills: no file moves on this file system")
+    elif matrix.wine:
+        print(f"skipped: {fs.name}: kills: under Wine the wineserver makes the moves")
     elif not robustness.strace_available():
         print(f"skipped: {fs.name}: kills: strace is missing or cannot trace here")
+
+
+def start_wine(base, cleanups):
+    """A wineserver of this namespace, so that the files it opens are those of its mounts: in a
+    prefix of its own (never the Windows test suite's), stopped whatever happens."""
+    os.environ["FERNWICK_WINEPREFIX"] = os.path.join(base, "prefix")
+    cleanups.append((WINE_RUN, "--stop-server"))
+    began = time.monotonic()
+    done = subprocess.run([WINE_RUN, "--start-server"], capture_output=True, timeout=300)
+    if done.returncode != 0 or not os.path.isfile(os.path.join(base, "prefix", "system.reg")):
+        raise Failure(f"Wine did not make its prefix: {robustness.brief(done.stderr.decode())}")
+    print(f"ok: a Wine prefix and server of the matrix's own ({time.monotonic() - began:.0f} s)")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("program")
+    parser.add_argument("--wine", action="store_true",
+                        help="run the Windows program under Wine (implied by a .exe)")
     parser.add_argument("--only", default="", help="only these parts (comma-separated)")
     parser.add_argument("--verbose", action="store_true")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     program = os.path.abspath(args.program)
-    if not os.access(program, os.X_OK):
-        print(f"skipped: no program at {program} (build the native preset first)")
+    wine = args.wine or program.lower().endswith(".exe")
+    if not os.path.isfile(program) or not (wine or os.access(program, os.X_OK)):
+        print(f"skipped: no program at {program} "
+              f"(build the {'windows' if wine else 'native'} preset first)")
+        return SKIP
+    if wine and not os.access(WINE, os.X_OK):
+        print(f"skipped: no Wine at {WINE} (install-deps.sh)")
         return SKIP
     if os.geteuid() != 0 or shutil.which("unshare") is None:
         print("skipped: the file-system matrix mounts file systems: it needs root and unshare")
@@ -637,11 +705,17 @@ def main():
             return SKIP
         return subprocess.run(["unshare", "-m", "--propagation", "private", sys.executable,
                                os.path.abspath(__file__), *sys.argv[1:], "--inside"]).returncode
-    only = set(filter(None, args.only.split(",")))
-    matrix = Matrix(program, args.verbose)
+    only = set(filter(None, args.only.split(","))) or (set(WINE_PARTS) if wine else set())
+    matrix = Matrix(program, args.verbose, wine)
     base = tempfile.mkdtemp(prefix="fernwick-fs-matrix.")
     cleanups = []
     try:
+        if wine:
+            try:
+                start_wine(base, cleanups)
+            except (Failure, subprocess.SubprocessError) as failure:
+                print(f"FAIL: {failure}")
+                return 1
         scratch = TmpFileSystem("scratch-tmpfs", base, cleanups)
         scratch.mount()
         for fs in parts(base, cleanups):
@@ -655,7 +729,7 @@ def main():
         while cleanups:
             subprocess.run(cleanups.pop(), capture_output=True)
         shutil.rmtree(base, ignore_errors=True)
-    for line in matrix.known:
+    for line in dict.fromkeys(matrix.known):
         print(f"known: {line}")
     print(f"{matrix.failures} checks failed")
     return 1 if matrix.failures else 0
