@@ -31,6 +31,8 @@ cmake --build --preset windows
 scripts/wine-run.sh --start-server
 ctest --preset windows || status=$?
 scripts/wine-run.sh --stop-server
+# A few parts of the file-system matrix with the Windows program (a Wine prefix of its own).
+python3 scripts/fs-matrix.py build/windows/Fernwick.exe --wine || { matrix=$?; [ "$matrix" -eq 77 ] || status=$matrix; }
 
 # The release packages, built into dist/ and checked as a user would install them.
 scripts/package.sh && scripts/check-packages.sh || status=$?
