@@ -408,7 +408,7 @@ class Matrix:
 
     def mount_named(self, name):
         """Whether the last run named the folder mounted at name as one it does not enter."""
-        return any(name in line and "mount point" in line for line in self.errors.splitlines())
+        return any(name in line and "enter" in line for line in self.errors.splitlines())
 
     def report(self, fs, check, problems):
         if problems:
