@@ -635,6 +635,12 @@ def run_part(matrix, fs, scratch):
     except (Skipped, OSError) as reason:
         print(f"skipped: {fs.name}: {reason}")
         return
+    if matrix.wine and not fs.moves:
+        # Wine's server makes a no-replace move itself, by looking and then renaming: the
+        # program cannot tell that the file system has no move that cannot replace.
+        matrix.known.append(f"{fs.name}: files move under Wine, which looks before it renames "
+                            f"where the file system has no move that cannot replace")
+        fs.moves = True
     if matrix.verbose:
         print(f"    {fs.name}: folds case {fs.folds}, moves {fs.moves}, links {fs.symlinks}")
     checks = [("round trip", lambda: matrix.round_trip(fs))]
