@@ -78,17 +78,22 @@ if(NOT CMAKE_CROSSCOMPILING)
   find_program(FERNWICK_PYTHON python3)
   set(FERNWICK_ROBUSTNESS_CHECKS kill disk-full concurrent closed-pipe race flush-order power-cut)
   # The sanitized program is several times slower: it is killed at every fourth call of each
-  # kind (and the first and last), the plain one at every call; the power-cut check replays
-  # every fourth state with it, every state with the plain one.
+  # kind (and the first and last), the plain one at every call; the power-cut check, which
+  # runs the program up to three times for each of some two thousand states, replays every
+  # sixteenth state with it, every state with the plain one.
   set(FERNWICK_KILL_STRIDE 1)
+  set(FERNWICK_POWER_CUT_STRIDE 1)
   if(FERNWICK_SANITIZE)
     set(FERNWICK_KILL_STRIDE 4)
+    set(FERNWICK_POWER_CUT_STRIDE 16)
   endif()
   foreach(check ${FERNWICK_ROBUSTNESS_CHECKS})
     if(FERNWICK_PYTHON)
       set(extra)
-      if(check STREQUAL "kill" OR check STREQUAL "power-cut")
+      if(check STREQUAL "kill")
         set(extra --stride ${FERNWICK_KILL_STRIDE})
+      elseif(check STREQUAL "power-cut")
+        set(extra --stride ${FERNWICK_POWER_CUT_STRIDE})
       endif()
       add_test(NAME Robustness.${check}
                COMMAND ${FERNWICK_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/../scripts/robustness.py
