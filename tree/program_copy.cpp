@@ -69,12 +69,10 @@ AtProgramName WhatHasProgramName(const RunRoot& root, const std::u16string& name
 // own name, so that what has the program's name is a whole copy whenever a run or the power
 // was cut: a cut copy stays under the name while made, which the next run writes anew or the
 // restoring run's end deletes. A cut copy under the program's name (left by a run that copied
-// it there directly) is replaced.
-bool MakeProgramCopy(const RunRoot& root, const std::u16string& name) {
+// it there directly; standing says what has the name) is replaced.
+bool MakeProgramCopy(const RunRoot& root, const std::u16string& name, AtProgramName standing) {
     if (!CopyFileInto(GetProgramPath(), root.held, kProgramCopyWhileMade)) return false;
-    if (WhatHasProgramName(root, name) == AtProgramName::CutCopy &&
-        !DeleteEntryIn(root.held, name))
-        return false;
+    if (standing == AtProgramName::CutCopy && !DeleteEntryIn(root.held, name)) return false;
     if (MoveEntryBetween(root.held, kProgramCopyWhileMade, root.held, name) &&
         FlushFolder(root.held))
         return true;
@@ -91,7 +89,8 @@ void CopyProgramIntoRoot(const RunContext& run, ProgramCopy& copy) {
     if (copy.made) return;
     const std::u16string name = GetProgramFileName();
     if (ProgramLivesInRoot(root) || IsRunningProgramFile(root, name)) return;
-    switch (WhatHasProgramName(root, name)) {
+    const AtProgramName standing = WhatHasProgramName(root, name);
+    switch (standing) {
     case AtProgramName::OwnCopy:
         // The copy stands there already, byte for byte.
         copy.made = true;
@@ -105,7 +104,7 @@ void CopyProgramIntoRoot(const RunContext& run, ProgramCopy& copy) {
         break;
     }
     // Every copy would write the same file again; one that succeeded is enough.
-    copy.made = PlansOnly(run) || MakeProgramCopy(root, name);
+    copy.made = PlansOnly(run) || MakeProgramCopy(root, name, standing);
     copy.lastError = copy.made ? 0 : GetLastErrorCode();
     if (copy.made) TellProgramCopied(run, ProgramCopyPath(root));
 }

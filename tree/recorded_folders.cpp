@@ -80,13 +80,6 @@ std::u16string NameWhileMade(const FolderRecord& record) {
     return u"~FileList~.made." + DecimalText(record.number);
 }
 
-// Splits a recorded folder's relative path into its parent's (empty for the root) and name.
-void SplitFolder(const std::u16string& relative, std::u16string& parent, std::u16string& name) {
-    const size_t separator = relative.find_last_of(kPathSeparator);
-    parent = separator == std::u16string::npos ? std::u16string() : relative.substr(0, separator);
-    name = separator == std::u16string::npos ? relative : relative.substr(separator + 1);
-}
-
 // The recorded folder's parent, held; missing folders above without a record of their own
 // are made plainly, and stay made.
 bool OpenParentOf(const HeldFolder& root, const std::u16string& parentPath, bool create,
@@ -148,13 +141,45 @@ void ReportBinding(const FoldersBeingMade& work) {
         ReportLastError(kErrorInvalidName, u"recording the folders made in the name list");
 }
 
-// The parent of the recorded folder at index, held, and the folder's name in it.
-bool OpenParentOfRecord(const FoldersBeingMade& work, size_t index, bool create,
-                        HeldFolder& parent, std::u16string& name) {
-    std::u16string parentPath;
-    SplitFolder(RelativeFolderOf(work.records[index]), parentPath, name);
-    return OpenParentOf(work.root, parentPath, create, parent);
-}
+// The parent of the folders being made, held from one to the next: the records of one depth
+// come sibling after sibling. With flushing on, a parent that folders were moved into is
+// flushed once for all of them as the next folder's parent differs, and at the end.
+class ParentsOfRecords {
+public:
+    ParentsOfRecords(const FoldersBeingMade& work, bool flushing)
+        : work_(work), flushing_(flushing) {}
+    ~ParentsOfRecords() { Leave(); }
+    ParentsOfRecords(const ParentsOfRecords&) = delete;
+    ParentsOfRecords& operator=(const ParentsOfRecords&) = delete;
+
+    // The parent of the recorded folder at index, and the folder's name in it; null, with the
+    // platform's error, when it cannot be held.
+    const HeldFolder* Open(size_t index, bool create, std::u16string& name) {
+        std::u16string parentPath;
+        SplitRelativePath(RelativeFolderOf(work_.records[index]), parentPath, name);
+        if (held_.IsOpen() && path_ == parentPath) return &held_;
+        Leave();
+        if (!OpenParentOf(work_.root, parentPath, create, held_)) return nullptr;
+        path_ = std::move(parentPath);
+        return &held_;
+    }
+    // The folder at index was moved into the parent last opened.
+    void NoteMovedInto(size_t index) { moved_.push_back(index); }
+
+private:
+    void Leave() {
+        if (flushing_ && held_.IsOpen() && !moved_.empty() && !FlushFolder(held_))
+            for (size_t i : moved_) ReportMaking(work_, i);
+        moved_.clear();
+        held_.Close();
+    }
+
+    const FoldersBeingMade& work_;
+    const bool flushing_;
+    HeldFolder held_;
+    std::u16string path_;
+    std::vector<size_t> moved_;
+};
 
 // The record at index as a folder made for it binds it.
 FolderRecord BoundRecord(const FoldersBeingMade& work, size_t index) {
@@ -170,12 +195,13 @@ std::vector<FolderBeingMade> ReadyAndBind(const FoldersBeingMade& work,
     std::vector<FolderBeingMade> ready;
     std::vector<FolderRecord> toBind;
     std::u16string name;
+    ParentsOfRecords parents(work, false);
     for (size_t i : missing) {
-        HeldFolder parent;
         FolderRecord record = BoundRecord(work, i);
         bool fresh = false;
-        if (!OpenParentOfRecord(work, i, true, parent, name) ||
-            !ReadyFolderWhileMade(parent, work.records[i].record, fresh, record.made)) {
+        const HeldFolder* parent = parents.Open(i, true, name);
+        if (parent == nullptr ||
+            !ReadyFolderWhileMade(*parent, work.records[i].record, fresh, record.made)) {
             ReportMaking(work, i);
             continue;
         }
@@ -185,38 +211,12 @@ std::vector<FolderBeingMade> ReadyAndBind(const FoldersBeingMade& work,
     if (BindFolderRecords(work.list, toBind)) return ready;
     ReportBinding(work);
     for (const FolderBeingMade& made : ready) {
-        HeldFolder parent;
-        if (made.fresh && OpenParentOfRecord(work, made.index, false, parent, name))
-            RemoveSubfolderIn(parent, NameWhileMade(work.records[made.index].record));
+        const HeldFolder* parent = made.fresh ? parents.Open(made.index, false, name) : nullptr;
+        if (parent != nullptr)
+            RemoveSubfolderIn(*parent, NameWhileMade(work.records[made.index].record));
     }
     return {};
 }
-
-// A parent that folders were moved into, flushed once for all of them (siblings come one
-// after another in the records).
-class ParentToFlush {
-public:
-    explicit ParentToFlush(const FoldersBeingMade& work) : work_(work) {}
-    ~ParentToFlush() { Flush(); }
-    void Note(HeldFolder&& parent, size_t index) {
-        if (!parent_.IsOpen() || parent_.Path() != parent.Path()) {
-            Flush();
-            parent_ = std::move(parent);
-        }
-        indices_.push_back(index);
-    }
-    void Flush() {
-        if (parent_.IsOpen() && !FlushFolder(parent_))
-            for (size_t i : indices_) ReportMaking(work_, i);
-        parent_.Close();
-        indices_.clear();
-    }
-
-private:
-    const FoldersBeingMade& work_;
-    HeldFolder parent_;
-    std::vector<size_t> indices_;
-};
 
 // Moves each ready folder to its name, without replacing anything, and flushes the parents.
 // Where no folder can be moved so (a file system without a rename that refuses to replace),
@@ -225,16 +225,16 @@ std::vector<size_t> MoveToNames(const FoldersBeingMade& work,
                                 const std::vector<FolderBeingMade>& ready) {
     std::vector<size_t> inPlace;
     std::u16string name;
-    ParentToFlush moved(work);
+    ParentsOfRecords parents(work, true);
     for (const FolderBeingMade& made : ready) {
         const std::u16string whileMade = NameWhileMade(work.records[made.index].record);
-        HeldFolder parent;
-        if (!OpenParentOfRecord(work, made.index, false, parent, name)) {
+        const HeldFolder* parent = parents.Open(made.index, false, name);
+        if (parent == nullptr) {
             ReportMaking(work, made.index);
-        } else if (inPlace.empty() && MoveEntryBetween(parent, whileMade, parent, name)) {
-            moved.Note(std::move(parent), made.index);
+        } else if (inPlace.empty() && MoveEntryBetween(*parent, whileMade, *parent, name)) {
+            parents.NoteMovedInto(made.index);
         } else if (inPlace.empty() && GetLastErrorCode() == kErrorAlreadyExists) {
-            RemoveSubfolderIn(parent, whileMade); // something took the name meanwhile
+            RemoveSubfolderIn(*parent, whileMade); // something took the name meanwhile
             ReportMaking(work, made.index);
         } else {
             inPlace.push_back(made.index);
@@ -248,17 +248,17 @@ std::vector<size_t> MoveToNames(const FoldersBeingMade& work,
 // folders made in place that get no form.
 void MakeInPlace(const FoldersBeingMade& work, const std::vector<size_t>& inPlace) {
     std::u16string name;
+    ParentsOfRecords parents(work, false);
     for (size_t i : inPlace) {
-        HeldFolder parent;
-        if (OpenParentOfRecord(work, i, false, parent, name))
-            RemoveSubfolderIn(parent, NameWhileMade(work.records[i].record));
+        if (const HeldFolder* parent = parents.Open(i, false, name))
+            RemoveSubfolderIn(*parent, NameWhileMade(work.records[i].record));
     }
     std::vector<FolderRecord> made;
     for (size_t i : inPlace) {
-        HeldFolder parent;
         FolderRecord record = BoundRecord(work, i);
-        if (OpenParentOfRecord(work, i, false, parent, name) &&
-            MakeFreshFolder(parent, name, record.made) && FlushFolder(parent))
+        const HeldFolder* parent = parents.Open(i, false, name);
+        if (parent != nullptr && MakeFreshFolder(*parent, name, record.made) &&
+            FlushFolder(*parent))
             made.push_back(std::move(record));
         else
             ReportMaking(work, i);
